@@ -1,0 +1,111 @@
+// The C-type phase: a boolean held in each of the ten C types of c_types is
+// bound as an SQL_BIT parameter and inserted into the bit column of
+// testbool; each pass reads the ten rows back and deletes them.
+#include "conversion/catalogues.h"
+#include "conversion/phases.h"
+#include "conversion/readback.h"
+#include "harness/check.h"
+#include "harness/odbc_text.h"
+
+#include <cstring>
+
+namespace {
+
+// The buffer bound as parameter 2 for a row's C type, with the indicator
+// value stored for it. Rows that share a one-byte C type share boolVal.
+SQLPOINTER value_buffer_for(c_type_values *values, std::int32_t cType, SQLLEN *indicator)
+{
+    *indicator = 0;
+    switch (cType) {
+    case SQL_C_SHORT:
+        return &values->shortVal;
+    case SQL_C_LONG:
+        return &values->intVal;
+    case SQL_C_SBIGINT:
+        return &values->bigVal;
+    case SQL_C_FLOAT:
+        return &values->floatVal;
+    case SQL_C_DOUBLE:
+        return &values->doubleVal;
+    case SQL_C_NUMERIC:
+        values->nsStruct.precision = 0;
+        values->nsStruct.scale = 0;
+        values->nsStruct.sign = 1;
+        return &values->nsStruct;
+    case SQL_C_CHAR:
+        *indicator = SQL_NTS;
+        return values->strVal;
+    default: // SQL_C_BIT, SQL_C_TINYINT, SQL_C_DEFAULT
+        return &values->boolVal;
+    }
+}
+
+void set_false_values(c_type_values *values)
+{
+    values->boolVal = 0;
+    values->shortVal = 0;
+    values->intVal = 0;
+    values->bigVal = 0;
+    values->floatVal = 0.0F;
+    values->doubleVal = 0.0;
+    std::strcpy(values->strVal, "0");
+    std::memset(&values->nsStruct, 0, sizeof values->nsStruct);
+    values->nsStruct.sign = 1;
+}
+
+void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
+{
+    for (int row = 0; row < C_TYPE_COUNT; row++) {
+        const type_entry &cType = c_types[row];
+        const SQLULEN columnSize = 1;
+        const SQLSMALLINT decimalDigits = 0;
+        SQLLEN *orind = &values->orind[row];
+        SQLPOINTER buffer = value_buffer_for(values, cType.code, orind);
+
+        std::printf("Inserting c type %s SQL type SQL_BIT orind %d ", cType.name, static_cast<int>(*orind));
+        values->strInd = SQL_NTS;
+        SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(cType.name), 0,
+                                        const_cast<char *>(cType.name), 0, &values->strInd);
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(cType.code), SQL_BIT, columnSize,
+                              decimalDigits, buffer, 0, orind);
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        std::printf("(%d)\n", static_cast<int>(*orind));
+
+        rc = SQLExecDirect(hstmt, odbc_text("Insert into `testbool` values (?, ?)"), SQL_NTS);
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    }
+
+    std::printf("Fetching bool table\n");
+    fetch_testbool(hstmt, SQL_BIT);
+
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text("delete from  `testbool`"), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+}
+
+} // namespace
+
+void set_true_values(c_type_values *values)
+{
+    std::memset(values, 0, sizeof *values);
+    values->boolVal = 1;
+    values->shortVal = 1;
+    values->intVal = 1;
+    values->bigVal = 1;
+    values->floatVal = 1.0F;
+    values->doubleVal = 1.0;
+    std::strcpy(values->strVal, "1");
+    values->nsStruct.sign = 1;
+    values->nsStruct.val[0] = 1;
+    values->strInd = SQL_NTS;
+}
+
+void run_c_type_phase(SQLHSTMT hstmt, c_type_values *values)
+{
+    std::printf("\n===Bool value is TRUE===\n");
+    run_c_type_pass(hstmt, values);
+
+    set_false_values(values);
+    std::printf("\n===Bool value is FALSE===\n");
+    run_c_type_pass(hstmt, values);
+}

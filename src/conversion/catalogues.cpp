@@ -1,0 +1,85 @@
+// The constant type tables and the lookups over them. The order of the rows
+// is the order of the steps of each phase, and so the order of the report.
+#include "conversion/catalogues.h"
+
+const type_entry c_types[C_TYPE_COUNT] = {
+    {SQL_C_BIT, "SQL_C_BIT"},         {SQL_C_TINYINT, "SQL_C_TINYINT"}, {SQL_C_SHORT, "SQL_C_SHORT"},
+    {SQL_C_LONG, "SQL_C_LONG"},       {SQL_C_SBIGINT, "SQL_C_SBIGINT"}, {SQL_C_FLOAT, "SQL_C_FLOAT"},
+    {SQL_C_DOUBLE, "SQL_C_DOUBLE"},   {SQL_C_NUMERIC, "SQL_C_NUMERIC"}, {SQL_C_DEFAULT, "SQL_C_DEFAULT"},
+    {SQL_C_CHAR, "SQL_C_CHAR"},
+};
+
+const type_entry sql_types[SQL_TYPE_COUNT] = {
+    {SQL_BIT, "SQL_BIT"},
+    {SQL_TINYINT, "SQL_TINYINT"},
+    {SQL_SMALLINT, "SQL_SMALLINT"},
+    {SQL_INTEGER, "SQL_LONG"},
+    {SQL_BIGINT, "SQL_BIGINT"},
+    {SQL_FLOAT, "SQL_FLOAT"},
+    {SQL_DOUBLE, "SQL_DOUBLE"},
+    {SQL_REAL, "SQL_REAL"},
+    {SQL_NUMERIC, "SQL_NUMERIC"},
+    {SQL_CHAR, "SQL_CHAR"},
+    {SQL_VARCHAR, "SQL_VARCHAR"},
+    {SQL_VARBINARY, "SQL_VARBINARY"},
+    {SQL_LONGVARCHAR, "SQL_LONGVARCHAR"},
+    {SQL_LONGVARBINARY, "SQL_LONGVARBINARY"},
+};
+
+std::optional<int> find_sql_type(SQLSMALLINT sqlType)
+{
+    for (int index = 0; index < SQL_TYPE_COUNT; index++) {
+        if (sql_types[index].code == static_cast<std::int32_t>(sqlType))
+            return index;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct ddl_entry {
+    std::int32_t code;
+    const char *columnType;
+};
+
+const ddl_entry ddl_types[] = {
+    {SQL_BIT, "bit"},
+    {SQL_TINYINT, "tinyint"},
+    {SQL_BIGINT, "bigint"},
+    {SQL_LONGVARBINARY, "long varchar"},
+    {SQL_LONGVARCHAR, "long varchar"},
+    {SQL_CHAR, "varchar(10)"},
+    {SQL_NUMERIC, "decimal(31, 10)"},
+    {SQL_INTEGER, "integer"},
+    {SQL_SMALLINT, "smallint"},
+    {SQL_FLOAT, "double"},
+    {SQL_REAL, "real"},
+    {SQL_DOUBLE, "double"},
+    {SQL_VARCHAR, "varchar(10)"},
+};
+
+// Character, numeric and long types get a column size of 5, all others 0.
+const std::int32_t sized_types[] = {
+    SQL_CHAR,          SQL_NUMERIC, SQL_VARCHAR,  SQL_LONGVARCHAR,  SQL_BINARY,
+    SQL_LONGVARBINARY, SQL_WCHAR,   SQL_WVARCHAR, SQL_WLONGVARCHAR,
+};
+
+} // namespace
+
+const char *ddl_type_for(std::int32_t sqlType)
+{
+    for (const ddl_entry &entry : ddl_types) {
+        if (entry.code == sqlType)
+            return entry.columnType;
+    }
+    return nullptr;
+}
+
+int value_column_size(std::int32_t sqlType)
+{
+    for (std::int32_t code : sized_types) {
+        if (code == sqlType)
+            return 5;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The type catalogues: the C types and SQL types the two phases walk
+// through, with the names printed for them and stored in column w.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <optional>
+
+struct type_entry {
+    std::int32_t code;
+    const char *name;
+};
+
+inline constexpr int C_TYPE_COUNT = 10;
+inline constexpr int SQL_TYPE_COUNT = 14;
+
+extern const type_entry c_types[C_TYPE_COUNT];
+extern const type_entry sql_types[SQL_TYPE_COUNT];
+
+// The index of the sql_types row with this code; empty when there is none.
+std::optional<int> find_sql_type(SQLSMALLINT sqlType);
+
+// The column type that stands for x in the create statement of the
+// SQL-type phase; nullptr for a type that has none and is skipped.
+const char *ddl_type_for(std::int32_t sqlType);
+
+// The column size with which SQL_C_BIT is bound as this SQL type.
+int value_column_size(std::int32_t sqlType);

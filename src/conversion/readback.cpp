@@ -1,0 +1,49 @@
+// The read-back shared by both phases: it selects the whole test table and
+// prints, for every row, the name in w and what the driver hands back for x
+// as SQL_C_BIT in a two-byte buffer, with its length/indicator.
+#include "conversion/readback.h"
+
+#include "conversion/catalogues.h"
+#include "harness/check.h"
+#include "harness/odbc_text.h"
+
+#include <cstdint>
+
+void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
+{
+    SQLCHAR strVal[20] = "";
+    SQLLEN strInd = SQL_NTS;
+    std::uint16_t boolVal = 0;
+    SQLLEN orind = 0;
+
+    if (std::optional<int> row = find_sql_type(sqlType))
+        std::printf("Fetching c type SQL_C_BIT SQL type %s\n", sql_types[*row].name);
+
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text("select * from `testbool`"), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+
+    for (;;) {
+        SQLRETURN fetchRc = SQLFetch(hstmt);
+        if (fetchRc == SQL_NO_DATA) {
+            std::printf("EOD\n");
+            break;
+        }
+        // No cursor to fetch from (the select failed, the handle or the
+        // connection is gone): fetching again would never end.
+        if (fetchRc == SQL_ERROR || fetchRc == SQL_INVALID_HANDLE)
+            break;
+        if (fetchRc != SQL_SUCCESS)
+            continue;
+
+        strInd = SQL_NTS;
+        rc = SQLGetData(hstmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd);
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        rc = SQLGetData(hstmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &orind);
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        std::printf("%s: x is <%d> with orind %d\n", reinterpret_cast<const char *>(strVal), static_cast<int>(boolVal),
+                    static_cast<int>(orind));
+    }
+
+    rc = SQLFreeStmt(hstmt, SQL_CLOSE);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+}

@@ -1,0 +1,10 @@
+// The read-back of the test table: every row of testbool with x read as SQL_C_BIT.
+#pragma once
+
+#include <sql.h>
+
+// Prints the heading named after sqlType, one line per row and "EOD" at the
+// end, then closes the cursor. A failed select or read is reported by the
+// call check and the read-back goes on; a fetch that finds no cursor ends
+// the loop without "EOD".
+void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType);

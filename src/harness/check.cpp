@@ -1,0 +1,48 @@
+// Reporting of failed ODBC calls: the return-code line, the place of the
+// check and the diagnostic records of the handle, all on standard output.
+#include "harness/check.h"
+
+int error_counter = 0;
+
+void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
+{
+    switch (rc) {
+    case SQL_INVALID_HANDLE:
+        std::printf("check_error> SQL_INVALID HANDLE \n");
+        break;
+    case SQL_ERROR:
+        std::printf("check_error> SQL_ERROR\n");
+        break;
+    case SQL_SUCCESS:
+        break;
+    case SQL_SUCCESS_WITH_INFO:
+        std::printf("check_error>  SQL_SUCCESS_WITH_INFO\n");
+        break;
+    case SQL_NO_DATA:
+        std::printf("check_error> SQL_NO_DATA_FOUND\n");
+        break;
+    default:
+        std::printf("check_error> Received rc from api rc=%i\n", static_cast<int>(rc));
+        break;
+    }
+    print_diag_records(handleType, handle, rc, line, file);
+}
+
+void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
+{
+    SQLCHAR sqlstate[6] = {};
+    SQLINTEGER sqlcode = 0;
+    SQLCHAR buffer[513] = {};
+    SQLSMALLINT length = 0;
+
+    std::printf("return code = %d reported from file: %s, line: %d\n", static_cast<int>(rc), file, line);
+    for (SQLSMALLINT recordNumber = 1;; recordNumber++) {
+        SQLRETURN diagRc = SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer,
+                                         sizeof buffer, &length);
+        if (diagRc != SQL_SUCCESS)
+            break;
+        std::printf("SQLSTATE: %s\n", reinterpret_cast<const char *>(sqlstate));
+        std::printf("Native Error Code: %ld\n", static_cast<long>(sqlcode));
+        std::printf("buffer: %s \n", reinterpret_cast<const char *>(buffer));
+    }
+}

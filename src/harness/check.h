@@ -1,0 +1,42 @@
+// The call check: counts every failed ODBC call, reports it with the
+// handle's diagnostic records and ends the run once the error budget is spent.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// Failed calls so far in this process; only CHECK_RC changes it.
+extern int error_counter;
+
+// Hard errors end the run once more than this many failures were counted.
+inline constexpr int MAX_ERRORS = 50;
+
+// Prints the line naming the return code, then the handle's diagnostics.
+void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
+// Prints where the check stands, then every diagnostic record of the handle.
+// A record whose message does not fit the 512-character buffer ends the
+// listing unprinted, as does any failure of SQLGetDiagRec itself.
+void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
+// Stands directly after an ODBC call. A success passes silently; any other
+// result is counted and reported, and a hard error that finds the counter
+// above MAX_ERRORS ends the process with status 0 without releasing anything.
+#define CHECK_RC(handleType, handle, rc)                                                   \
+    do {                                                                                    \
+        const int checkedRc = static_cast<SQLRETURN>(rc);                                  \
+        if ((checkedRc & ~1) != 0) {                                                        \
+            error_counter++;                                                                \
+            std::printf("error counter: %d\n", error_counter);                            \
+            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, \
+                        __FILE__);                                                          \
+            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) &&             \
+                error_counter > MAX_ERRORS) {                                               \
+                std::printf("max errors, exiting\n");                                     \
+                std::exit(0);                                                               \
+            }                                                                               \
+        }                                                                                   \
+    } while (0)

@@ -1,0 +1,66 @@
+// varnel: connects to one ODBC data source and shows how its driver converts
+// boolean values, C types sent as SQL_BIT and SQL_C_BIT sent as SQL types.
+// Every failed call is counted and reported and the run goes on; the exit
+// status is 0 on every path.
+#include "conversion/phases.h"
+#include "harness/check.h"
+#include "harness/odbc_text.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The password when none is given on the command line: VARNEL_PASSWORD, or
+// the empty string when that is unset.
+const char *default_password()
+{
+    const char *password = std::getenv("VARNEL_PASSWORD");
+    return password != nullptr ? password : "";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SQLHENV henv = SQL_NULL_HENV;
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    c_type_values values;
+
+    set_true_values(&values);
+    const char *dataSource = argc > 1 ? argv[1] : "dorvane_test";
+    const char *user = argc > 2 ? argv[2] : "root";
+    const char *password = argc > 3 ? argv[3] : default_password();
+
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    rc = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    rc = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+
+    std::printf("connecting to %s\n", dataSource);
+    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(user), SQL_NTS, odbc_text(password), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+    rc = SQLAllocStmt(hdbc, &hstmt);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+
+    // The table may not be there yet: this result is of no interest.
+    SQLExecDirect(hstmt, odbc_text("drop table `testbool`"), SQL_NTS);
+    rc = SQLExecDirect(hstmt, odbc_text("create table `testbool`( `w` varchar(20), `x` bit)"), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+
+    run_c_type_phase(hstmt, &values);
+    run_sql_type_phase(hstmt, &values.boolVal);
+
+    rc = SQLFreeStmt(hstmt, SQL_DROP);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    std::printf("disconnecting\n");
+    rc = SQLDisconnect(hdbc);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+    rc = SQLFreeConnect(hdbc);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+    rc = SQLFreeEnv(henv);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    return 0;
+}
