@@ -1,0 +1,117 @@
+// The type catalogues and the rules of the SQL-type phase that hang off them.
+#include "conversion/catalogues.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct lookup_case {
+    SQLSMALLINT code;
+    int expectedIndex; // -1: no row
+    const char *expectedName;
+};
+
+std::ostream &operator<<(std::ostream &out, const lookup_case &c)
+{
+    return out << "code " << c.code;
+}
+
+class FindSqlType : public testing::TestWithParam<lookup_case> {};
+
+TEST_P(FindSqlType, FindsTheFirstRowWithTheCode)
+{
+    const lookup_case &c = GetParam();
+    std::optional<int> index = find_sql_type(c.code);
+    if (c.expectedIndex < 0) {
+        EXPECT_FALSE(index.has_value()) << "code " << c.code << " found at " << index.value_or(-1);
+        return;
+    }
+    ASSERT_TRUE(index.has_value()) << "code " << c.code;
+    EXPECT_EQ(*index, c.expectedIndex);
+    EXPECT_STREQ(sql_types[*index].name, c.expectedName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FindSqlType,
+                         testing::Values(lookup_case{-7, 0, "SQL_BIT"}, lookup_case{-6, 1, "SQL_TINYINT"},
+                                         lookup_case{5, 2, "SQL_SMALLINT"}, lookup_case{4, 3, "SQL_LONG"},
+                                         lookup_case{-5, 4, "SQL_BIGINT"}, lookup_case{6, 5, "SQL_FLOAT"},
+                                         lookup_case{8, 6, "SQL_DOUBLE"}, lookup_case{7, 7, "SQL_REAL"},
+                                         lookup_case{2, 8, "SQL_NUMERIC"}, lookup_case{1, 9, "SQL_CHAR"},
+                                         lookup_case{12, 10, "SQL_VARCHAR"}, lookup_case{-3, 11, "SQL_VARBINARY"},
+                                         lookup_case{-1, 12, "SQL_LONGVARCHAR"},
+                                         lookup_case{-4, 13, "SQL_LONGVARBINARY"}, lookup_case{3, -1, nullptr},
+                                         lookup_case{0, -1, nullptr}, lookup_case{99, -1, nullptr},
+                                         lookup_case{-25, -1, nullptr}, lookup_case{-2, -1, nullptr}));
+
+TEST(Catalogue, CTypesInTheirOrderWithTheirOdbcCodes)
+{
+    const type_entry expected[] = {{-7, "SQL_C_BIT"},      {-6, "SQL_C_TINYINT"}, {5, "SQL_C_SHORT"},
+                                   {4, "SQL_C_LONG"},      {-25, "SQL_C_SBIGINT"}, {7, "SQL_C_FLOAT"},
+                                   {8, "SQL_C_DOUBLE"},    {2, "SQL_C_NUMERIC"}, {99, "SQL_C_DEFAULT"},
+                                   {1, "SQL_C_CHAR"}};
+    ASSERT_EQ(std::size(c_types), std::size(expected));
+    for (size_t row = 0; row < std::size(expected); row++) {
+        EXPECT_EQ(c_types[row].code, expected[row].code) << "row " << row;
+        EXPECT_STREQ(c_types[row].name, expected[row].name) << "row " << row;
+    }
+}
+
+TEST(Catalogue, EveryNameFitsColumnW)
+{
+    for (const type_entry &entry : sql_types)
+        EXPECT_LE(std::strlen(entry.name), 19U) << entry.name;
+    for (const type_entry &entry : c_types)
+        EXPECT_LE(std::strlen(entry.name), 13U) << entry.name;
+}
+
+struct sql_type_rule {
+    std::int32_t code;
+    const char *columnType; // nullptr: skipped
+    int columnSize;
+};
+
+std::ostream &operator<<(std::ostream &out, const sql_type_rule &rule)
+{
+    return out << "code " << rule.code;
+}
+
+class SqlTypeRules : public testing::TestWithParam<sql_type_rule> {};
+
+TEST_P(SqlTypeRules, ColumnTypeAndValueColumnSize)
+{
+    const sql_type_rule &rule = GetParam();
+    const char *columnType = ddl_type_for(rule.code);
+    if (rule.columnType == nullptr)
+        EXPECT_EQ(columnType, nullptr) << "code " << rule.code << " maps to " << columnType;
+    else
+        EXPECT_STREQ(columnType, rule.columnType) << "code " << rule.code;
+    EXPECT_EQ(value_column_size(rule.code), rule.columnSize) << "code " << rule.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, SqlTypeRules,
+    testing::Values(sql_type_rule{SQL_BIT, "bit", 0}, sql_type_rule{SQL_TINYINT, "tinyint", 0},
+                    sql_type_rule{SQL_SMALLINT, "smallint", 0}, sql_type_rule{SQL_INTEGER, "integer", 0},
+                    sql_type_rule{SQL_BIGINT, "bigint", 0}, sql_type_rule{SQL_FLOAT, "double", 0},
+                    sql_type_rule{SQL_DOUBLE, "double", 0}, sql_type_rule{SQL_REAL, "real", 0},
+                    sql_type_rule{SQL_NUMERIC, "decimal(31, 10)", 5}, sql_type_rule{SQL_CHAR, "varchar(10)", 5},
+                    sql_type_rule{SQL_VARCHAR, "varchar(10)", 5}, sql_type_rule{SQL_VARBINARY, nullptr, 0},
+                    sql_type_rule{SQL_LONGVARCHAR, "long varchar", 5},
+                    sql_type_rule{SQL_LONGVARBINARY, "long varchar", 5}, sql_type_rule{SQL_DECIMAL, nullptr, 0},
+                    sql_type_rule{SQL_BINARY, nullptr, 5}, sql_type_rule{SQL_WCHAR, nullptr, 5},
+                    sql_type_rule{SQL_WVARCHAR, nullptr, 5}, sql_type_rule{SQL_WLONGVARCHAR, nullptr, 5},
+                    sql_type_rule{0, nullptr, 0}));
+
+TEST(Catalogue, EachPassOfTheSqlTypePhaseHasThirteenSteps)
+{
+    int steps = 0;
+    for (const type_entry &entry : sql_types)
+        steps += ddl_type_for(entry.code) != nullptr ? 1 : 0;
+    EXPECT_EQ(steps, 13);
+}
+
+} // namespace

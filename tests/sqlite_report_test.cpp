@@ -1,0 +1,171 @@
+// Whole runs of varnel through unixODBC against the SQLite3 ODBC driver, in
+// a data source of the test's own.
+#include "support/expected_report.h"
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+namespace varnel_test {
+namespace {
+
+std::map<std::string, std::string> sqlite_env(const std::filesystem::path &dir)
+{
+    return write_odbc_config(dir, {sqlite_source(dir), sqlite_source(dir, "other_sqlite")});
+}
+
+void expect_clean_exit(const run_result &run)
+{
+    EXPECT_FALSE(run.timedOut) << "varnel hung";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(SqliteReport, WholeReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_fresh");
+    run_result run = run_program({varnel_binary()}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite.txt", run.out, dir);
+}
+
+TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_existing");
+    auto env = sqlite_env(dir);
+    run_result setup = run_program({"/usr/bin/sqlite3", (dir / "dorvane_test.db").string(),
+                                    "create table testbool(a integer, b text, c blob); insert into testbool "
+                                    "values (7, 'left over', x'00');"},
+                                   {});
+    ASSERT_EQ(setup.exitStatus, 0) << setup.err;
+    run_result run = run_program({varnel_binary()}, env);
+    expect_clean_exit(run);
+    expect_report("sqlite.txt", run.out, dir);
+}
+
+struct argument_case {
+    const char *label;
+    std::vector<std::string> args;
+    const char *firstLine;
+    bool wholeReport; // the run reaches the SQLite data source and reports as usual
+};
+
+std::ostream &operator<<(std::ostream &out, const argument_case &c)
+{
+    return out << c.label;
+}
+
+class SqliteArguments : public testing::TestWithParam<argument_case> {};
+
+TEST_P(SqliteArguments, PositionalSettings)
+{
+    const argument_case &c = GetParam();
+    std::filesystem::path dir = make_test_dir(std::string("sqlite_args_") + c.label);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    run_result run = run_program(argv, sqlite_env(dir));
+    expect_clean_exit(run);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.firstLine);
+    std::string expected = read_text(expected_dir() / "sqlite.txt");
+    std::string rest = mask_lines(run.out.substr(run.out.find('\n')));
+    std::string expectedRest = expected.substr(expected.find('\n'));
+    if (c.wholeReport) {
+        EXPECT_EQ(diff_texts(expectedRest, rest, dir), "");
+    } else {
+        EXPECT_NE(rest, expectedRest);
+        EXPECT_EQ(lines.back(), "max errors, exiting");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SqliteArguments,
+    testing::Values(argument_case{"none", {}, "connecting to dorvane_test", true},
+                    argument_case{"one", {"other_sqlite"}, "connecting to other_sqlite", true},
+                    argument_case{"two", {"other_sqlite", "someone"}, "connecting to other_sqlite", true},
+                    argument_case{"three", {"other_sqlite", "someone", "secret"}, "connecting to other_sqlite", true},
+                    argument_case{"four", {"other_sqlite", "someone", "secret", "nosuch_dsn"},
+                                  "connecting to other_sqlite", true},
+                    argument_case{"empty", {""}, "connecting to ", false},
+                    argument_case{"unknown", {"nosuch_dsn"}, "connecting to nosuch_dsn", false}),
+    [](const testing::TestParamInfo<argument_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+TEST(SqliteReport, AnUnknownDataSourceEndsThroughTheBudget)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_unknown");
+    run_result run = run_program({varnel_binary(), "nosuch_dsn"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "max errors, exiting");
+    EXPECT_NE(run.out.find("SQLSTATE: IM002\n"), std::string::npos);
+
+    // The counter lines count every failure once, from 1 to 51.
+    int expectedCount = 1;
+    static const std::regex counterLine(R"(error counter: ([0-9]+))");
+    for (const std::string &line : lines) {
+        std::smatch match;
+        if (std::regex_search(line, match, counterLine)) {
+            EXPECT_EQ(std::stoi(match[1]), expectedCount++) << line;
+        }
+    }
+    EXPECT_EQ(expectedCount, 52);
+}
+
+// Every use of the call check in the sources, as "file:line".
+std::set<std::string> check_sites()
+{
+    std::set<std::string> sites;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream in(entry.path());
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            lineNumber++;
+            if (line.find("CHECK_RC(") != std::string::npos && line.find("#define") == std::string::npos)
+                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
+                             std::to_string(lineNumber));
+        }
+    }
+    return sites;
+}
+
+TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
+{
+    std::set<std::string> sites = check_sites();
+    EXPECT_EQ(sites.size(), 23U) << "the call check stands after 23 calls, each on a line of its own";
+
+    std::filesystem::path dir = make_test_dir("sqlite_places");
+    auto env = sqlite_env(dir);
+    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
+    std::set<std::string> seen;
+    for (const char *dsn : {"dorvane_test", "nosuch_dsn"}) {
+        run_result run = run_program({varnel_binary(), dsn}, env);
+        for (const std::string &line : split_lines(run.out)) {
+            std::smatch match;
+            if (!std::regex_search(line, match, location))
+                continue;
+            std::string place = match[1].str() + ":" + match[2].str();
+            EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+            seen.insert(place);
+        }
+    }
+    // The SQLite run and the unknown data source between them fail at
+    // these checks; each is named by its own place.
+    for (const char *fileName : {"src/harness/main.cpp", "src/conversion/c_type_phase.cpp",
+                                 "src/conversion/sql_type_phase.cpp"}) {
+        bool any = false;
+        for (const std::string &place : seen)
+            any = any || place.rfind(fileName, 0) == 0;
+        EXPECT_TRUE(any) << "no failure reported from " << fileName;
+    }
+}
+
+} // namespace
+} // namespace varnel_test

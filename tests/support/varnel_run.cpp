@@ -1,0 +1,188 @@
+// Test support: process running with a timeout, private ODBC configuration
+// files, and report comparison through diff(1).
+#include "support/varnel_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace varnel_test {
+
+namespace {
+
+std::vector<char *> c_strings(std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (std::string &text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+run_result run_program(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                       int timeoutSeconds)
+{
+    std::vector<std::string> args = argv;
+    std::vector<std::string> envStrings;
+    for (const auto &[key, value] : env)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char *> argp = c_strings(args);
+    std::vector<char *> envp = c_strings(envStrings);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    run_result result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0)
+            continue;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char chunk[65536];
+            ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                sinks[i]->append(chunk, static_cast<size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open--;
+            }
+        }
+    }
+    for (pollfd &fd : fds) {
+        if (fd.fd >= 0)
+            close(fd.fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::filesystem::path make_test_dir(const std::string &name)
+{
+    std::filesystem::path dir = std::filesystem::path(TEST_WORK_DIR) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::map<std::string, std::string> write_odbc_config(const std::filesystem::path &dir,
+                                                     const std::vector<data_source> &sources)
+{
+    std::ostringstream drivers;
+    std::ostringstream dsns;
+    for (const data_source &source : sources) {
+        drivers << "[" << source.name << " driver]\nDriver=" << source.driverPath << "\n\n";
+        dsns << "[" << source.name << "]\nDriver=" << source.name << " driver\n";
+        for (const auto &[key, value] : source.attributes)
+            dsns << key << "=" << value << "\n";
+        dsns << "\n";
+    }
+    write_text(dir / "odbcinst.ini", drivers.str());
+    write_text(dir / "odbc.ini", dsns.str());
+    return {{"ODBCSYSINI", dir.string()}, {"ODBCINI", (dir / "odbc.ini").string()}, {"HOME", dir.string()}};
+}
+
+data_source sqlite_source(const std::filesystem::path &dir, const std::string &name)
+{
+    return {name, SQLITE_DRIVER, {{"Database", (dir / (name + ".db")).string()}}};
+}
+
+std::string mask_lines(const std::string &report)
+{
+    static const std::regex location(R"((reported from file: [^,\n]*, line: )[0-9]+)");
+    return std::regex_replace(report, location, "$1#");
+}
+
+std::string read_text(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_text(const std::filesystem::path &file, const std::string &text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string diff_texts(const std::string &expected, const std::string &actual, const std::filesystem::path &dir)
+{
+    if (expected == actual)
+        return {};
+    write_text(dir / "expected.txt", expected);
+    write_text(dir / "actual.txt", actual);
+    run_result diff = run_program({"/usr/bin/diff", "-u", (dir / "expected.txt").string(),
+                                   (dir / "actual.txt").string()},
+                                  {{"PATH", "/usr/bin:/bin"}});
+    return diff.out;
+}
+
+std::string varnel_binary()
+{
+    return VARNEL_BINARY;
+}
+
+std::filesystem::path source_dir()
+{
+    return PROJECT_SOURCE_DIR;
+}
+
+std::filesystem::path expected_dir()
+{
+    return source_dir() / "tests" / "expected";
+}
+
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace varnel_test

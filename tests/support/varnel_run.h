@@ -1,0 +1,65 @@
+// Test support: runs a program with a private environment and a timeout,
+// writes a private ODBC configuration, and compares reports.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varnel_test {
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int exitStatus = -1; // the exit status, or -1 when the process did not exit
+    int signal = 0;      // the signal that ended it, 0 when it exited
+    bool timedOut = false;
+};
+
+// Generous: only a hang comes near it.
+inline constexpr int HANG_TIMEOUT_SECONDS = 120;
+
+// Runs argv[0] with exactly these arguments and this environment, collecting
+// standard output and error; a run that outlives the timeout is killed.
+run_result run_program(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                       int timeoutSeconds = HANG_TIMEOUT_SECONDS);
+
+// A fresh folder of this test's own under the build tree, removed by nobody,
+// so that a failed run can be looked at.
+std::filesystem::path make_test_dir(const std::string &name);
+
+struct data_source {
+    std::string name;
+    std::string driverPath;
+    std::map<std::string, std::string> attributes;
+};
+
+// Writes odbcinst.ini and odbc.ini into dir and returns the environment that
+// selects them (ODBCSYSINI, ODBCINI), with nothing else from the caller's.
+std::map<std::string, std::string> write_odbc_config(const std::filesystem::path &dir,
+                                                     const std::vector<data_source> &sources);
+
+// The SQLite data source "dorvane_test" (or another name) on a database
+// file in dir.
+data_source sqlite_source(const std::filesystem::path &dir, const std::string &name = "dorvane_test");
+
+// The report with every ", line: N" of a location line written ", line: #".
+std::string mask_lines(const std::string &report);
+
+std::string read_text(const std::filesystem::path &file);
+void write_text(const std::filesystem::path &file, const std::string &text);
+
+// Empty when the texts are equal, else the unified diff of expected against
+// actual; the actual text is kept beside the expected file's name in dir.
+std::string diff_texts(const std::string &expected, const std::string &actual, const std::filesystem::path &dir);
+
+// The paths the build hands the tests.
+std::string varnel_binary();
+std::filesystem::path source_dir();
+std::filesystem::path expected_dir();
+
+// The report lines one by one, without their newline.
+std::vector<std::string> split_lines(const std::string &text);
+
+} // namespace varnel_test
