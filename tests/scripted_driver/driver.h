@@ -1,0 +1,100 @@
+// The scripted ODBC driver's shared state: handles, their diagnostic
+// records, the in-memory tables, the script of faults and the log.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scripted {
+
+struct diag_record {
+    std::string state;
+    SQLINTEGER native = 0;
+    std::string message;
+};
+
+struct handle_base {
+    SQLSMALLINT type = 0;
+    std::vector<diag_record> diags;
+};
+
+struct env_handle : handle_base {
+    SQLINTEGER odbcVersion = SQL_OV_ODBC3;
+};
+
+struct dbc_handle : handle_base {
+    env_handle *env = nullptr;
+    bool connected = false;
+};
+
+struct desc_handle : handle_base {};
+
+struct param_binding {
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    SQLULEN columnSize;
+    SQLSMALLINT decimalDigits;
+    SQLPOINTER value;
+    SQLLEN bufferLength;
+    SQLLEN *indicator;
+};
+
+struct row {
+    std::optional<std::string> w;
+    std::optional<double> x;
+};
+
+struct stmt_handle : handle_base {
+    dbc_handle *dbc = nullptr;
+    std::map<SQLUSMALLINT, param_binding> params;
+    bool hasCursor = false;
+    std::vector<row> result;
+    size_t position = 0; // rows fetched so far; the current row is position - 1
+    SQLLEN rowCount = -1;
+    desc_handle descs[4];
+};
+
+// One entry of the script: which calls it catches and what they then do.
+struct fault {
+    std::string call;
+    std::optional<std::string> statement;
+    std::optional<int> column;
+    long from = 1;
+    long count = -1; // -1: every matching call from `from` on
+    long seen = 0;
+    std::optional<SQLRETURN> rc;
+    std::vector<diag_record> diags;
+    bool perform = true; // whether the call also does its sound work
+    bool null = false;
+    int writeBytes = 0;
+    unsigned value = 0;
+    std::optional<SQLLEN> indicator;
+    std::optional<std::string> text;
+};
+
+// The first fault of the script that catches this call, counting the call
+// for every entry whose filters it passes; nullptr when none does.
+const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0);
+
+// One line of the log, as JSON.
+void log_entry(const nlohmann::json &entry);
+
+// The bytes of a text as lower-case hex, for exact comparison in the log.
+std::string hex_of(const void *data, size_t size);
+
+void add_diag(handle_base *handle, const char *state, SQLINTEGER native, const std::string &message);
+
+// The sound server's work for one call; each sets the handle's records.
+SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text);
+SQLRETURN fetch_row(stmt_handle *stmt);
+SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                   SQLLEN bufferLength, SQLLEN *indicator, const fault *override);
+
+} // namespace scripted

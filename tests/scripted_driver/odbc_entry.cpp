@@ -1,0 +1,477 @@
+// The entry points that the unixODBC driver manager looks up in the scripted
+// driver. Each clears its handle's records, logs the call, asks the script
+// whether to fault it and otherwise does the sound server's work.
+#include "driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace scripted;
+
+namespace {
+
+std::string text_of(const SQLCHAR *text, SQLSMALLINT length)
+{
+    if (text == nullptr)
+        return {};
+    if (length == SQL_NTS)
+        return reinterpret_cast<const char *>(text);
+    return std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)));
+}
+
+const char *handle_type_name(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_HANDLE_ENV:
+        return "ENV";
+    case SQL_HANDLE_DBC:
+        return "DBC";
+    case SQL_HANDLE_STMT:
+        return "STMT";
+    case SQL_HANDLE_DESC:
+        return "DESC";
+    default:
+        return "OTHER";
+    }
+}
+
+const char *free_option_name(SQLUSMALLINT option)
+{
+    switch (option) {
+    case SQL_CLOSE:
+        return "CLOSE";
+    case SQL_DROP:
+        return "DROP";
+    case SQL_UNBIND:
+        return "UNBIND";
+    case SQL_RESET_PARAMS:
+        return "RESET_PARAMS";
+    default:
+        return "OTHER";
+    }
+}
+
+// Runs one call: the script's fault, when one catches it, sets the return
+// code and the handle's records, and decides whether the sound work runs.
+template <typename Work>
+SQLRETURN scripted_call(handle_base *handle, const nlohmann::json &entry, const std::string *statement, int column,
+                        Work &&work)
+{
+    if (handle != nullptr)
+        handle->diags.clear();
+    std::string call = entry.at("call").get<std::string>();
+    log_entry(entry);
+    const fault *caught = match_fault(call, statement, column);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (caught == nullptr || caught->perform)
+        rc = work(caught);
+    if (caught != nullptr && handle != nullptr && (caught->rc || !caught->diags.empty()))
+        handle->diags = caught->diags;
+    if (caught != nullptr && caught->rc)
+        rc = *caught->rc;
+    return rc;
+}
+
+template <typename Handle> Handle *new_handle(SQLSMALLINT type)
+{
+    auto *handle = new Handle();
+    handle->type = type;
+    return handle;
+}
+
+void copy_text(const std::string &text, SQLPOINTER target, SQLLEN bufferLength, SQLSMALLINT *length)
+{
+    if (length != nullptr)
+        *length = static_cast<SQLSMALLINT>(text.size());
+    if (target == nullptr || bufferLength <= 0)
+        return;
+    size_t copied = std::min(text.size(), static_cast<size_t>(bufferLength) - 1);
+    std::memcpy(target, text.data(), copied);
+    static_cast<char *>(target)[copied] = '\0';
+}
+
+} // namespace
+
+extern "C" {
+
+SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDLE *outputHandle)
+{
+    auto *input = static_cast<handle_base *>(inputHandle);
+    std::string call = std::string("SQLAllocHandle/") + handle_type_name(handleType);
+    return scripted_call(input, {{"call", call}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        switch (handleType) {
+        case SQL_HANDLE_ENV:
+            *outputHandle = new_handle<env_handle>(SQL_HANDLE_ENV);
+            return SQL_SUCCESS;
+        case SQL_HANDLE_DBC: {
+            auto *dbc = new_handle<dbc_handle>(SQL_HANDLE_DBC);
+            dbc->env = static_cast<env_handle *>(inputHandle);
+            *outputHandle = dbc;
+            return SQL_SUCCESS;
+        }
+        case SQL_HANDLE_STMT: {
+            auto *stmt = new_handle<stmt_handle>(SQL_HANDLE_STMT);
+            stmt->dbc = static_cast<dbc_handle *>(inputHandle);
+            for (desc_handle &desc : stmt->descs)
+                desc.type = SQL_HANDLE_DESC;
+            *outputHandle = stmt;
+            return SQL_SUCCESS;
+        }
+        case SQL_HANDLE_DESC:
+            *outputHandle = new_handle<desc_handle>(SQL_HANDLE_DESC);
+            return SQL_SUCCESS;
+        default:
+            add_diag(input, "HY092", 0, "invalid handle type");
+            return SQL_ERROR;
+        }
+    });
+}
+
+SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    std::string call = std::string("SQLFreeHandle/") + handle_type_name(handleType);
+    auto *base = static_cast<handle_base *>(handle);
+    bool freed = false;
+    SQLRETURN rc = scripted_call(base, {{"call", call}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        freed = true;
+        return SQL_SUCCESS;
+    });
+    if (freed) {
+        switch (handleType) {
+        case SQL_HANDLE_ENV:
+            delete static_cast<env_handle *>(handle);
+            break;
+        case SQL_HANDLE_DBC:
+            delete static_cast<dbc_handle *>(handle);
+            break;
+        case SQL_HANDLE_STMT:
+            delete static_cast<stmt_handle *>(handle);
+            break;
+        case SQL_HANDLE_DESC:
+            delete static_cast<desc_handle *>(handle);
+            break;
+        default:
+            break;
+        }
+    }
+    return rc;
+}
+
+SQLRETURN SQLSetEnvAttr(SQLHENV environmentHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER)
+{
+    auto *env = static_cast<env_handle *>(environmentHandle);
+    return scripted_call(env, {{"call", "SQLSetEnvAttr"}, {"attribute", attribute}}, nullptr, 0,
+                         [&](const fault *) -> SQLRETURN {
+                             if (attribute == SQL_ATTR_ODBC_VERSION)
+                                 env->odbcVersion = static_cast<SQLINTEGER>(reinterpret_cast<SQLLEN>(value));
+                             return SQL_SUCCESS;
+                         });
+}
+
+SQLRETURN SQLGetEnvAttr(SQLHENV environmentHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                        SQLINTEGER *length)
+{
+    auto *env = static_cast<env_handle *>(environmentHandle);
+    if (value != nullptr)
+        *static_cast<SQLINTEGER *>(value) = attribute == SQL_ATTR_ODBC_VERSION ? env->odbcVersion : 0;
+    if (length != nullptr)
+        *length = sizeof(SQLINTEGER);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLConnect(SQLHDBC connectionHandle, SQLCHAR *serverName, SQLSMALLINT nameLength1, SQLCHAR *userName,
+                     SQLSMALLINT nameLength2, SQLCHAR *authentication, SQLSMALLINT nameLength3)
+{
+    auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    std::string dsn = text_of(serverName, nameLength1);
+    std::string user = text_of(userName, nameLength2);
+    std::string password = text_of(authentication, nameLength3);
+    nlohmann::json entry = {{"call", "SQLConnect"},
+                            {"dsn", dsn},
+                            {"user", user},
+                            {"password", password},
+                            {"dsn_hex", hex_of(dsn.data(), dsn.size())},
+                            {"user_hex", hex_of(user.data(), user.size())},
+                            {"password_hex", hex_of(password.data(), password.size())}};
+    return scripted_call(dbc, entry, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        dbc->connected = true;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLDisconnect(SQLHDBC connectionHandle)
+{
+    auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    return scripted_call(dbc, {{"call", "SQLDisconnect"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        dbc->connected = false;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGER textLength)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    std::string text = statementText == nullptr ? std::string()
+                       : textLength == SQL_NTS
+                           ? std::string(reinterpret_cast<const char *>(statementText))
+                           : std::string(reinterpret_cast<const char *>(statementText),
+                                         static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
+    return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
+                         [&](const fault *) { return exec_statement(stmt, text); });
+}
+
+SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumber, SQLSMALLINT inputOutputType,
+                           SQLSMALLINT valueType, SQLSMALLINT parameterType, SQLULEN columnSize,
+                           SQLSMALLINT decimalDigits, SQLPOINTER parameterValue, SQLLEN bufferLength,
+                           SQLLEN *strLenOrInd)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    nlohmann::json entry = {{"call", "SQLBindParameter"},     {"number", parameterNumber},
+                            {"io_type", inputOutputType},     {"c_type", valueType},
+                            {"sql_type", parameterType},      {"column_size", columnSize},
+                            {"decimal_digits", decimalDigits}, {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, parameterNumber, [&](const fault *) -> SQLRETURN {
+        if (parameterNumber == 0) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index");
+            return SQL_ERROR;
+        }
+        stmt->params[parameterNumber] = {valueType,      parameterType, columnSize, decimalDigits,
+                                         parameterValue, bufferLength,  strLenOrInd};
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    return scripted_call(stmt, {{"call", "SQLNumResultCols"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        if (columnCount != nullptr)
+            *columnCount = stmt->hasCursor ? 2 : 0;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (rowCount != nullptr)
+        *rowCount = stmt->rowCount;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFetch(SQLHSTMT statementHandle)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    return scripted_call(stmt, {{"call", "SQLFetch"}}, nullptr, 0,
+                         [&](const fault *) { return fetch_row(stmt); });
+}
+
+SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
+                     SQLPOINTER targetValue, SQLLEN bufferLength, SQLLEN *strLenOrInd)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    nlohmann::json entry = {{"call", "SQLGetData"},
+                            {"column", columnNumber},
+                            {"target_type", targetType},
+                            {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *caught) {
+        return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
+    });
+}
+
+SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    std::string call = std::string("SQLFreeStmt/") + free_option_name(option);
+    bool drop = false;
+    SQLRETURN rc = scripted_call(stmt, {{"call", call}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        switch (option) {
+        case SQL_CLOSE:
+            stmt->hasCursor = false;
+            stmt->result.clear();
+            stmt->position = 0;
+            break;
+        case SQL_RESET_PARAMS:
+            stmt->params.clear();
+            break;
+        case SQL_DROP:
+            drop = true;
+            break;
+        default:
+            break;
+        }
+        return SQL_SUCCESS;
+    });
+    if (drop)
+        delete stmt;
+    return rc;
+}
+
+SQLRETURN SQLCloseCursor(SQLHSTMT statementHandle)
+{
+    return SQLFreeStmt(statementHandle, SQL_CLOSE);
+}
+
+SQLRETURN SQLCancel(SQLHSTMT)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLSetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLGetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER value, SQLINTEGER, SQLINTEGER *length)
+{
+    if (value != nullptr)
+        *static_cast<SQLUINTEGER *>(value) = 0;
+    if (length != nullptr)
+        *length = sizeof(SQLUINTEGER);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLSetStmtAttr(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                         SQLINTEGER *length)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    SQLPOINTER answer = nullptr;
+    switch (attribute) {
+    case SQL_ATTR_APP_ROW_DESC:
+        answer = &stmt->descs[0];
+        break;
+    case SQL_ATTR_APP_PARAM_DESC:
+        answer = &stmt->descs[1];
+        break;
+    case SQL_ATTR_IMP_ROW_DESC:
+        answer = &stmt->descs[2];
+        break;
+    case SQL_ATTR_IMP_PARAM_DESC:
+        answer = &stmt->descs[3];
+        break;
+    default:
+        break;
+    }
+    if (value != nullptr)
+        *static_cast<SQLPOINTER *>(value) = answer;
+    if (length != nullptr)
+        *length = sizeof(SQLPOINTER);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLGetInfo(SQLHDBC, SQLUSMALLINT infoType, SQLPOINTER infoValue, SQLSMALLINT bufferLength,
+                     SQLSMALLINT *stringLength)
+{
+    log_entry({{"call", "SQLGetInfo"}, {"info_type", infoType}});
+    switch (infoType) {
+    case SQL_DRIVER_ODBC_VER:
+        copy_text("03.80", infoValue, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DRIVER_NAME:
+        copy_text("libvarnel_scripted_driver.so", infoValue, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DRIVER_VER:
+        copy_text("01.00.0000", infoValue, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DBMS_NAME:
+        copy_text("scripted", infoValue, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    default:
+        return SQL_ERROR;
+    }
+}
+
+SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQLCHAR *sqlstate,
+                        SQLINTEGER *nativeError, SQLCHAR *messageText, SQLSMALLINT bufferLength,
+                        SQLSMALLINT *textLength)
+{
+    auto *base = static_cast<handle_base *>(handle);
+    if (base == nullptr)
+        return SQL_INVALID_HANDLE;
+    if (recNumber < 1 || static_cast<size_t>(recNumber) > base->diags.size())
+        return SQL_NO_DATA;
+    const diag_record &record = base->diags[static_cast<size_t>(recNumber - 1)];
+    if (sqlstate != nullptr) {
+        std::string state = record.state.substr(0, 5);
+        std::memcpy(sqlstate, state.c_str(), state.size() + 1);
+    }
+    if (nativeError != nullptr)
+        *nativeError = record.native;
+    copy_text(record.message, messageText, bufferLength, textLength);
+    return static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) > record.message.size() ? SQL_SUCCESS
+                                                                                              : SQL_SUCCESS_WITH_INFO;
+}
+
+SQLRETURN SQLGetDiagField(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQLSMALLINT diagIdentifier,
+                          SQLPOINTER diagInfo, SQLSMALLINT bufferLength, SQLSMALLINT *stringLength)
+{
+    auto *base = static_cast<handle_base *>(handle);
+    if (base == nullptr)
+        return SQL_INVALID_HANDLE;
+    if (recNumber == 0) {
+        switch (diagIdentifier) {
+        case SQL_DIAG_NUMBER:
+            *static_cast<SQLINTEGER *>(diagInfo) = static_cast<SQLINTEGER>(base->diags.size());
+            return SQL_SUCCESS;
+        case SQL_DIAG_RETURNCODE:
+            *static_cast<SQLRETURN *>(diagInfo) = SQL_SUCCESS;
+            return SQL_SUCCESS;
+        case SQL_DIAG_CURSOR_ROW_COUNT:
+        case SQL_DIAG_ROW_COUNT:
+            *static_cast<SQLLEN *>(diagInfo) = 0;
+            return SQL_SUCCESS;
+        case SQL_DIAG_DYNAMIC_FUNCTION:
+            copy_text("", diagInfo, bufferLength, stringLength);
+            return SQL_SUCCESS;
+        case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+            *static_cast<SQLINTEGER *>(diagInfo) = SQL_DIAG_UNKNOWN_STATEMENT;
+            return SQL_SUCCESS;
+        default:
+            return SQL_ERROR;
+        }
+    }
+    if (recNumber < 0 || static_cast<size_t>(recNumber) > base->diags.size())
+        return SQL_NO_DATA;
+    const diag_record &record = base->diags[static_cast<size_t>(recNumber - 1)];
+    switch (diagIdentifier) {
+    case SQL_DIAG_SQLSTATE:
+        copy_text(record.state.substr(0, 5), diagInfo, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DIAG_NATIVE:
+        *static_cast<SQLINTEGER *>(diagInfo) = record.native;
+        return SQL_SUCCESS;
+    case SQL_DIAG_MESSAGE_TEXT:
+        copy_text(record.message, diagInfo, bufferLength, stringLength);
+        return static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) > record.message.size()
+                   ? SQL_SUCCESS
+                   : SQL_SUCCESS_WITH_INFO;
+    case SQL_DIAG_CLASS_ORIGIN:
+    case SQL_DIAG_SUBCLASS_ORIGIN:
+        copy_text(record.state.rfind("IM", 0) == 0 ? "ODBC 3.0" : "ISO 9075", diagInfo, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DIAG_CONNECTION_NAME:
+    case SQL_DIAG_SERVER_NAME:
+        copy_text("", diagInfo, bufferLength, stringLength);
+        return SQL_SUCCESS;
+    case SQL_DIAG_ROW_NUMBER:
+        *static_cast<SQLLEN *>(diagInfo) = SQL_ROW_NUMBER_UNKNOWN;
+        return SQL_SUCCESS;
+    case SQL_DIAG_COLUMN_NUMBER:
+        *static_cast<SQLINTEGER *>(diagInfo) = SQL_COLUMN_NUMBER_UNKNOWN;
+        return SQL_SUCCESS;
+    default:
+        return SQL_ERROR;
+    }
+}
+
+} // extern "C"

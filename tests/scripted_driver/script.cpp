@@ -1,0 +1,115 @@
+// The script and the log of the scripted driver. The script is a JSON file
+// named by SCRIPTED_DRIVER_SCRIPT, the log a file of JSON lines named by
+// SCRIPTED_DRIVER_LOG; README.md beside this file describes both.
+#include "driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace scripted {
+
+namespace {
+
+std::vector<fault> load_script()
+{
+    std::vector<fault> faults;
+    const char *path = std::getenv("SCRIPTED_DRIVER_SCRIPT");
+    if (path == nullptr || *path == '\0')
+        return faults;
+    std::ifstream in(path);
+    nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
+    if (script.is_discarded() || !script.contains("faults")) {
+        std::fprintf(stderr, "scripted driver: cannot read the script %s\n", path);
+        std::abort();
+    }
+    for (const nlohmann::json &entry : script["faults"]) {
+        fault f;
+        f.call = entry.at("call").get<std::string>();
+        if (entry.contains("statement"))
+            f.statement = entry["statement"].get<std::string>();
+        if (entry.contains("column"))
+            f.column = entry["column"].get<int>();
+        if (entry.contains("occurrence")) {
+            f.from = entry["occurrence"].get<long>();
+            f.count = 1;
+        }
+        f.from = entry.value("from", f.from);
+        f.count = entry.value("count", f.count);
+        if (entry.contains("rc"))
+            f.rc = static_cast<SQLRETURN>(entry["rc"].get<int>());
+        for (const nlohmann::json &record : entry.value("diag", nlohmann::json::array()))
+            f.diags.push_back({record.value("state", "HY000"), record.value("native", 0),
+                               record.value("message", std::string())});
+        f.perform = entry.value("perform", !f.rc || SQL_SUCCEEDED(*f.rc));
+        f.null = entry.value("null", false);
+        f.writeBytes = entry.value("write_bytes", 0);
+        f.value = entry.value("value", 0U);
+        if (entry.contains("indicator"))
+            f.indicator = static_cast<SQLLEN>(entry["indicator"].get<long long>());
+        if (entry.contains("text"))
+            f.text = entry["text"].get<std::string>();
+        faults.push_back(f);
+    }
+    return faults;
+}
+
+std::vector<fault> &script()
+{
+    static std::vector<fault> faults = load_script();
+    return faults;
+}
+
+std::FILE *log_file()
+{
+    static std::FILE *file = [] {
+        const char *path = std::getenv("SCRIPTED_DRIVER_LOG");
+        return path != nullptr && *path != '\0' ? std::fopen(path, "a") : nullptr;
+    }();
+    return file;
+}
+
+} // namespace
+
+const fault *match_fault(const std::string &call, const std::string *statement, int column)
+{
+    const fault *caught = nullptr;
+    for (fault &f : script()) {
+        if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
+            (f.column && *f.column != column))
+            continue;
+        f.seen++;
+        bool inRange = f.seen >= f.from && (f.count < 0 || f.seen < f.from + f.count);
+        if (inRange && caught == nullptr)
+            caught = &f;
+    }
+    return caught;
+}
+
+void log_entry(const nlohmann::json &entry)
+{
+    if (std::FILE *file = log_file()) {
+        std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fflush(file);
+    }
+}
+
+std::string hex_of(const void *data, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < size; i++) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
+void add_diag(handle_base *handle, const char *state, SQLINTEGER native, const std::string &message)
+{
+    handle->diags.push_back({state, native, message});
+}
+
+} // namespace scripted

@@ -1,0 +1,340 @@
+// The sound server behind the scripted driver: tables kept in memory, the
+// statements varnel sends, and the conversions of the ODBC reference for
+// values sent as parameters and read back as SQL_C_BIT.
+#include "driver.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+namespace scripted {
+
+namespace {
+
+struct table {
+    std::string columnType;
+    std::vector<row> rows;
+};
+
+std::map<std::string, table> &tables()
+{
+    static std::map<std::string, table> all;
+    return all;
+}
+
+const char *const column_types[] = {"bit",    "tinyint", "smallint",        "integer",     "bigint",      "double",
+                                    "real",   "float",   "decimal(31, 10)", "varchar(10)", "long varchar"};
+
+bool known_column_type(const std::string &text)
+{
+    for (const char *type : column_types) {
+        if (text == type)
+            return true;
+    }
+    return false;
+}
+
+// The outcome of a conversion: success, or the SQLSTATE of its failure.
+struct converted {
+    const char *state = nullptr;
+    std::optional<double> value;
+};
+
+// C to SQL_BIT: 0 and 1 pass; between 0 and 2 is truncation; the rest is
+// out of range.
+converted to_bit(double number)
+{
+    if (number == 0.0 || number == 1.0)
+        return {nullptr, number};
+    if (number > 0.0 && number < 2.0)
+        return {"22001", std::nullopt};
+    return {"22003", std::nullopt};
+}
+
+// The text of a character parameter, as its indicator describes it.
+std::string char_parameter(const param_binding &param)
+{
+    const char *text = static_cast<const char *>(param.value);
+    if (param.indicator == nullptr || *param.indicator == SQL_NTS)
+        return text;
+    return std::string(text, static_cast<size_t>(*param.indicator));
+}
+
+// Reads the bound value of parameter 2 as its C type says, as the driver
+// does at execution, and gives the bytes it read.
+converted read_value(const param_binding &param, std::string *bytesHex)
+{
+    SQLSMALLINT cType = param.cType;
+    if (cType == SQL_C_DEFAULT)
+        cType = SQL_C_BIT; // the default C type of SQL_BIT, and of the bit-valued SQL types
+    size_t size = 0;
+    double number_value = 0;
+    const void *bytes = param.value;
+    switch (cType) {
+    case SQL_C_BIT:
+    case SQL_C_UTINYINT:
+        size = 1;
+        number_value = *static_cast<const unsigned char *>(bytes);
+        break;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        size = 1;
+        number_value = *static_cast<const signed char *>(bytes);
+        break;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        size = 2;
+        number_value = *static_cast<const short *>(bytes);
+        break;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        size = 4;
+        number_value = *static_cast<const int *>(bytes);
+        break;
+    case SQL_C_SBIGINT:
+        size = 8;
+        number_value = static_cast<double>(*static_cast<const long long *>(bytes));
+        break;
+    case SQL_C_FLOAT:
+        size = 4;
+        number_value = *static_cast<const float *>(bytes);
+        break;
+    case SQL_C_DOUBLE:
+        size = 8;
+        number_value = *static_cast<const double *>(bytes);
+        break;
+    case SQL_C_NUMERIC: {
+        // Precision and scale come from the descriptor, 0 by default,
+        // never from the struct itself.
+        const auto *numeric = static_cast<const SQL_NUMERIC_STRUCT *>(bytes);
+        size = sizeof *numeric;
+        double magnitude = 0;
+        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--)
+            magnitude = magnitude * 256 + numeric->val[i];
+        number_value = numeric->sign == 1 ? magnitude : -magnitude;
+        break;
+    }
+    case SQL_C_CHAR: {
+        std::string text = char_parameter(param);
+        *bytesHex = hex_of(text.data(), text.size());
+        size_t first = text.find_first_not_of(' ');
+        size_t last = text.find_last_not_of(' ');
+        std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+        char *end = nullptr;
+        number_value = std::strtod(trimmed.c_str(), &end);
+        if (trimmed.empty() || *end != '\0')
+            return {"22018", std::nullopt};
+        return param.sqlType == SQL_BIT ? to_bit(number_value) : converted{nullptr, number_value};
+    }
+    default:
+        return {"HY003", std::nullopt};
+    }
+    *bytesHex = hex_of(bytes, size);
+    if (param.sqlType == SQL_BIT)
+        return to_bit(number_value);
+    return {nullptr, number_value};
+}
+
+// Logs a bound parameter as the execution finds it, with the bytes read.
+void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::string &bytesHex)
+{
+    nlohmann::json entry = {{"call", "param"},
+                            {"number", number},
+                            {"c_type", param.cType},
+                            {"sql_type", param.sqlType},
+                            {"column_size", param.columnSize},
+                            {"decimal_digits", param.decimalDigits},
+                            {"buffer_length", param.bufferLength},
+                            {"bytes", bytesHex}};
+    if (param.indicator != nullptr)
+        entry["indicator"] = *param.indicator;
+    log_entry(entry);
+}
+
+SQLRETURN insert_row(stmt_handle *stmt, table &target)
+{
+    auto name = stmt->params.find(1);
+    auto value = stmt->params.find(2);
+    if (name == stmt->params.end() || value == stmt->params.end()) {
+        add_diag(stmt, "07002", 0, "COUNT field incorrect: the insert has two parameters");
+        return SQL_ERROR;
+    }
+    row inserted;
+    if (name->second.indicator == nullptr || *name->second.indicator != SQL_NULL_DATA) {
+        if (name->second.cType != SQL_C_CHAR) {
+            log_parameter(1, name->second, "");
+            add_diag(stmt, "07006", 0, "parameter 1 must be character data");
+            return SQL_ERROR;
+        }
+        std::string text = char_parameter(name->second);
+        log_parameter(1, name->second, hex_of(text.data(), text.size()));
+        if (text.size() > 20) {
+            add_diag(stmt, "22001", 0, "string data, right truncated: w is varchar(20)");
+            return SQL_ERROR;
+        }
+        inserted.w = text;
+    } else {
+        log_parameter(1, name->second, "");
+    }
+    if (value->second.indicator == nullptr || *value->second.indicator != SQL_NULL_DATA) {
+        std::string bytesHex;
+        converted x = read_value(value->second, &bytesHex);
+        log_parameter(2, value->second, bytesHex);
+        if (x.state != nullptr) {
+            add_diag(stmt, x.state, 0, std::string("conversion of parameter 2 failed: ") + x.state);
+            return SQL_ERROR;
+        }
+        inserted.x = x.value;
+    } else {
+        log_parameter(2, value->second, "");
+    }
+    target.rows.push_back(inserted);
+    stmt->rowCount = 1;
+    return SQL_SUCCESS;
+}
+
+} // namespace
+
+SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
+{
+    static const std::regex drop(R"(drop table `(\w+)`)");
+    static const std::regex create(R"(create table `(\w+)`\( ?`w` varchar\(20\), `x` ([a-z0-9(), ]+)\))");
+    static const std::regex insert(R"(Insert into `(\w+)` values \(\?, \?\))");
+    static const std::regex select(R"(select \* from `(\w+)`)");
+    static const std::regex remove(R"(delete from +`(\w+)`)");
+    std::smatch match;
+    stmt->rowCount = -1;
+
+    if (stmt->hasCursor) {
+        add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
+        return SQL_ERROR;
+    }
+    if (std::regex_match(text, match, drop)) {
+        if (tables().erase(match[1]) == 0) {
+            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[1].str());
+            return SQL_ERROR;
+        }
+        return SQL_SUCCESS;
+    }
+    if (std::regex_match(text, match, create)) {
+        if (!known_column_type(match[2])) {
+            add_diag(stmt, "42000", 0, "syntax error: unknown column type " + match[2].str());
+            return SQL_ERROR;
+        }
+        if (tables().count(match[1])) {
+            add_diag(stmt, "42S01", 0, "base table or view already exists: " + match[1].str());
+            return SQL_ERROR;
+        }
+        tables()[match[1]] = table{match[2], {}};
+        return SQL_SUCCESS;
+    }
+    if (std::regex_match(text, match, insert) || std::regex_match(text, match, select) ||
+        std::regex_match(text, match, remove)) {
+        auto found = tables().find(match[1]);
+        if (found == tables().end()) {
+            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[1].str());
+            return SQL_ERROR;
+        }
+        if (text[0] == 'I')
+            return insert_row(stmt, found->second);
+        if (text[0] == 's') {
+            stmt->result = found->second.rows;
+            stmt->position = 0;
+            stmt->hasCursor = true;
+            return SQL_SUCCESS;
+        }
+        // A searched delete that matches no row has no data, as ODBC 3 says.
+        stmt->rowCount = static_cast<SQLLEN>(found->second.rows.size());
+        found->second.rows.clear();
+        return stmt->rowCount == 0 ? SQL_NO_DATA : SQL_SUCCESS;
+    }
+    add_diag(stmt, "42000", 0, "syntax error or access violation: " + text);
+    return SQL_ERROR;
+}
+
+SQLRETURN fetch_row(stmt_handle *stmt)
+{
+    if (!stmt->hasCursor) {
+        add_diag(stmt, "24000", 0, "invalid cursor state: no cursor");
+        return SQL_ERROR;
+    }
+    if (stmt->position >= stmt->result.size()) {
+        stmt->position = stmt->result.size() + 1;
+        return SQL_NO_DATA;
+    }
+    stmt->position++;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                   SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
+{
+    if (!stmt->hasCursor || stmt->position == 0 || stmt->position > stmt->result.size()) {
+        add_diag(stmt, "24000", 0, "invalid cursor state: no current row");
+        return SQL_ERROR;
+    }
+    const row &current = stmt->result[stmt->position - 1];
+    if (column == 1) {
+        std::optional<std::string> w = override && override->text ? override->text : current.w;
+        if (!w || (override && override->null)) {
+            if (indicator != nullptr)
+                *indicator = SQL_NULL_DATA;
+            return SQL_SUCCESS;
+        }
+        if (targetType != SQL_C_CHAR) {
+            add_diag(stmt, "07006", 0, "restricted data type attribute violation: w is character data");
+            return SQL_ERROR;
+        }
+        if (indicator != nullptr)
+            *indicator = static_cast<SQLLEN>(w->size());
+        if (bufferLength <= 0)
+            return SQL_SUCCESS_WITH_INFO;
+        size_t room = static_cast<size_t>(bufferLength) - 1;
+        size_t copied = std::min(room, w->size());
+        std::memcpy(target, w->data(), copied);
+        static_cast<char *>(target)[copied] = '\0';
+        if (copied < w->size()) {
+            add_diag(stmt, "01004", 0, "string data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
+    }
+    if (column != 2) {
+        add_diag(stmt, "07009", 0, "invalid descriptor index");
+        return SQL_ERROR;
+    }
+    if (!current.x || (override && override->null)) {
+        if (indicator != nullptr)
+            *indicator = SQL_NULL_DATA;
+        return SQL_SUCCESS;
+    }
+    if (targetType != SQL_C_BIT) {
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
+        return SQL_ERROR;
+    }
+    if (override && override->writeBytes == 2) {
+        auto twoBytes = static_cast<unsigned short>(override->value);
+        std::memcpy(target, &twoBytes, sizeof twoBytes);
+        if (indicator != nullptr)
+            *indicator = override->indicator.value_or(1);
+        return SQL_SUCCESS;
+    }
+    double x = *current.x;
+    SQLRETURN rc = SQL_SUCCESS;
+    if (x != 0.0 && x != 1.0) {
+        if (x > 0.0 && x < 2.0) {
+            add_diag(stmt, "01S07", 0, "fractional truncation");
+            rc = SQL_SUCCESS_WITH_INFO;
+        } else {
+            add_diag(stmt, "22003", 0, "numeric value out of range");
+            return SQL_ERROR;
+        }
+    }
+    *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
+    if (indicator != nullptr)
+        *indicator = override && override->indicator ? *override->indicator : 1;
+    return rc;
+}
+
+} // namespace scripted
