@@ -11,19 +11,10 @@ namespace scripted {
 
 namespace {
 
-std::vector<fault> load_script()
+std::vector<fault> read_faults(const nlohmann::json &script)
 {
     std::vector<fault> faults;
-    const char *path = std::getenv("SCRIPTED_DRIVER_SCRIPT");
-    if (path == nullptr || *path == '\0')
-        return faults;
-    std::ifstream in(path);
-    nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
-    if (script.is_discarded() || !script.contains("faults")) {
-        std::fprintf(stderr, "scripted driver: cannot read the script %s\n", path);
-        std::abort();
-    }
-    for (const nlohmann::json &entry : script["faults"]) {
+    for (const nlohmann::json &entry : script) {
         fault f;
         f.call = entry.at("call").get<std::string>();
         if (entry.contains("statement"))
@@ -38,7 +29,7 @@ std::vector<fault> load_script()
         f.count = entry.value("count", f.count);
         if (entry.contains("rc"))
             f.rc = static_cast<SQLRETURN>(entry["rc"].get<int>());
-        for (const nlohmann::json &record : entry.value("diag", nlohmann::json::array()))
+        for (const nlohmann::json &record : entry.value("diag", nlohmann::json::array()).get<std::vector<nlohmann::json>>())
             f.diags.push_back({record.value("state", "HY000"), record.value("native", 0),
                                record.value("message", std::string())});
         f.perform = entry.value("perform", !f.rc || SQL_SUCCEEDED(*f.rc));
@@ -52,6 +43,22 @@ std::vector<fault> load_script()
         faults.push_back(f);
     }
     return faults;
+}
+
+// A script that can't be read stops the process: a test must never pass on
+// a script that did not say what it meant.
+std::vector<fault> load_script()
+{
+    const char *path = std::getenv("SCRIPTED_DRIVER_SCRIPT");
+    if (path == nullptr || *path == '\0')
+        return {};
+    try {
+        std::ifstream in(path);
+        return read_faults(nlohmann::json::parse(in).at("faults"));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "scripted driver: bad script %s: %s\n", path, error.what());
+        std::abort();
+    }
 }
 
 std::vector<fault> &script()

@@ -1,0 +1,89 @@
+// Test support for runs against the scripted driver.
+#include "support/scripted_run.h"
+
+#include <regex>
+#include <sstream>
+
+namespace varnel_test {
+
+scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
+                             const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+{
+    std::filesystem::path dir = make_test_dir(name);
+    std::map<std::string, std::string> fullEnv =
+        write_odbc_config(dir, {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}});
+    write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
+    fullEnv["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
+    fullEnv["SCRIPTED_DRIVER_LOG"] = (dir / "log.jsonl").string();
+    for (const auto &[key, value] : env)
+        fullEnv[key] = value;
+
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    scripted_result result;
+    result.run = run_program(argv, fullEnv);
+    write_text(dir / "report.txt", result.run.out);
+    result.lines = split_lines(mask_lines(result.run.out));
+    std::istringstream log(read_text(dir / "log.jsonl"));
+    for (std::string line; std::getline(log, line);)
+        result.log.push_back(nlohmann::json::parse(line));
+    return result;
+}
+
+void expect_clean_exit(const run_result &run)
+{
+    EXPECT_FALSE(run.timedOut) << "varnel hung";
+    EXPECT_EQ(run.signal, 0) << "varnel was killed by a signal";
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+testing::AssertionResult has_block(const std::vector<std::string> &lines, const std::vector<std::string> &block)
+{
+    if (block.empty() || lines.size() >= block.size()) {
+        for (size_t start = 0; start + block.size() <= lines.size(); start++) {
+            if (lines[start].ends_with(block.front()) &&
+                std::equal(block.begin() + 1, block.end(), lines.begin() + static_cast<std::ptrdiff_t>(start + 1)))
+                return testing::AssertionSuccess();
+        }
+    }
+    std::ostringstream message;
+    message << "these lines, one after the other, are not in the report:\n";
+    for (const std::string &line : block)
+        message << "  |" << line << "|\n";
+    message << "the report:\n";
+    for (const std::string &line : lines)
+        message << "  |" << line << "|\n";
+    return testing::AssertionFailure() << message.str();
+}
+
+std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, const std::string &call)
+{
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json &entry : log) {
+        if (entry.value("call", "") == call)
+            found.push_back(entry);
+    }
+    return found;
+}
+
+nlohmann::json fault_at(const std::string &call, long occurrence, int rc, const nlohmann::json &diag)
+{
+    return {{"call", call}, {"occurrence", occurrence}, {"rc", rc}, {"diag", diag}};
+}
+
+int expect_counter_lines_count_up(const std::vector<std::string> &lines)
+{
+    static const std::regex counterLine(R"(error counter: (-?[0-9]+))");
+    int last = 0;
+    for (const std::string &line : lines) {
+        std::smatch match;
+        if (!std::regex_search(line, match, counterLine))
+            continue;
+        int value = std::stoi(match[1]);
+        EXPECT_EQ(value, last + 1) << "in line: " << line;
+        last = value;
+    }
+    return last;
+}
+
+} // namespace varnel_test

@@ -1,0 +1,44 @@
+// Test support for runs against the scripted driver: a data source of the
+// test's own, a script of faults in, the report and the driver's log out.
+#pragma once
+
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace varnel_test {
+
+struct scripted_result {
+    run_result run;
+    std::vector<std::string> lines; // the masked report, line by line
+    std::vector<nlohmann::json> log;
+};
+
+// Runs varnel with these arguments against the scripted data source
+// "dorvane_test" (also reachable as "scripted"), the faults given as the
+// script's "faults" array. VARNEL_PASSWORD is unset unless env sets it.
+scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
+                             const std::vector<std::string> &args = {},
+                             const std::map<std::string, std::string> &env = {});
+
+// The run ended by itself, with status 0, in time.
+void expect_clean_exit(const run_result &run);
+
+// The lines appear in the report one after the other, in this order; the
+// first may end a line, as a report that begins inside a row's line does.
+testing::AssertionResult has_block(const std::vector<std::string> &lines, const std::vector<std::string> &block);
+
+// The log entries whose "call" is this.
+std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, const std::string &call);
+
+// A fault entry of the script.
+nlohmann::json fault_at(const std::string &call, long occurrence, int rc,
+                        const nlohmann::json &diag = nlohmann::json::array());
+
+// Every "error counter: N" line counts up by one from 1; returns the last N.
+int expect_counter_lines_count_up(const std::vector<std::string> &lines);
+
+} // namespace varnel_test
