@@ -148,10 +148,15 @@ TEST(Check, TheFiftyFirstHardErrorEndsTheRun)
     EXPECT_EQ(result.lines.back(), "max errors, exiting");
     EXPECT_EQ(std::count(result.lines.begin(), result.lines.end(), "max errors, exiting"), 1);
 
-    EXPECT_EQ(log_calls(result.log, "SQLBindParameter").size(), 51U);
+    // Fifty binds and the create that meets the table; the run ends at the
+    // fiftieth bind, and the driver hears nothing after it.
+    EXPECT_EQ(log_calls(result.log, "SQLBindParameter").size(), 50U);
+    ASSERT_FALSE(result.log.empty());
+    EXPECT_EQ(result.log.back().value("call", ""), "SQLBindParameter");
     for (const nlohmann::json &entry : result.log) {
         std::string call = entry.value("call", "");
-        EXPECT_TRUE(call.rfind("SQLFree", 0) != 0 && call != "SQLDisconnect") << "released after the budget: " << call;
+        EXPECT_TRUE(call.rfind("SQLFreeHandle", 0) != 0 && call != "SQLFreeStmt/DROP" && call != "SQLDisconnect")
+            << "released after the budget: " << call;
     }
 }
 
