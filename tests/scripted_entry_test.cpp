@@ -1,1 +1,170 @@
+// The entry point through the scripted driver: the settings as the driver
+// receives them, a failed connection, and the fixed order of the teardown.
+#include "support/scripted_run.h"
+
 #include <gtest/gtest.h>
+
+namespace varnel_test {
+namespace {
+
+struct settings_case {
+    const char *label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char *dsn;
+    const char *user;
+    const char *password;
+};
+
+std::ostream &operator<<(std::ostream &out, const settings_case &c)
+{
+    return out << c.label;
+}
+
+class Settings : public testing::TestWithParam<settings_case> {};
+
+TEST_P(Settings, TheDriverReceivesTheSettings)
+{
+    const settings_case &c = GetParam();
+    scripted_result result = run_scripted(std::string("entry_") + c.label, nlohmann::json::array(), c.args, c.env);
+    expect_clean_exit(result.run);
+    std::vector<nlohmann::json> connects = log_calls(result.log, "SQLConnect");
+    ASSERT_EQ(connects.size(), 1U);
+    EXPECT_EQ(connects[0]["dsn"], c.dsn);
+    EXPECT_EQ(connects[0]["user"], c.user);
+    EXPECT_EQ(connects[0]["password"], c.password);
+    EXPECT_EQ(result.lines.front(), std::string("connecting to ") + c.dsn);
+    EXPECT_EQ(result.lines.back(), "disconnecting");
+}
+
+const std::map<std::string, std::string> CANARY = {{"VARNEL_PASSWORD", "canary-from-env"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, Settings,
+    testing::Values(settings_case{"no_arguments", {}, {}, "dorvane_test", "root", ""},
+                    settings_case{"password_from_env", {}, CANARY, "dorvane_test", "root", "canary-from-env"},
+                    settings_case{"one", {"scripted"}, CANARY, "scripted", "root", "canary-from-env"},
+                    settings_case{"two", {"scripted", "alice"}, CANARY, "scripted", "alice", "canary-from-env"},
+                    settings_case{"three", {"scripted", "alice", "s3cret"}, CANARY, "scripted", "alice", "s3cret"},
+                    settings_case{"fourth_ignored", {"scripted", "alice", "s3cret", "dorvane_test"}, CANARY,
+                                  "scripted", "alice", "s3cret"},
+                    settings_case{"empty_user_and_password", {"scripted", "", ""}, CANARY, "scripted", "", ""},
+                    settings_case{"empty_env_password", {}, {{"VARNEL_PASSWORD", ""}}, "dorvane_test", "root", ""}),
+    [](const testing::TestParamInfo<settings_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+TEST(Entry, NeitherUserNorPasswordIsPrinted)
+{
+    scripted_result result = run_scripted("entry_not_printed", nlohmann::json::array(),
+                                          {"scripted", "user-canary-7f3a"}, {{"VARNEL_PASSWORD", "pw-canary-7f3a"}});
+    expect_clean_exit(result.run);
+    for (const std::string *text : {&result.run.out, &result.run.err}) {
+        EXPECT_EQ(text->find("user-canary-7f3a"), std::string::npos);
+        EXPECT_EQ(text->find("pw-canary-7f3a"), std::string::npos);
+    }
+}
+
+TEST(Entry, AFailedConnectGoesOnToAllocateTheStatement)
+{
+    nlohmann::json refused = fault_at("SQLConnect", 1, SQL_ERROR,
+                                      nlohmann::json::array({{{"state", "28000"},
+                                                              {"native", 1045},
+                                                              {"message", "access denied"}}}));
+    scripted_result result = run_scripted("entry_connect_refused", nlohmann::json::array({refused}));
+    expect_clean_exit(result.run);
+    EXPECT_TRUE(has_block(result.lines, {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         // The driver manager prefixes what a driver says while it connects.
+                                         "SQLSTATE: 28000", "Native Error Code: 1045", "buffer: [unixODBC]access denied ",
+                                         "error counter: 2", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         "SQLSTATE: 08003"}));
+    EXPECT_EQ(result.lines.back(), "max errors, exiting");
+}
+
+TEST(Entry, AStatementThatCannotBeAllocatedLeavesANullHandle)
+{
+    scripted_result result = run_scripted("entry_no_statement",
+                                          nlohmann::json::array({fault_at("SQLAllocHandle/STMT", 1, SQL_ERROR)}));
+    expect_clean_exit(result.run);
+    // The statements then meet the null handle: the check names only the place.
+    EXPECT_TRUE(has_block(result.lines, {"error counter: 2", "check_error> SQL_INVALID HANDLE ",
+                                         "return code = -2 reported from file: src/harness/main.cpp, line: #", "",
+                                         "===Bool value is TRUE==="}));
+    EXPECT_EQ(result.lines.back(), "max errors, exiting");
+}
+
+TEST(Entry, TheFirstDropFailsSilently)
+{
+    nlohmann::json dropFails = fault_at("SQLExecDirect", 1, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "42S02"}, {"message", "no table"}}}));
+    dropFails["statement"] = "drop table `testbool`";
+    scripted_result result = run_scripted("entry_first_drop", nlohmann::json::array({dropFails}));
+    expect_clean_exit(result.run);
+    std::string report;
+    for (const std::string &line : result.lines)
+        report += line + "\n";
+    EXPECT_EQ(diff_texts(read_text(expected_dir() / "scripted.txt"), report, make_test_dir("entry_first_drop_diff")),
+              "");
+    std::vector<nlohmann::json> statements = log_calls(result.log, "SQLExecDirect");
+    ASSERT_GE(statements.size(), 2U);
+    EXPECT_EQ(statements[0]["statement"], "drop table `testbool`");
+    EXPECT_EQ(statements[1]["statement"], "create table `testbool`( `w` varchar(20), `x` bit)");
+}
+
+// The calls that the driver sees at the end of a run, in order.
+std::vector<std::string> teardown_calls(const std::vector<nlohmann::json> &log)
+{
+    std::vector<std::string> calls;
+    for (const nlohmann::json &entry : log) {
+        std::string call = entry.value("call", "");
+        if (call.rfind("SQLFreeHandle", 0) == 0 || call == "SQLFreeStmt/DROP" || call == "SQLDisconnect")
+            calls.push_back(call);
+    }
+    return calls;
+}
+
+TEST(Entry, ACleanRunReleasesEverythingInReverseOrder)
+{
+    scripted_result result = run_scripted("entry_teardown", nlohmann::json::array());
+    expect_clean_exit(result.run);
+    EXPECT_EQ(teardown_calls(result.log),
+              (std::vector<std::string>{"SQLFreeHandle/STMT", "SQLDisconnect", "SQLFreeHandle/DBC",
+                                        "SQLFreeHandle/ENV"}));
+}
+
+TEST(Entry, AFailedStatementReleaseStillDisconnects)
+{
+    scripted_result result = run_scripted("entry_free_stmt_fails",
+                                          nlohmann::json::array({fault_at("SQLFreeHandle/STMT", 1, SQL_ERROR)}));
+    expect_clean_exit(result.run);
+    EXPECT_TRUE(has_block(result.lines, {"error counter: 2", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         "disconnecting"}));
+    std::vector<std::string> calls = teardown_calls(result.log);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "SQLFreeHandle/STMT");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SQLDisconnect"), calls.end());
+}
+
+TEST(Entry, AFailedDisconnectStillTriesBothReleases)
+{
+    nlohmann::json refused = fault_at("SQLDisconnect", 1, SQL_ERROR,
+                                      nlohmann::json::array({{{"state", "25000"}, {"message", "transaction open"}}}));
+    scripted_result result = run_scripted("entry_disconnect_fails", nlohmann::json::array({refused}));
+    expect_clean_exit(result.run);
+    // The driver manager refuses to free a connection that is still open,
+    // and an environment that still has it.
+    EXPECT_TRUE(has_block(result.lines, {"disconnecting", "error counter: 2", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         "SQLSTATE: 25000", "Native Error Code: 0", "buffer: transaction open ",
+                                         "error counter: 3", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         "SQLSTATE: HY010"}));
+    EXPECT_TRUE(has_block(result.lines, {"error counter: 4", "check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                         "SQLSTATE: HY010"}));
+    EXPECT_EQ(result.lines.back().rfind("buffer: ", 0), 0U);
+}
+
+} // namespace
+} // namespace varnel_test
