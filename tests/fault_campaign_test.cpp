@@ -1,1 +1,136 @@
+// The fault campaign: every call that the driver sees in a clean run is
+// made to fail, once per run, with each kind of result. No run may hang,
+// crash or end with another status, and every failure is counted once.
+#include "support/scripted_run.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+namespace varnel_test {
+namespace {
+
+struct position {
+    std::string call;
+    long occurrence;
+    int rc;
+};
+
+struct outcome {
+    position at;
+    run_result run;
+    std::vector<std::string> lines;
+};
+
+// Every driver call of a clean run, as the script names it.
+std::vector<std::pair<std::string, long>> calls_of_a_clean_run()
+{
+    scripted_result clean = run_scripted("campaign/clean", nlohmann::json::array());
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0 || call == "SQLGetInfo")
+            continue;
+        calls.emplace_back(call, ++seen[call]);
+    }
+    return calls;
+}
+
+// One run per position, spread over as many workers as the machine has.
+std::vector<outcome> run_campaign(const std::vector<position> &positions)
+{
+    std::vector<outcome> outcomes(positions.size());
+    auto runOne = [&](size_t i) {
+        const position &at = positions[i];
+        nlohmann::json fault = fault_at(at.call, at.occurrence, at.rc,
+                                        nlohmann::json::array({{{"state", "HY000"}, {"message", "campaign"}}}));
+        std::string name = "campaign/" + at.call + "_" + std::to_string(at.occurrence) + "_" + std::to_string(at.rc);
+        scripted_result result = run_scripted(name, nlohmann::json::array({fault}), {}, {}, false);
+        outcomes[i] = {at, result.run, result.lines};
+    };
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < std::max(2U, std::thread::hardware_concurrency()); w++) {
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < positions.size(); i = next++)
+                runOne(i);
+        });
+    }
+    for (std::thread &worker : pool)
+        worker.join();
+    return outcomes;
+}
+
+size_t count_prefix(const std::vector<std::string> &lines, const std::string &needle)
+{
+    size_t count = 0;
+    for (const std::string &line : lines)
+        count += line.find(needle) != std::string::npos ? 1U : 0U;
+    return count;
+}
+
+TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
+{
+    std::vector<std::pair<std::string, long>> calls = calls_of_a_clean_run();
+    ASSERT_GT(calls.size(), 400U);
+    std::vector<position> positions;
+    for (const auto &[call, occurrence] : calls) {
+        for (int rc : {SQL_ERROR, SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO})
+            positions.push_back({call, occurrence, rc});
+    }
+    std::vector<outcome> outcomes = run_campaign(positions);
+
+    std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        ASSERT_FALSE(o.run.timedOut) << "hung";
+        ASSERT_EQ(o.run.signal, 0) << "crashed";
+        ASSERT_EQ(o.run.exitStatus, 0);
+        ASSERT_FALSE(o.lines.empty());
+        EXPECT_EQ(o.lines.front(), "connecting to dorvane_test");
+
+        int counted = expect_counter_lines_count_up(o.lines);
+        EXPECT_EQ(count_prefix(o.lines, "check_error> "), static_cast<size_t>(std::max(counted, 0)));
+        EXPECT_EQ(count_prefix(o.lines, "return code = "), static_cast<size_t>(std::max(counted, 0)));
+        // A call that succeeded with information is never reported, whatever
+        // the driver manager made of it on its own calls.
+        EXPECT_EQ(count_prefix(o.lines, "SQL_SUCCESS_WITH_INFO"), 0U);
+        EXPECT_EQ(count_prefix(o.lines, "return code = 1 "), 0U);
+        bool budget = o.lines.back() == "max errors, exiting";
+        EXPECT_TRUE(budget || o.lines.back() == "disconnecting" || o.lines.back().rfind("buffer: ", 0) == 0 ||
+                    o.lines.back().rfind("return code = ", 0) == 0)
+            << "ends with: " << o.lines.back();
+        if (budget) {
+            EXPECT_GT(counted, 50);
+        }
+
+        for (const std::string &line : o.run.out.empty() ? std::vector<std::string>{} : split_lines(o.run.out)) {
+            std::smatch match;
+            if (std::regex_search(line, match, location)) {
+                std::string place = match[1].str() + ":" + match[2].str();
+                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+                seen.insert(place);
+            }
+        }
+    }
+
+    // Every check is seen to report from its own place, but for the three
+    // on the environment, whose calls the driver manager answers alone.
+    std::set<std::string> unseen;
+    for (const std::string &site : sites) {
+        if (!seen.count(site))
+            unseen.insert(site);
+    }
+    EXPECT_EQ(unseen.size(), 3U);
+    for (const std::string &site : unseen)
+        EXPECT_EQ(site.rfind("src/harness/main.cpp:", 0), 0U) << site << " never reported a failure";
+}
+
+} // namespace
+} // namespace varnel_test

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 
@@ -115,25 +114,6 @@ TEST(SqliteReport, AnUnknownDataSourceEndsThroughTheBudget)
         }
     }
     EXPECT_EQ(expectedCount, 52);
-}
-
-// Every use of the call check in the sources, as "file:line".
-std::set<std::string> check_sites()
-{
-    std::set<std::string> sites;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
-        if (entry.path().extension() != ".cpp")
-            continue;
-        std::ifstream in(entry.path());
-        int lineNumber = 0;
-        for (std::string line; std::getline(in, line);) {
-            lineNumber++;
-            if (line.find("CHECK_RC(") != std::string::npos && line.find("#define") == std::string::npos)
-                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
-                             std::to_string(lineNumber));
-        }
-    }
-    return sites;
 }
 
 TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)

@@ -7,14 +7,16 @@
 namespace varnel_test {
 
 scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
-                             const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+                             const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+                             bool withLog)
 {
     std::filesystem::path dir = make_test_dir(name);
     std::map<std::string, std::string> fullEnv =
         write_odbc_config(dir, {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}});
     write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
     fullEnv["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
-    fullEnv["SCRIPTED_DRIVER_LOG"] = (dir / "log.jsonl").string();
+    if (withLog)
+        fullEnv["SCRIPTED_DRIVER_LOG"] = (dir / "log.jsonl").string();
     for (const auto &[key, value] : env)
         fullEnv[key] = value;
 

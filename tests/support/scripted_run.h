@@ -22,7 +22,7 @@ struct scripted_result {
 // script's "faults" array. VARNEL_PASSWORD is unset unless env sets it.
 scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
                              const std::vector<std::string> &args = {},
-                             const std::map<std::string, std::string> &env = {});
+                             const std::map<std::string, std::string> &env = {}, bool withLog = true);
 
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);

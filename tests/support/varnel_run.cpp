@@ -176,6 +176,24 @@ std::filesystem::path expected_dir()
     return source_dir() / "tests" / "expected";
 }
 
+std::set<std::string> check_sites()
+{
+    std::set<std::string> sites;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream in(entry.path());
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            lineNumber++;
+            if (line.find("CHECK_RC(") != std::string::npos && line.find("#define") == std::string::npos)
+                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
+                             std::to_string(lineNumber));
+        }
+    }
+    return sites;
+}
+
 std::vector<std::string> split_lines(const std::string &text)
 {
     std::vector<std::string> lines;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ std::string diff_texts(const std::string &expected, const std::string &actual, c
 std::string varnel_binary();
 std::filesystem::path source_dir();
 std::filesystem::path expected_dir();
+
+// Every use of the call check in the sources, as "file:line" relative to
+// the source root, the form the location lines name them in.
+std::set<std::string> check_sites();
 
 // The report lines one by one, without their newline.
 std::vector<std::string> split_lines(const std::string &text);
