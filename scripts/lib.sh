@@ -31,10 +31,26 @@ ensure_i386() {
     fi
 }
 
-# The driver library of an installed ODBC driver package for one
-# architecture (x86_64-linux-gnu or i386-linux-gnu).
+servers_dir="$build_dir/servers"
+cache_dir="$build_dir/cache"
+mariadb_port=${VARNEL_MARIADB_PORT:-33306}
+postgresql_port=${VARNEL_POSTGRESQL_PORT:-35432}
+
+# The ODBC driver libraries for one architecture (x86_64-linux-gnu or
+# i386-linux-gnu). Debian's MariaDB driver installs for one architecture
+# only, so the i386 one comes out of its package into the cache.
 sqlite_driver() {
     echo "/usr/lib/$1/odbc/libsqlite3odbc.so"
+}
+mariadb_driver() {
+    if [ "$1" = i386-linux-gnu ]; then
+        echo "$cache_dir/odbc-mariadb-i386/usr/lib/i386-linux-gnu/odbc/libmaodbc.so"
+    else
+        echo "/usr/lib/$1/odbc/libmaodbc.so"
+    fi
+}
+postgresql_driver() {
+    echo "/usr/lib/$1/odbc/psqlodbca.so"
 }
 
 # Writes the data sources of the project's own ODBC configuration:
@@ -47,6 +63,20 @@ write_odbc_config() {
 Description=embedded SQLite database of the demo
 Driver=SQLite3
 Database=$build_dir/dorvane_test.db
+
+[mariadb]
+Description=local MariaDB server of scripts/servers
+Driver=MariaDB
+Server=127.0.0.1
+Port=$mariadb_port
+Database=varnel
+
+[postgresql]
+Description=local PostgreSQL server of scripts/servers
+Driver=PostgreSQL
+Servername=127.0.0.1
+Port=$postgresql_port
+Database=varnel
 INI
     local preset arch
     for preset in x64 x86; do
@@ -56,9 +86,29 @@ INI
 [SQLite3]
 Description=SQLite3 ODBC driver, $arch
 Driver=$(sqlite_driver $arch)
+
+[MariaDB]
+Description=MariaDB Connector/ODBC, $arch
+Driver=$(mariadb_driver $arch)
+
+[PostgreSQL]
+Description=PostgreSQL ODBC driver (ANSI), $arch
+Driver=$(postgresql_driver $arch)
 INI
     done
-    if [ -n "$(type -t write_server_sources)" ]; then write_server_sources; fi
+}
+
+# The password of the local servers: VARNEL_PASSWORD when set, else the one
+# that scripts/servers generated and keeps readable by its owner only.
+server_password() {
+    if [ -n "${VARNEL_PASSWORD+set}" ]; then
+        printf '%s' "$VARNEL_PASSWORD"
+    elif [ -r "$servers_dir/password" ]; then
+        cat "$servers_dir/password"
+    else
+        echo "no password yet: run scripts/servers up" >&2
+        return 1
+    fi
 }
 
 # Runs a command with the project's ODBC configuration for one preset.

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,61 @@ run_result run_program(const std::vector<std::string> &argv, const std::map<std:
         if (fd.fd >= 0)
             close(fd.fd);
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                           const std::string &trigger, const std::function<void(pid_t)> &onTrigger,
+                           int timeoutSeconds)
+{
+    std::vector<std::string> args = argv;
+    std::vector<std::string> envStrings;
+    for (const auto &[key, value] : env)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char *> argp = c_strings(args);
+    std::vector<char *> envp = c_strings(envStrings);
+
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+
+    run_result result;
+    bool triggered = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fd = {master, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char chunk[65536];
+        ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0)
+            break; // EIO: the program and its terminal are gone
+        result.out.append(chunk, static_cast<size_t>(got));
+        if (!triggered && result.out.find(trigger) != std::string::npos) {
+            triggered = true;
+            onTrigger(pid);
+        }
+    }
+    close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))

@@ -2,7 +2,10 @@
 // writes a private ODBC configuration, and compares reports.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +28,13 @@ inline constexpr int HANG_TIMEOUT_SECONDS = 120;
 // standard output and error; a run that outlives the timeout is killed.
 run_result run_program(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
                        int timeoutSeconds = HANG_TIMEOUT_SECONDS);
+
+// Runs argv[0] on a pseudo-terminal, so that its output comes line by line
+// as a person would see it; the first time the output holds `trigger`,
+// onTrigger is called with the process id, the program still running.
+run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                           const std::string &trigger, const std::function<void(pid_t)> &onTrigger,
+                           int timeoutSeconds = HANG_TIMEOUT_SECONDS);
 
 // A fresh folder of this test's own under the build tree, removed by nobody,
 // so that a failed run can be looked at.

@@ -1,0 +1,200 @@
+// Whole runs against the local MariaDB and PostgreSQL servers of
+// scripts/servers, through Debian's ODBC drivers of this build's
+// architecture, and a MariaDB server killed while a run is under way.
+#include "support/expected_report.h"
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace varnel_test {
+namespace {
+
+const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
+
+// The process id recorded for a server of scripts/servers, when it runs.
+pid_t running_server(const std::filesystem::path &dir)
+{
+    std::string pidText = read_text(dir / "server.pid");
+    if (pidText.empty())
+        return 0;
+    auto pid = static_cast<pid_t>(std::stol(pidText));
+    return kill(pid, 0) == 0 ? pid : 0;
+}
+
+// Gone, or a zombie that nobody has reaped yet: either way no server.
+bool process_gone(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    size_t afterName = stat.rfind(')');
+    return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] == 'Z';
+}
+
+std::string server_password()
+{
+    if (const char *password = std::getenv("VARNEL_PASSWORD"))
+        return password;
+    return read_text(SERVERS_DIR / "password");
+}
+
+std::string server_port(const std::filesystem::path &dir)
+{
+    std::string port = read_text(dir / "port");
+    return port.substr(0, port.find('\n'));
+}
+
+// scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
+// the test instead of skipping it.
+#define REQUIRE_SERVER(name)                                                                                  \
+    do {                                                                                                      \
+        if (running_server(SERVERS_DIR / (name)) == 0) {                                                      \
+            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                     \
+            if (required != nullptr && std::string(required) == "1")                                          \
+                FAIL() << (name) << " is not running: scripts/servers up";                                    \
+            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                  \
+        }                                                                                                     \
+    } while (0)
+
+data_source mariadb_source(const std::string &port)
+{
+    return {"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+}
+
+data_source postgresql_source(const std::string &port)
+{
+    return {"postgresql", POSTGRESQL_DRIVER, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+}
+
+std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
+{
+    auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
+                                       postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
+    env["VARNEL_PASSWORD"] = password;
+    return env;
+}
+
+void expect_clean_exit(const run_result &run)
+{
+    EXPECT_FALSE(run.timedOut) << "varnel hung";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+void expect_not_shown(const run_result &run, const std::string &secret)
+{
+    ASSERT_FALSE(secret.empty());
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << "the password is in the report";
+    EXPECT_EQ(run.err.find(secret), std::string::npos) << "the password is on standard error";
+}
+
+TEST(ServerReport, MariaDB)
+{
+    REQUIRE_SERVER("mariadb");
+    std::filesystem::path dir = make_test_dir("server_mariadb");
+    run_result run = run_program({varnel_binary(), "mariadb"}, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report("mariadb.txt", run.out, dir);
+    expect_not_shown(run, server_password());
+}
+
+TEST(ServerReport, PostgreSQLRefusesTheGraveAccentsUntilTheBudgetEndsTheRun)
+{
+    REQUIRE_SERVER("postgresql");
+    std::filesystem::path dir = make_test_dir("server_postgresql");
+    run_result run = run_program({varnel_binary(), "postgresql"}, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report("postgresql.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "max errors, exiting");
+    expect_not_shown(run, server_password());
+}
+
+TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
+{
+    REQUIRE_SERVER("mariadb");
+    const std::string wrong = "wrong-canary-5d1c9e";
+    std::filesystem::path dir = make_test_dir("server_wrong_password");
+    for (bool asArgument : {false, true}) {
+        SCOPED_TRACE(asArgument ? "password as argument" : "password from VARNEL_PASSWORD");
+        std::vector<std::string> argv = {varnel_binary(), "mariadb"};
+        if (asArgument)
+            argv.insert(argv.end(), {"root", wrong});
+        run_result run = run_program(argv, servers_env(dir, asArgument ? server_password() : wrong));
+        expect_clean_exit(run);
+        std::vector<std::string> lines = split_lines(mask_lines(run.out));
+        ASSERT_GE(lines.size(), 7U);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+                  (std::vector<std::string>{"connecting to mariadb", "error counter: 1", "check_error> SQL_ERROR",
+                                            "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                                            "SQLSTATE: 28000", "Native Error Code: 1045"}));
+        EXPECT_NE(lines[6].find("Access denied for user 'root'"), std::string::npos) << lines[6];
+        EXPECT_EQ(lines.back(), "max errors, exiting");
+        expect_not_shown(run, wrong);
+        expect_not_shown(run, server_password());
+    }
+}
+
+// A MariaDB server of the test's own is killed once the run has reached
+// the SQL-type phase: the run reports each failure and ends by itself.
+TEST(ServerReport, AServerKilledMidRun)
+{
+    REQUIRE_SERVER("mariadb");
+    std::filesystem::path dir = make_test_dir("server_killed");
+    std::filesystem::path serverDir = dir / "mariadb";
+    const std::string port = std::to_string(PRIVATE_MARIADB_PORT);
+    std::string servers = (source_dir() / "scripts" / "servers").string();
+    std::map<std::string, std::string> scriptEnv = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
+                                                    {"VARNEL_PASSWORD", server_password()}};
+    run_result up = run_program({"/bin/bash", servers, "instance-up", "mariadb", serverDir.string(), port}, scriptEnv);
+    ASSERT_EQ(up.exitStatus, 0) << up.out << up.err;
+    pid_t server = running_server(serverDir);
+    ASSERT_GT(server, 0);
+
+    auto env = write_odbc_config(dir, {mariadb_source(port)});
+    env["VARNEL_PASSWORD"] = server_password();
+    bool killed = false;
+    auto started = std::chrono::steady_clock::now();
+    run_result run = run_in_terminal(
+        {varnel_binary(), "mariadb"}, env, "Inserting and fetching into SQL_C_BIT from supported data types\n",
+        [&](pid_t varnel) {
+            // Held still while the server dies, so that the kill lands in the
+            // SQL-type phase whatever the machine's speed.
+            kill(varnel, SIGSTOP);
+            kill(server, SIGKILL);
+            for (int i = 0; i < 600 && !process_gone(server); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            killed = process_gone(server);
+            kill(varnel, SIGCONT);
+        });
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("seconds", std::to_string(seconds));
+    run_program({"/bin/bash", servers, "instance-down", serverDir.string()}, scriptEnv);
+
+    ASSERT_TRUE(killed) << "the server did not die";
+    expect_clean_exit(run);
+    std::string report = mask_lines(run.out);
+    size_t phase = report.find("Inserting and fetching into SQL_C_BIT");
+    ASSERT_NE(phase, std::string::npos);
+    std::vector<std::string> after = split_lines(report.substr(phase));
+    // The connection is gone: statements fail with the driver's diagnostics.
+    size_t reports = 0;
+    for (const std::string &line : after)
+        reports += line.starts_with("SQLSTATE: ") ? 1U : 0U;
+    EXPECT_GE(reports, 5U) << report;
+    EXPECT_NE(report.find("SQLSTATE: 08S01\n"), std::string::npos) << "no communication link failure:\n" << report;
+    std::vector<std::string> lines = split_lines(report);
+    EXPECT_TRUE(lines.back() == "max errors, exiting" || lines.back() == "disconnecting") << lines.back();
+    expect_not_shown(run, server_password());
+}
+
+} // namespace
+} // namespace varnel_test
