@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -43,13 +44,19 @@ std::vector<std::pair<std::string, long>> calls_of_a_clean_run()
 // One run per position, spread over as many workers as the machine has.
 std::vector<outcome> run_campaign(const std::vector<position> &positions)
 {
+    // Under AddressSanitizer the campaign looks for crashes, hangs and bad
+    // counts; leaks, whose stacks want the slow unwinder, are left to the
+    // other tests, which would take many minutes more over every position.
+    std::map<std::string, std::string> env;
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0:fast_unwind_on_malloc=1";
     std::vector<outcome> outcomes(positions.size());
     auto runOne = [&](size_t i) {
         const position &at = positions[i];
         nlohmann::json fault = fault_at(at.call, at.occurrence, at.rc,
                                         nlohmann::json::array({{{"state", "HY000"}, {"message", "campaign"}}}));
         std::string name = "campaign/" + at.call + "_" + std::to_string(at.occurrence) + "_" + std::to_string(at.rc);
-        scripted_result result = run_scripted(name, nlohmann::json::array({fault}), {}, {}, false);
+        scripted_result result = run_scripted(name, nlohmann::json::array({fault}), {}, env, false);
         outcomes[i] = {at, result.run, result.lines};
     };
     std::atomic<size_t> next{0};
@@ -77,10 +84,19 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
 {
     std::vector<std::pair<std::string, long>> calls = calls_of_a_clean_run();
     ASSERT_GT(calls.size(), 400U);
+    // Every position fails every way; under the sanitizers, whose runs cost
+    // many times more, every position fails hard and one other way in turn,
+    // so that each way still meets every kind of call.
+    const int ways[] = {SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO};
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
     std::vector<position> positions;
-    for (const auto &[call, occurrence] : calls) {
-        for (int rc : {SQL_ERROR, SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO})
-            positions.push_back({call, occurrence, rc});
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(ways); w++) {
+            if (!sanitized || w == i % std::size(ways))
+                positions.push_back({call, occurrence, ways[w]});
+        }
     }
     std::vector<outcome> outcomes = run_campaign(positions);
 

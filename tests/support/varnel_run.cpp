@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -31,13 +32,27 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 
 } // namespace
 
+// The environment of a child: exactly what the test gives, and the
+// sanitizers' settings of the test run, so that a sanitized build reports
+// from every process.
+static std::vector<std::string> child_environment(const std::map<std::string, std::string> &env)
+{
+    std::map<std::string, std::string> full = env;
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char *value = std::getenv(name); value != nullptr && !full.count(name))
+            full[name] = value;
+    }
+    std::vector<std::string> envStrings;
+    for (const auto &[key, value] : full)
+        envStrings.push_back(key + "=" + value);
+    return envStrings;
+}
+
 run_result run_program(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
                        int timeoutSeconds)
 {
     std::vector<std::string> args = argv;
-    std::vector<std::string> envStrings;
-    for (const auto &[key, value] : env)
-        envStrings.push_back(key + "=" + value);
+    std::vector<std::string> envStrings = child_environment(env);
     std::vector<char *> argp = c_strings(args);
     std::vector<char *> envp = c_strings(envStrings);
 
@@ -106,9 +121,7 @@ run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<
                            int timeoutSeconds)
 {
     std::vector<std::string> args = argv;
-    std::vector<std::string> envStrings;
-    for (const auto &[key, value] : env)
-        envStrings.push_back(key + "=" + value);
+    std::vector<std::string> envStrings = child_environment(env);
     std::vector<char *> argp = c_strings(args);
     std::vector<char *> envp = c_strings(envStrings);
 
@@ -169,8 +182,15 @@ std::map<std::string, std::string> write_odbc_config(const std::filesystem::path
 {
     std::ostringstream drivers;
     std::ostringstream dsns;
+    // Under the sanitizers the drivers stay loaded to the end, so that what
+    // they leak is named after them and not after whatever took their place.
+    const char *keepLoaded = std::getenv("VARNEL_TEST_DONT_DLCLOSE");
+    bool dontDlclose = keepLoaded != nullptr && std::string(keepLoaded) == "1";
     for (const data_source &source : sources) {
-        drivers << "[" << source.name << " driver]\nDriver=" << source.driverPath << "\n\n";
+        drivers << "[" << source.name << " driver]\nDriver=" << source.driverPath << "\n";
+        if (dontDlclose)
+            drivers << "DontDLClose=1\n";
+        drivers << "\n";
         dsns << "[" << source.name << "]\nDriver=" << source.name << " driver\n";
         for (const auto &[key, value] : source.attributes)
             dsns << key << "=" << value << "\n";

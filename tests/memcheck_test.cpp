@@ -1,0 +1,63 @@
+// varnel under valgrind's memcheck, against the SQLite data source: a whole
+// run and a run that the error budget ends. No invalid access, no use of
+// uninitialised values and no leak may show but those that
+// tests/valgrind.supp names (each there with its reason).
+#include "support/expected_report.h"
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel_test {
+namespace {
+
+run_result run_memcheck(const std::filesystem::path &dir, const std::vector<std::string> &args, std::string *log)
+{
+    std::vector<std::string> argv = {"/usr/bin/valgrind",
+                                     "--tool=memcheck",
+                                     "--error-exitcode=99",
+                                     "--leak-check=full",
+                                     "--show-leak-kinds=definite,indirect,possible",
+                                     "--errors-for-leak-kinds=definite,indirect,possible",
+                                     "--track-origins=yes",
+                                     "--num-callers=40",
+                                     "--suppressions=" + (source_dir() / "tests" / "valgrind.supp").string(),
+                                     "--log-file=" + (dir / "valgrind.log").string(),
+                                     varnel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = write_odbc_config(dir, {sqlite_source(dir)});
+    env["PATH"] = "/usr/bin:/bin";
+    run_result run = run_program(argv, env);
+    *log = read_text(dir / "valgrind.log");
+    return run;
+}
+
+void expect_no_error(const run_result &run, const std::string &log)
+{
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << log;
+    EXPECT_NE(log.find("ERROR SUMMARY: 0 errors"), std::string::npos) << log;
+    EXPECT_NE(log.find("definitely lost: 0 bytes"), std::string::npos) << log;
+}
+
+TEST(Memcheck, AWholeRunAgainstSqlite)
+{
+    std::filesystem::path dir = make_test_dir("memcheck_whole");
+    std::string log;
+    run_result run = run_memcheck(dir, {}, &log);
+    expect_no_error(run, log);
+    expect_report("sqlite.txt", run.out, dir);
+}
+
+TEST(Memcheck, ARunThatTheBudgetEnds)
+{
+    std::filesystem::path dir = make_test_dir("memcheck_budget");
+    std::string log;
+    run_result run = run_memcheck(dir, {"nosuch_dsn"}, &log);
+    expect_no_error(run, log);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "max errors, exiting");
+}
+
+} // namespace
+} // namespace varnel_test
