@@ -143,6 +143,43 @@ TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
     }
 }
 
+// A canary user and password, by argument and by VARNEL_PASSWORD, against
+// every kind of data source of the test run. The password is never shown;
+// the user only where a server's own message names it (MariaDB's "Access
+// denied for user ..."), which the report gives as the server said it.
+TEST(ServerReport, ACanaryUserAndPasswordAreShownNowhere)
+{
+    REQUIRE_SERVER("mariadb");
+    REQUIRE_SERVER("postgresql");
+    const std::string password = "pw-canary-0b7e41";
+    const std::string user = "user-canary-9c2d";
+    std::filesystem::path dir = make_test_dir("server_canary");
+    auto env = write_odbc_config(dir, {sqlite_source(dir), {"scripted", SCRIPTED_DRIVER, {}},
+                                       mariadb_source(server_port(SERVERS_DIR / "mariadb")),
+                                       postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
+    for (const char *dsn : {"dorvane_test", "scripted", "mariadb", "postgresql"}) {
+        for (bool asArgument : {true, false}) {
+            SCOPED_TRACE(std::string(dsn) + (asArgument ? ", password as argument" : ", password from VARNEL_PASSWORD"));
+            std::vector<std::string> argv = {varnel_binary(), dsn, user};
+            auto runEnv = env;
+            if (asArgument)
+                argv.push_back(password);
+            else
+                runEnv["VARNEL_PASSWORD"] = password;
+            run_result run = run_program(argv, runEnv);
+            expect_clean_exit(run);
+            EXPECT_EQ(split_lines(run.out).front(), std::string("connecting to ") + dsn);
+            expect_not_shown(run, password);
+            EXPECT_EQ(run.err.find(user), std::string::npos);
+            for (const std::string &line : split_lines(run.out)) {
+                if (line.find(user) != std::string::npos) {
+                    EXPECT_EQ(line.rfind("buffer: ", 0), 0U) << "the user name outside a diagnostic: " << line;
+                }
+            }
+        }
+    }
+}
+
 // A MariaDB server of the test's own is killed once the run has reached
 // the SQL-type phase: the run reports each failure and ends by itself.
 TEST(ServerReport, AServerKilledMidRun)
