@@ -35,24 +35,21 @@ TEST_P(FindSqlType, FindsTheFirstRowWithTheCode)
     EXPECT_STREQ(sql_types[*index].name, c.expectedName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, FindSqlType,
-                         testing::Values(lookup_case{-7, 0, "SQL_BIT"}, lookup_case{-6, 1, "SQL_TINYINT"},
-                                         lookup_case{5, 2, "SQL_SMALLINT"}, lookup_case{4, 3, "SQL_LONG"},
-                                         lookup_case{-5, 4, "SQL_BIGINT"}, lookup_case{6, 5, "SQL_FLOAT"},
-                                         lookup_case{8, 6, "SQL_DOUBLE"}, lookup_case{7, 7, "SQL_REAL"},
-                                         lookup_case{2, 8, "SQL_NUMERIC"}, lookup_case{1, 9, "SQL_CHAR"},
-                                         lookup_case{12, 10, "SQL_VARCHAR"}, lookup_case{-3, 11, "SQL_VARBINARY"},
-                                         lookup_case{-1, 12, "SQL_LONGVARCHAR"},
-                                         lookup_case{-4, 13, "SQL_LONGVARBINARY"}, lookup_case{3, -1, nullptr},
-                                         lookup_case{0, -1, nullptr}, lookup_case{99, -1, nullptr},
-                                         lookup_case{-25, -1, nullptr}, lookup_case{-2, -1, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, FindSqlType,
+    testing::Values(lookup_case{-7, 0, "SQL_BIT"}, lookup_case{-6, 1, "SQL_TINYINT"}, lookup_case{5, 2, "SQL_SMALLINT"},
+                    lookup_case{4, 3, "SQL_LONG"}, lookup_case{-5, 4, "SQL_BIGINT"}, lookup_case{6, 5, "SQL_FLOAT"},
+                    lookup_case{8, 6, "SQL_DOUBLE"}, lookup_case{7, 7, "SQL_REAL"}, lookup_case{2, 8, "SQL_NUMERIC"},
+                    lookup_case{1, 9, "SQL_CHAR"}, lookup_case{12, 10, "SQL_VARCHAR"},
+                    lookup_case{-3, 11, "SQL_VARBINARY"}, lookup_case{-1, 12, "SQL_LONGVARCHAR"},
+                    lookup_case{-4, 13, "SQL_LONGVARBINARY"}, lookup_case{3, -1, nullptr}, lookup_case{0, -1, nullptr},
+                    lookup_case{99, -1, nullptr}, lookup_case{-25, -1, nullptr}, lookup_case{-2, -1, nullptr}));
 
 TEST(Catalogue, CTypesInTheirOrderWithTheirOdbcCodes)
 {
-    const type_entry expected[] = {{-7, "SQL_C_BIT"},      {-6, "SQL_C_TINYINT"}, {5, "SQL_C_SHORT"},
-                                   {4, "SQL_C_LONG"},      {-25, "SQL_C_SBIGINT"}, {7, "SQL_C_FLOAT"},
-                                   {8, "SQL_C_DOUBLE"},    {2, "SQL_C_NUMERIC"}, {99, "SQL_C_DEFAULT"},
-                                   {1, "SQL_C_CHAR"}};
+    const type_entry expected[] = {
+        {-7, "SQL_C_BIT"},  {-6, "SQL_C_TINYINT"}, {5, "SQL_C_SHORT"},   {4, "SQL_C_LONG"},     {-25, "SQL_C_SBIGINT"},
+        {7, "SQL_C_FLOAT"}, {8, "SQL_C_DOUBLE"},   {2, "SQL_C_NUMERIC"}, {99, "SQL_C_DEFAULT"}, {1, "SQL_C_CHAR"}};
     ASSERT_EQ(std::size(c_types), std::size(expected));
     for (size_t row = 0; row < std::size(expected); row++) {
         EXPECT_EQ(c_types[row].code, expected[row].code) << "row " << row;

@@ -47,9 +47,9 @@ std::vector<hostile_case> all_cases()
     const std::pair<const char *, setting> settings[] = {
         {"dsn", setting::dsn}, {"user", setting::user}, {"password", setting::password}};
     const std::pair<const char *, const std::string *> values[] = {{"longest", &LONGEST_ARGUMENT},
-                                                                    {"not_utf8", &NOT_UTF8},
-                                                                    {"quoting", &QUOTING},
-                                                                    {"connection_string", &CONNECTION_STRING}};
+                                                                   {"not_utf8", &NOT_UTF8},
+                                                                   {"quoting", &QUOTING},
+                                                                   {"connection_string", &CONNECTION_STRING}};
     static std::vector<std::string> labels;
     labels.reserve(32);
     for (const auto &[settingName, which] : settings) {

@@ -72,13 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                     nlohmann::json::array({on_statement(DELETE, 2, SQL_STILL_EXECUTING)}),
                     {"error counter: 1", "check_error> Received rc from api rc=2",
                      "return code = 2 reported from file: src/conversion/c_type_phase.cpp, line: #"}},
-        report_case{"any_other_number",
-                    nlohmann::json::array({on_statement(DELETE, 1, -7, nlohmann::json::array({record("HY000", 3, "odd")}))}),
-                    // The driver manager keeps a driver's records only for
-                    // SQL_ERROR and SQL_SUCCESS_WITH_INFO.
-                    {"error counter: 1", "check_error> Received rc from api rc=-7",
-                     "return code = -7 reported from file: src/conversion/c_type_phase.cpp, line: #", "",
-                     "===Bool value is FALSE==="}},
+        report_case{
+            "any_other_number",
+            nlohmann::json::array({on_statement(DELETE, 1, -7, nlohmann::json::array({record("HY000", 3, "odd")}))}),
+            // The driver manager keeps a driver's records only for
+            // SQL_ERROR and SQL_SUCCESS_WITH_INFO.
+            {"error counter: 1", "check_error> Received rc from api rc=-7",
+             "return code = -7 reported from file: src/conversion/c_type_phase.cpp, line: #", "",
+             "===Bool value is FALSE==="}},
         report_case{"invalid_handle",
                     nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_INVALID_HANDLE)}),
                     {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_INVALID HANDLE ",
@@ -89,36 +90,37 @@ INSTANTIATE_TEST_SUITE_P(
                     {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_ERROR", MAIN_CPP, "",
                      "===Bool value is TRUE==="}},
         report_case{"several_records_in_order",
-                    nlohmann::json::array({on_statement(
-                        CREATE_BIT, 1, SQL_ERROR,
-                        nlohmann::json::array({record("42000", -1, "first"), record("01000", 0, "second"),
-                         record("HY000", 2147483647, "third")}))}),
-                    {"error counter: 1", "check_error> SQL_ERROR", MAIN_CPP, "SQLSTATE: 42000",
-                     "Native Error Code: -1", "buffer: first ", "SQLSTATE: 01000", "Native Error Code: 0",
-                     "buffer: second ", "SQLSTATE: HY000", "Native Error Code: 2147483647", "buffer: third ", "",
-                     "===Bool value is TRUE==="}},
-        report_case{"message_of_512_printed_whole",
                     nlohmann::json::array(
-                        {on_statement(CREATE_BIT, 1, SQL_ERROR, nlohmann::json::array({record("HY000", 1, LONGEST), record("HY001", 2, "next")}))}),
+                        {on_statement(CREATE_BIT, 1, SQL_ERROR,
+                                      nlohmann::json::array({record("42000", -1, "first"), record("01000", 0, "second"),
+                                                             record("HY000", 2147483647, "third")}))}),
+                    {"error counter: 1", "check_error> SQL_ERROR", MAIN_CPP, "SQLSTATE: 42000", "Native Error Code: -1",
+                     "buffer: first ", "SQLSTATE: 01000", "Native Error Code: 0", "buffer: second ", "SQLSTATE: HY000",
+                     "Native Error Code: 2147483647", "buffer: third ", "", "===Bool value is TRUE==="}},
+        report_case{"message_of_512_printed_whole",
+                    nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_ERROR,
+                                                        nlohmann::json::array({record("HY000", 1, LONGEST),
+                                                                               record("HY001", 2, "next")}))}),
                     {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: " + LONGEST + " ", "SQLSTATE: HY001",
                      "Native Error Code: 2", "buffer: next ", "", "===Bool value is TRUE==="}},
-        report_case{"longer_message_ends_the_listing",
-                    nlohmann::json::array({on_statement(
-                        CREATE_BIT, 1, SQL_ERROR,
-                        nlohmann::json::array({record("HY000", 1, "fits"), record("HY001", 2, TOO_LONG), record("HY002", 3, "never")}))}),
-                    {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: fits ", "",
-                     "===Bool value is TRUE==="}}),
+        report_case{
+            "longer_message_ends_the_listing",
+            nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_ERROR,
+                                                nlohmann::json::array({record("HY000", 1, "fits"),
+                                                                       record("HY001", 2, TOO_LONG),
+                                                                       record("HY002", 3, "never")}))}),
+            {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: fits ", "", "===Bool value is TRUE==="}}),
     [](const testing::TestParamInfo<report_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Check, SuccessWithInfoPassesSilently)
 {
     nlohmann::json info = nlohmann::json::array({record("01000", 5, "general warning")});
-    scripted_result result = run_scripted(
-        "check_success_with_info",
-        nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_SUCCESS_WITH_INFO, info),
-                               fault_at("SQLBindParameter", 3, SQL_SUCCESS_WITH_INFO, info),
-                               fault_at("SQLGetData", 4, SQL_SUCCESS_WITH_INFO, info),
-                               fault_at("SQLFreeStmt/CLOSE", 1, SQL_SUCCESS_WITH_INFO, info)}));
+    scripted_result result =
+        run_scripted("check_success_with_info",
+                     nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_SUCCESS_WITH_INFO, info),
+                                            fault_at("SQLBindParameter", 3, SQL_SUCCESS_WITH_INFO, info),
+                                            fault_at("SQLGetData", 4, SQL_SUCCESS_WITH_INFO, info),
+                                            fault_at("SQLFreeStmt/CLOSE", 1, SQL_SUCCESS_WITH_INFO, info)}));
     expect_clean_exit(result.run);
     std::string expected = read_text(expected_dir() / "scripted.txt");
     std::string report;
@@ -138,13 +140,14 @@ TEST(Check, TheFiftyFirstHardErrorEndsTheRun)
     scripted_result result = run_scripted("check_budget", nlohmann::json::array({everyBind}));
     expect_clean_exit(result.run);
     EXPECT_EQ(expect_counter_lines_count_up(result.lines), 51);
-    ASSERT_TRUE(has_block(result.lines, {"error counter: 50", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
-                                         "SQLSTATE: HY000", "Native Error Code: 7", "buffer: scripted failure "}));
-    EXPECT_TRUE(has_block(result.lines, {"error counter: 51", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
-                                         "SQLSTATE: HY000", "Native Error Code: 7", "buffer: scripted failure ",
-                                         "max errors, exiting"}));
+    ASSERT_TRUE(
+        has_block(result.lines, {"error counter: 50", "check_error> SQL_ERROR",
+                                 "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
+                                 "SQLSTATE: HY000", "Native Error Code: 7", "buffer: scripted failure "}));
+    EXPECT_TRUE(has_block(
+        result.lines, {"error counter: 51", "check_error> SQL_ERROR",
+                       "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
+                       "SQLSTATE: HY000", "Native Error Code: 7", "buffer: scripted failure ", "max errors, exiting"}));
     EXPECT_EQ(result.lines.back(), "max errors, exiting");
     EXPECT_EQ(std::count(result.lines.begin(), result.lines.end(), "max errors, exiting"), 1);
 
@@ -164,9 +167,10 @@ TEST(Check, TheFiftyFirstHardErrorEndsTheRun)
 // ending the run; the next hard error ends it at once.
 TEST(Check, NoDataNeverEndsTheRunButTheNextHardErrorDoes)
 {
-    nlohmann::json noData = {{"call", "SQLBindParameter"}, {"from", 1}, {"count", 60}, {"rc", SQL_NO_DATA},
-                             {"perform", true}};
-    nlohmann::json error = fault_at("SQLBindParameter", 61, SQL_ERROR, nlohmann::json::array({record("HY000", 61, "the one error")}));
+    nlohmann::json noData = {
+        {"call", "SQLBindParameter"}, {"from", 1}, {"count", 60}, {"rc", SQL_NO_DATA}, {"perform", true}};
+    nlohmann::json error =
+        fault_at("SQLBindParameter", 61, SQL_ERROR, nlohmann::json::array({record("HY000", 61, "the one error")}));
     scripted_result result = run_scripted("check_no_data_then_error", nlohmann::json::array({noData, error}));
     expect_clean_exit(result.run);
     EXPECT_EQ(std::count(result.lines.begin(), result.lines.end(), "check_error> SQL_NO_DATA_FOUND"), 60);
@@ -174,10 +178,10 @@ TEST(Check, NoDataNeverEndsTheRunButTheNextHardErrorDoes)
     EXPECT_EQ(expect_counter_lines_count_up(result.lines), 62);
     ASSERT_GE(result.lines.size(), 7U);
     std::vector<std::string> tail(result.lines.end() - 6, result.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"check_error> SQL_ERROR",
-                                              "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
-                                              "SQLSTATE: HY000", "Native Error Code: 61", "buffer: the one error ",
-                                              "max errors, exiting"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "check_error> SQL_ERROR",
+                        "return code = -1 reported from file: src/conversion/sql_type_phase.cpp, line: #",
+                        "SQLSTATE: HY000", "Native Error Code: 61", "buffer: the one error ", "max errors, exiting"}));
     std::string counterLine = *(result.lines.end() - 7);
     EXPECT_TRUE(counterLine.ends_with(" orind 0 error counter: 62")) << counterLine;
 }

@@ -41,15 +41,16 @@ const std::map<std::string, std::string> CANARY = {{"VARNEL_PASSWORD", "canary-f
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, Settings,
-    testing::Values(settings_case{"no_arguments", {}, {}, "dorvane_test", "root", ""},
-                    settings_case{"password_from_env", {}, CANARY, "dorvane_test", "root", "canary-from-env"},
-                    settings_case{"one", {"scripted"}, CANARY, "scripted", "root", "canary-from-env"},
-                    settings_case{"two", {"scripted", "alice"}, CANARY, "scripted", "alice", "canary-from-env"},
-                    settings_case{"three", {"scripted", "alice", "s3cret"}, CANARY, "scripted", "alice", "s3cret"},
-                    settings_case{"fourth_ignored", {"scripted", "alice", "s3cret", "dorvane_test"}, CANARY,
-                                  "scripted", "alice", "s3cret"},
-                    settings_case{"empty_user_and_password", {"scripted", "", ""}, CANARY, "scripted", "", ""},
-                    settings_case{"empty_env_password", {}, {{"VARNEL_PASSWORD", ""}}, "dorvane_test", "root", ""}),
+    testing::Values(
+        settings_case{"no_arguments", {}, {}, "dorvane_test", "root", ""},
+        settings_case{"password_from_env", {}, CANARY, "dorvane_test", "root", "canary-from-env"},
+        settings_case{"one", {"scripted"}, CANARY, "scripted", "root", "canary-from-env"},
+        settings_case{"two", {"scripted", "alice"}, CANARY, "scripted", "alice", "canary-from-env"},
+        settings_case{"three", {"scripted", "alice", "s3cret"}, CANARY, "scripted", "alice", "s3cret"},
+        settings_case{
+            "fourth_ignored", {"scripted", "alice", "s3cret", "dorvane_test"}, CANARY, "scripted", "alice", "s3cret"},
+        settings_case{"empty_user_and_password", {"scripted", "", ""}, CANARY, "scripted", "", ""},
+        settings_case{"empty_env_password", {}, {{"VARNEL_PASSWORD", ""}}, "dorvane_test", "root", ""}),
     [](const testing::TestParamInfo<settings_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Entry, NeitherUserNorPasswordIsPrinted)
@@ -65,26 +66,25 @@ TEST(Entry, NeitherUserNorPasswordIsPrinted)
 
 TEST(Entry, AFailedConnectGoesOnToAllocateTheStatement)
 {
-    nlohmann::json refused = fault_at("SQLConnect", 1, SQL_ERROR,
-                                      nlohmann::json::array({{{"state", "28000"},
-                                                              {"native", 1045},
-                                                              {"message", "access denied"}}}));
+    nlohmann::json refused =
+        fault_at("SQLConnect", 1, SQL_ERROR,
+                 nlohmann::json::array({{{"state", "28000"}, {"native", 1045}, {"message", "access denied"}}}));
     scripted_result result = run_scripted("entry_connect_refused", nlohmann::json::array({refused}));
     expect_clean_exit(result.run);
-    EXPECT_TRUE(has_block(result.lines, {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         // The driver manager prefixes what a driver says while it connects.
-                                         "SQLSTATE: 28000", "Native Error Code: 1045", "buffer: [unixODBC]access denied ",
-                                         "error counter: 2", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         "SQLSTATE: 08003"}));
+    EXPECT_TRUE(has_block(result.lines,
+                          {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_ERROR",
+                           "return code = -1 reported from file: src/harness/main.cpp, line: #",
+                           // The driver manager prefixes what a driver says while it connects.
+                           "SQLSTATE: 28000", "Native Error Code: 1045", "buffer: [unixODBC]access denied ",
+                           "error counter: 2", "check_error> SQL_ERROR",
+                           "return code = -1 reported from file: src/harness/main.cpp, line: #", "SQLSTATE: 08003"}));
     EXPECT_EQ(result.lines.back(), "max errors, exiting");
 }
 
 TEST(Entry, AStatementThatCannotBeAllocatedLeavesANullHandle)
 {
-    scripted_result result = run_scripted("entry_no_statement",
-                                          nlohmann::json::array({fault_at("SQLAllocHandle/STMT", 1, SQL_ERROR)}));
+    scripted_result result =
+        run_scripted("entry_no_statement", nlohmann::json::array({fault_at("SQLAllocHandle/STMT", 1, SQL_ERROR)}));
     expect_clean_exit(result.run);
     // The statements then meet the null handle: the check names only the place.
     EXPECT_TRUE(has_block(result.lines, {"error counter: 2", "check_error> SQL_INVALID HANDLE ",
@@ -95,8 +95,8 @@ TEST(Entry, AStatementThatCannotBeAllocatedLeavesANullHandle)
 
 TEST(Entry, TheFirstDropFailsSilently)
 {
-    nlohmann::json dropFails = fault_at("SQLExecDirect", 1, SQL_ERROR,
-                                        nlohmann::json::array({{{"state", "42S02"}, {"message", "no table"}}}));
+    nlohmann::json dropFails =
+        fault_at("SQLExecDirect", 1, SQL_ERROR, nlohmann::json::array({{{"state", "42S02"}, {"message", "no table"}}}));
     dropFails["statement"] = "drop table `testbool`";
     scripted_result result = run_scripted("entry_first_drop", nlohmann::json::array({dropFails}));
     expect_clean_exit(result.run);
@@ -127,19 +127,18 @@ TEST(Entry, ACleanRunReleasesEverythingInReverseOrder)
 {
     scripted_result result = run_scripted("entry_teardown", nlohmann::json::array());
     expect_clean_exit(result.run);
-    EXPECT_EQ(teardown_calls(result.log),
-              (std::vector<std::string>{"SQLFreeHandle/STMT", "SQLDisconnect", "SQLFreeHandle/DBC",
-                                        "SQLFreeHandle/ENV"}));
+    EXPECT_EQ(teardown_calls(result.log), (std::vector<std::string>{"SQLFreeHandle/STMT", "SQLDisconnect",
+                                                                    "SQLFreeHandle/DBC", "SQLFreeHandle/ENV"}));
 }
 
 TEST(Entry, AFailedStatementReleaseStillDisconnects)
 {
-    scripted_result result = run_scripted("entry_free_stmt_fails",
-                                          nlohmann::json::array({fault_at("SQLFreeHandle/STMT", 1, SQL_ERROR)}));
+    scripted_result result =
+        run_scripted("entry_free_stmt_fails", nlohmann::json::array({fault_at("SQLFreeHandle/STMT", 1, SQL_ERROR)}));
     expect_clean_exit(result.run);
-    EXPECT_TRUE(has_block(result.lines, {"error counter: 2", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         "disconnecting"}));
+    EXPECT_TRUE(has_block(result.lines,
+                          {"error counter: 2", "check_error> SQL_ERROR",
+                           "return code = -1 reported from file: src/harness/main.cpp, line: #", "disconnecting"}));
     std::vector<std::string> calls = teardown_calls(result.log);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "SQLFreeHandle/STMT");
@@ -154,15 +153,15 @@ TEST(Entry, AFailedDisconnectStillTriesBothReleases)
     expect_clean_exit(result.run);
     // The driver manager refuses to free a connection that is still open,
     // and an environment that still has it.
-    EXPECT_TRUE(has_block(result.lines, {"disconnecting", "error counter: 2", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         "SQLSTATE: 25000", "Native Error Code: 0", "buffer: transaction open ",
-                                         "error counter: 3", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         "SQLSTATE: HY010"}));
-    EXPECT_TRUE(has_block(result.lines, {"error counter: 4", "check_error> SQL_ERROR",
-                                         "return code = -1 reported from file: src/harness/main.cpp, line: #",
-                                         "SQLSTATE: HY010"}));
+    EXPECT_TRUE(
+        has_block(result.lines,
+                  {"disconnecting", "error counter: 2", "check_error> SQL_ERROR",
+                   "return code = -1 reported from file: src/harness/main.cpp, line: #", "SQLSTATE: 25000",
+                   "Native Error Code: 0", "buffer: transaction open ", "error counter: 3", "check_error> SQL_ERROR",
+                   "return code = -1 reported from file: src/harness/main.cpp, line: #", "SQLSTATE: HY010"}));
+    EXPECT_TRUE(has_block(result.lines,
+                          {"error counter: 4", "check_error> SQL_ERROR",
+                           "return code = -1 reported from file: src/harness/main.cpp, line: #", "SQLSTATE: HY010"}));
     EXPECT_EQ(result.lines.back().rfind("buffer: ", 0), 0U);
 }
 

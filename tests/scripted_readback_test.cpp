@@ -48,8 +48,10 @@ TEST_P(Readback, RowLinesShowWhatTheBuffersHold)
 
 nlohmann::json first_ten_inserts_fail()
 {
-    return {{"call", "SQLExecDirect"}, {"statement", "Insert into `testbool` values (?, ?)"},
-            {"from", 1},             {"count", 10},
+    return {{"call", "SQLExecDirect"},
+            {"statement", "Insert into `testbool` values (?, ?)"},
+            {"from", 1},
+            {"count", 10},
             {"rc", SQL_ERROR}};
 }
 
@@ -61,12 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The delete of the empty table then finds no row.
                       {"Fetching bool table", "Fetching c type SQL_C_BIT SQL type SQL_BIT", "EOD", "error counter: 11",
                        "check_error> SQL_NO_DATA_FOUND"}},
-        readback_case{"null_after_a_row",
-                      nlohmann::json::array({read_of(2, 2, {{"null", true}})}),
+        readback_case{"null_after_a_row", nlohmann::json::array({read_of(2, 2, {{"null", true}})}),
                       after_heading({"SQL_C_BIT: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind -1",
                                      "SQL_C_SHORT: x is <1> with orind 1"})},
-        readback_case{"null_as_the_first_row",
-                      nlohmann::json::array({read_of(2, 1, {{"null", true}})}),
+        readback_case{"null_as_the_first_row", nlohmann::json::array({read_of(2, 1, {{"null", true}})}),
                       after_heading({"SQL_C_BIT: x is <0> with orind -1", "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{"two_byte_writer",
                       nlohmann::json::array({read_of(2, 1, {{"write_bytes", 2}, {"value", 257}}),
@@ -77,10 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         readback_case{"one_byte_writer_keeps_the_high_byte",
                       nlohmann::json::array({read_of(2, 1, {{"write_bytes", 2}, {"value", 256}})}),
                       after_heading({"SQL_C_BIT: x is <256> with orind 1", "SQL_C_TINYINT: x is <257> with orind 1"})},
-        readback_case{"name_cut_to_19",
-                      nlohmann::json::array({read_of(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
-                      after_heading({"SQL_C_A_NAME_OF_TWE: x is <1> with orind 1",
-                                     "SQL_C_TINYINT: x is <1> with orind 1"})},
+        readback_case{
+            "name_cut_to_19", nlohmann::json::array({read_of(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
+            after_heading({"SQL_C_A_NAME_OF_TWE: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{"fetch_with_info_skips_its_row",
                       nlohmann::json::array({fault_at("SQLFetch", 1, SQL_SUCCESS_WITH_INFO)}),
                       after_heading({"SQL_C_TINYINT: x is <1> with orind 1"})},
@@ -99,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       after_heading({"error counter: 1", "check_error> SQL_ERROR",
                                      "return code = -1 reported from file: src/conversion/readback.cpp, line: #",
                                      "SQL_C_BIT: x is <0> with orind 0", "SQL_C_TINYINT: x is <1> with orind 1"})},
-        readback_case{"failed_fetch_ends_the_loop",
-                      nlohmann::json::array({fault_at("SQLFetch", 3, SQL_ERROR)}),
+        readback_case{"failed_fetch_ends_the_loop", nlohmann::json::array({fault_at("SQLFetch", 3, SQL_ERROR)}),
                       after_heading({"SQL_C_BIT: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind 1", "",
                                      "===Bool value is FALSE==="})}),
     [](const testing::TestParamInfo<readback_case> &paramInfo) { return std::string(paramInfo.param.label); });
@@ -114,10 +112,11 @@ TEST(Readback, AFailedSelectEndsTheLoopAndClosesTheCursor)
     selectFails["statement"] = "select * from `testbool`";
     scripted_result result = run_scripted("readback_select_fails", nlohmann::json::array({selectFails}));
     expect_clean_exit(result.run);
-    EXPECT_TRUE(has_block(result.lines, after_heading({"error counter: 1", "check_error> SQL_ERROR",
-                                                       "return code = -1 reported from file: src/conversion/readback.cpp, line: #",
-                                                       "SQLSTATE: 42000", "Native Error Code: 0", "buffer: no select ",
-                                                       "", "===Bool value is FALSE==="})));
+    EXPECT_TRUE(has_block(
+        result.lines,
+        after_heading({"error counter: 1", "check_error> SQL_ERROR",
+                       "return code = -1 reported from file: src/conversion/readback.cpp, line: #", "SQLSTATE: 42000",
+                       "Native Error Code: 0", "buffer: no select ", "", "===Bool value is FALSE==="})));
     // After the failed select: one fetch that finds no cursor, the close,
     // then the delete.
     size_t select = 0;

@@ -53,14 +53,14 @@ std::string server_port(const std::filesystem::path &dir)
 
 // scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
 // the test instead of skipping it.
-#define REQUIRE_SERVER(name)                                                                                  \
-    do {                                                                                                      \
-        if (running_server(SERVERS_DIR / (name)) == 0) {                                                      \
-            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                     \
-            if (required != nullptr && std::string(required) == "1")                                          \
-                FAIL() << (name) << " is not running: scripts/servers up";                                    \
-            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                  \
-        }                                                                                                     \
+#define REQUIRE_SERVER(name)                                                                                           \
+    do {                                                                                                               \
+        if (running_server(SERVERS_DIR / (name)) == 0) {                                                               \
+            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                              \
+            if (required != nullptr && std::string(required) == "1")                                                   \
+                FAIL() << (name) << " is not running: scripts/servers up";                                             \
+            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                           \
+        }                                                                                                              \
     } while (0)
 
 data_source mariadb_source(const std::string &port)
@@ -154,12 +154,14 @@ TEST(ServerReport, ACanaryUserAndPasswordAreShownNowhere)
     const std::string password = "pw-canary-0b7e41";
     const std::string user = "user-canary-9c2d";
     std::filesystem::path dir = make_test_dir("server_canary");
-    auto env = write_odbc_config(dir, {sqlite_source(dir), {"scripted", SCRIPTED_DRIVER, {}},
+    auto env = write_odbc_config(dir, {sqlite_source(dir),
+                                       {"scripted", SCRIPTED_DRIVER, {}},
                                        mariadb_source(server_port(SERVERS_DIR / "mariadb")),
                                        postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
     for (const char *dsn : {"dorvane_test", "scripted", "mariadb", "postgresql"}) {
         for (bool asArgument : {true, false}) {
-            SCOPED_TRACE(std::string(dsn) + (asArgument ? ", password as argument" : ", password from VARNEL_PASSWORD"));
+            SCOPED_TRACE(std::string(dsn) +
+                         (asArgument ? ", password as argument" : ", password from VARNEL_PASSWORD"));
             std::vector<std::string> argv = {varnel_binary(), dsn, user};
             auto runEnv = env;
             if (asArgument)
@@ -200,18 +202,18 @@ TEST(ServerReport, AServerKilledMidRun)
     env["VARNEL_PASSWORD"] = server_password();
     bool killed = false;
     auto started = std::chrono::steady_clock::now();
-    run_result run = run_in_terminal(
-        {varnel_binary(), "mariadb"}, env, "Inserting and fetching into SQL_C_BIT from supported data types\n",
-        [&](pid_t varnel) {
-            // Held still while the server dies, so that the kill lands in the
-            // SQL-type phase whatever the machine's speed.
-            kill(varnel, SIGSTOP);
-            kill(server, SIGKILL);
-            for (int i = 0; i < 600 && !process_gone(server); i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            killed = process_gone(server);
-            kill(varnel, SIGCONT);
-        });
+    run_result run =
+        run_in_terminal({varnel_binary(), "mariadb"}, env,
+                        "Inserting and fetching into SQL_C_BIT from supported data types\n", [&](pid_t varnel) {
+                            // Held still while the server dies, so that the kill lands in the
+                            // SQL-type phase whatever the machine's speed.
+                            kill(varnel, SIGSTOP);
+                            kill(server, SIGKILL);
+                            for (int i = 0; i < 600 && !process_gone(server); i++)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                            killed = process_gone(server);
+                            kill(varnel, SIGCONT);
+                        });
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
     run_program({"/bin/bash", servers, "instance-down", serverDir.string()}, scriptEnv);

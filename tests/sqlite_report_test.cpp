@@ -84,14 +84,14 @@ TEST_P(SqliteArguments, PositionalSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, SqliteArguments,
-    testing::Values(argument_case{"none", {}, "connecting to dorvane_test", true},
-                    argument_case{"one", {"other_sqlite"}, "connecting to other_sqlite", true},
-                    argument_case{"two", {"other_sqlite", "someone"}, "connecting to other_sqlite", true},
-                    argument_case{"three", {"other_sqlite", "someone", "secret"}, "connecting to other_sqlite", true},
-                    argument_case{"four", {"other_sqlite", "someone", "secret", "nosuch_dsn"},
-                                  "connecting to other_sqlite", true},
-                    argument_case{"empty", {""}, "connecting to ", false},
-                    argument_case{"unknown", {"nosuch_dsn"}, "connecting to nosuch_dsn", false}),
+    testing::Values(
+        argument_case{"none", {}, "connecting to dorvane_test", true},
+        argument_case{"one", {"other_sqlite"}, "connecting to other_sqlite", true},
+        argument_case{"two", {"other_sqlite", "someone"}, "connecting to other_sqlite", true},
+        argument_case{"three", {"other_sqlite", "someone", "secret"}, "connecting to other_sqlite", true},
+        argument_case{"four", {"other_sqlite", "someone", "secret", "nosuch_dsn"}, "connecting to other_sqlite", true},
+        argument_case{"empty", {""}, "connecting to ", false},
+        argument_case{"unknown", {"nosuch_dsn"}, "connecting to nosuch_dsn", false}),
     [](const testing::TestParamInfo<argument_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(SqliteReport, AnUnknownDataSourceEndsThroughTheBudget)
@@ -138,8 +138,8 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
     }
     // The SQLite run and the unknown data source between them fail at
     // these checks; each is named by its own place.
-    for (const char *fileName : {"src/harness/main.cpp", "src/conversion/c_type_phase.cpp",
-                                 "src/conversion/sql_type_phase.cpp"}) {
+    for (const char *fileName :
+         {"src/harness/main.cpp", "src/conversion/c_type_phase.cpp", "src/conversion/sql_type_phase.cpp"}) {
         bool any = false;
         for (const std::string &place : seen)
             any = any || place.rfind(fileName, 0) == 0;

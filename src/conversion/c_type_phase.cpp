@@ -87,7 +87,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
 
 void set_true_values(c_type_values *values)
 {
-    std::memset(values, 0, sizeof *values);
+    *values = c_type_values{};
     values->boolVal = 1;
     values->shortVal = 1;
     values->intVal = 1;

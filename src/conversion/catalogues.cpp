@@ -3,9 +3,9 @@
 #include "conversion/catalogues.h"
 
 const type_entry c_types[C_TYPE_COUNT] = {
-    {SQL_C_BIT, "SQL_C_BIT"},         {SQL_C_TINYINT, "SQL_C_TINYINT"}, {SQL_C_SHORT, "SQL_C_SHORT"},
-    {SQL_C_LONG, "SQL_C_LONG"},       {SQL_C_SBIGINT, "SQL_C_SBIGINT"}, {SQL_C_FLOAT, "SQL_C_FLOAT"},
-    {SQL_C_DOUBLE, "SQL_C_DOUBLE"},   {SQL_C_NUMERIC, "SQL_C_NUMERIC"}, {SQL_C_DEFAULT, "SQL_C_DEFAULT"},
+    {SQL_C_BIT, "SQL_C_BIT"},       {SQL_C_TINYINT, "SQL_C_TINYINT"}, {SQL_C_SHORT, "SQL_C_SHORT"},
+    {SQL_C_LONG, "SQL_C_LONG"},     {SQL_C_SBIGINT, "SQL_C_SBIGINT"}, {SQL_C_FLOAT, "SQL_C_FLOAT"},
+    {SQL_C_DOUBLE, "SQL_C_DOUBLE"}, {SQL_C_NUMERIC, "SQL_C_NUMERIC"}, {SQL_C_DEFAULT, "SQL_C_DEFAULT"},
     {SQL_C_CHAR, "SQL_C_CHAR"},
 };
 

@@ -37,8 +37,8 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
 
     std::printf("return code = %d reported from file: %s, line: %d\n", static_cast<int>(rc), file, line);
     for (SQLSMALLINT recordNumber = 1;; recordNumber++) {
-        SQLRETURN diagRc = SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer,
-                                         sizeof buffer, &length);
+        SQLRETURN diagRc =
+            SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer, sizeof buffer, &length);
         if (diagRc != SQL_SUCCESS)
             break;
         std::printf("SQLSTATE: %s\n", reinterpret_cast<const char *>(sqlstate));

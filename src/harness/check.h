@@ -25,18 +25,16 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
 // Stands directly after an ODBC call. A success passes silently; any other
 // result is counted and reported, and a hard error that finds the counter
 // above MAX_ERRORS ends the process with status 0 without releasing anything.
-#define CHECK_RC(handleType, handle, rc)                                                   \
-    do {                                                                                    \
-        const int checkedRc = static_cast<SQLRETURN>(rc);                                  \
-        if ((checkedRc & ~1) != 0) {                                                        \
-            error_counter++;                                                                \
-            std::printf("error counter: %d\n", error_counter);                            \
-            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, \
-                        __FILE__);                                                          \
-            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) &&             \
-                error_counter > MAX_ERRORS) {                                               \
-                std::printf("max errors, exiting\n");                                     \
-                std::exit(0);                                                               \
-            }                                                                               \
-        }                                                                                   \
+#define CHECK_RC(handleType, handle, rc)                                                                               \
+    do {                                                                                                               \
+        const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
+        if ((checkedRc & ~1) != 0) {                                                                                   \
+            error_counter++;                                                                                           \
+            std::printf("error counter: %d\n", error_counter);                                                         \
+            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
+            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) && error_counter > MAX_ERRORS) {           \
+                std::printf("max errors, exiting\n");                                                                  \
+                std::exit(0);                                                                                          \
+            }                                                                                                          \
+        }                                                                                                              \
     } while (0)

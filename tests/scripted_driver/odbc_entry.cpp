@@ -160,6 +160,8 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle)
 SQLRETURN SQLSetEnvAttr(SQLHENV environmentHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER)
 {
     auto *env = static_cast<env_handle *>(environmentHandle);
+    if (env == nullptr)
+        return SQL_INVALID_HANDLE;
     return scripted_call(env, {{"call", "SQLSetEnvAttr"}, {"attribute", attribute}}, nullptr, 0,
                          [&](const fault *) -> SQLRETURN {
                              if (attribute == SQL_ATTR_ODBC_VERSION)
@@ -172,6 +174,8 @@ SQLRETURN SQLGetEnvAttr(SQLHENV environmentHandle, SQLINTEGER attribute, SQLPOIN
                         SQLINTEGER *length)
 {
     auto *env = static_cast<env_handle *>(environmentHandle);
+    if (env == nullptr)
+        return SQL_INVALID_HANDLE;
     if (value != nullptr)
         *static_cast<SQLINTEGER *>(value) = attribute == SQL_ATTR_ODBC_VERSION ? env->odbcVersion : 0;
     if (length != nullptr)
@@ -183,6 +187,8 @@ SQLRETURN SQLConnect(SQLHDBC connectionHandle, SQLCHAR *serverName, SQLSMALLINT 
                      SQLSMALLINT nameLength2, SQLCHAR *authentication, SQLSMALLINT nameLength3)
 {
     auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    if (dbc == nullptr)
+        return SQL_INVALID_HANDLE;
     std::string dsn = text_of(serverName, nameLength1);
     std::string user = text_of(userName, nameLength2);
     std::string password = text_of(authentication, nameLength3);
@@ -202,6 +208,8 @@ SQLRETURN SQLConnect(SQLHDBC connectionHandle, SQLCHAR *serverName, SQLSMALLINT 
 SQLRETURN SQLDisconnect(SQLHDBC connectionHandle)
 {
     auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    if (dbc == nullptr)
+        return SQL_INVALID_HANDLE;
     return scripted_call(dbc, {{"call", "SQLDisconnect"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
         dbc->connected = false;
         return SQL_SUCCESS;
@@ -211,11 +219,12 @@ SQLRETURN SQLDisconnect(SQLHDBC connectionHandle)
 SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGER textLength)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
     std::string text = statementText == nullptr ? std::string()
-                       : textLength == SQL_NTS
-                           ? std::string(reinterpret_cast<const char *>(statementText))
-                           : std::string(reinterpret_cast<const char *>(statementText),
-                                         static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
+                       : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
+                                                : std::string(reinterpret_cast<const char *>(statementText),
+                                                              static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
     return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
                          [&](const fault *) { return exec_statement(stmt, text); });
 }
@@ -226,9 +235,11 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
                            SQLLEN *strLenOrInd)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
-    nlohmann::json entry = {{"call", "SQLBindParameter"},     {"number", parameterNumber},
-                            {"io_type", inputOutputType},     {"c_type", valueType},
-                            {"sql_type", parameterType},      {"column_size", columnSize},
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    nlohmann::json entry = {{"call", "SQLBindParameter"},      {"number", parameterNumber},
+                            {"io_type", inputOutputType},      {"c_type", valueType},
+                            {"sql_type", parameterType},       {"column_size", columnSize},
                             {"decimal_digits", decimalDigits}, {"buffer_length", bufferLength}};
     return scripted_call(stmt, entry, nullptr, parameterNumber, [&](const fault *) -> SQLRETURN {
         if (parameterNumber == 0) {
@@ -244,6 +255,8 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
 SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
     return scripted_call(stmt, {{"call", "SQLNumResultCols"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
         if (columnCount != nullptr)
             *columnCount = stmt->hasCursor ? 2 : 0;
@@ -254,6 +267,8 @@ SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
 SQLRETURN SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
     if (rowCount != nullptr)
         *rowCount = stmt->rowCount;
     return SQL_SUCCESS;
@@ -262,18 +277,19 @@ SQLRETURN SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount)
 SQLRETURN SQLFetch(SQLHSTMT statementHandle)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
-    return scripted_call(stmt, {{"call", "SQLFetch"}}, nullptr, 0,
-                         [&](const fault *) { return fetch_row(stmt); });
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLFetch"}}, nullptr, 0, [&](const fault *) { return fetch_row(stmt); });
 }
 
 SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
                      SQLPOINTER targetValue, SQLLEN bufferLength, SQLLEN *strLenOrInd)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
-    nlohmann::json entry = {{"call", "SQLGetData"},
-                            {"column", columnNumber},
-                            {"target_type", targetType},
-                            {"buffer_length", bufferLength}};
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    nlohmann::json entry = {
+        {"call", "SQLGetData"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
     return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *caught) {
         return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
     });
@@ -282,6 +298,8 @@ SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
 SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
     std::string call = std::string("SQLFreeStmt/") + free_option_name(option);
     bool drop = false;
     SQLRETURN rc = scripted_call(stmt, {{"call", call}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
@@ -345,6 +363,8 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOIN
                          SQLINTEGER *length)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
     SQLPOINTER answer = nullptr;
     switch (attribute) {
     case SQL_ATTR_APP_ROW_DESC:
@@ -409,7 +429,7 @@ SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQ
         *nativeError = record.native;
     copy_text(record.message, messageText, bufferLength, textLength);
     return static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) > record.message.size() ? SQL_SUCCESS
-                                                                                              : SQL_SUCCESS_WITH_INFO;
+                                                                                               : SQL_SUCCESS_WITH_INFO;
 }
 
 SQLRETURN SQLGetDiagField(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQLSMALLINT diagIdentifier,

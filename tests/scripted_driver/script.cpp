@@ -29,9 +29,10 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.count = entry.value("count", f.count);
         if (entry.contains("rc"))
             f.rc = static_cast<SQLRETURN>(entry["rc"].get<int>());
-        for (const nlohmann::json &record : entry.value("diag", nlohmann::json::array()).get<std::vector<nlohmann::json>>())
-            f.diags.push_back({record.value("state", "HY000"), record.value("native", 0),
-                               record.value("message", std::string())});
+        for (const nlohmann::json &record :
+             entry.value("diag", nlohmann::json::array()).get<std::vector<nlohmann::json>>())
+            f.diags.push_back(
+                {record.value("state", "HY000"), record.value("native", 0), record.value("message", std::string())});
         f.perform = entry.value("perform", !f.rc || SQL_SUCCEEDED(*f.rc));
         f.null = entry.value("null", false);
         f.writeBytes = entry.value("write_bytes", 0);

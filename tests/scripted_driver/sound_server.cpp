@@ -13,7 +13,6 @@ namespace scripted {
 namespace {
 
 struct table {
-    std::string columnType;
     std::vector<row> rows;
 };
 
@@ -23,8 +22,8 @@ std::map<std::string, table> &tables()
     return all;
 }
 
-const char *const column_types[] = {"bit",    "tinyint", "smallint",        "integer",     "bigint",      "double",
-                                    "real",   "float",   "decimal(31, 10)", "varchar(10)", "long varchar"};
+const char *const column_types[] = {"bit",  "tinyint", "smallint",        "integer",     "bigint",      "double",
+                                    "real", "float",   "decimal(31, 10)", "varchar(10)", "long varchar"};
 
 bool known_column_type(const std::string &text)
 {
@@ -226,7 +225,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
             add_diag(stmt, "42S01", 0, "base table or view already exists: " + match[1].str());
             return SQL_ERROR;
         }
-        tables()[match[1]] = table{match[2], {}};
+        tables()[match[1]] = table{};
         return SQL_SUCCESS;
     }
     if (std::regex_match(text, match, insert) || std::regex_match(text, match, select) ||

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace varnel_test {
 
@@ -24,6 +25,7 @@ namespace {
 std::vector<char *> c_strings(std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string &text : strings)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
@@ -43,8 +45,13 @@ static std::vector<std::string> child_environment(const std::map<std::string, st
             full[name] = value;
     }
     std::vector<std::string> envStrings;
-    for (const auto &[key, value] : full)
-        envStrings.push_back(key + "=" + value);
+    envStrings.reserve(full.size());
+    for (const auto &[key, value] : full) {
+        std::string entry = key;
+        entry += '=';
+        entry += value;
+        envStrings.push_back(std::move(entry));
+    }
     return envStrings;
 }
 
@@ -103,7 +110,7 @@ run_result run_program(const std::vector<std::string> &argv, const std::map<std:
             }
         }
     }
-    for (pollfd &fd : fds) {
+    for (const pollfd &fd : fds) {
         if (fd.fd >= 0)
             close(fd.fd);
     }
@@ -117,8 +124,7 @@ run_result run_program(const std::vector<std::string> &argv, const std::map<std:
 }
 
 run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
-                           const std::string &trigger, const std::function<void(pid_t)> &onTrigger,
-                           int timeoutSeconds)
+                           const std::string &trigger, const std::function<void(pid_t)> &onTrigger, int timeoutSeconds)
 {
     std::vector<std::string> args = argv;
     std::vector<std::string> envStrings = child_environment(env);
@@ -232,9 +238,9 @@ std::string diff_texts(const std::string &expected, const std::string &actual, c
         return {};
     write_text(dir / "expected.txt", expected);
     write_text(dir / "actual.txt", actual);
-    run_result diff = run_program({"/usr/bin/diff", "-u", (dir / "expected.txt").string(),
-                                   (dir / "actual.txt").string()},
-                                  {{"PATH", "/usr/bin:/bin"}});
+    run_result diff =
+        run_program({"/usr/bin/diff", "-u", (dir / "expected.txt").string(), (dir / "actual.txt").string()},
+                    {{"PATH", "/usr/bin:/bin"}});
     return diff.out;
 }
 
