@@ -23,18 +23,6 @@ std::ostream &operator<<(std::ostream &out, const hostile_case &c)
     return out << c.label;
 }
 
-std::string hex(const std::string &text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char signedChar : text) {
-        auto c = static_cast<unsigned char>(signedChar);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // One byte less than MAX_ARG_STRLEN, the longest argument execve takes.
 const std::string LONGEST_ARGUMENT(128 * 1024 - 1, 'L');
 const std::string NOT_UTF8 = "\xff\xfe\x80 \xc3\x28 \xed\xa0\x80 end";
@@ -105,9 +93,9 @@ TEST_P(HostileArguments, ReachSqlConnectUnchangedThroughTheScriptedDriver)
         return;
     }
     ASSERT_EQ(connects.size(), 1U);
-    EXPECT_EQ(connects[0]["dsn_hex"], hex("scripted"));
-    EXPECT_EQ(connects[0]["user_hex"], hex(c.which == setting::user ? c.value : "root"));
-    EXPECT_EQ(connects[0]["password_hex"], hex(c.which == setting::password ? c.value : "pw"));
+    EXPECT_EQ(connects[0]["dsn_hex"], hex_of("scripted"));
+    EXPECT_EQ(connects[0]["user_hex"], hex_of(c.which == setting::user ? c.value : "root"));
+    EXPECT_EQ(connects[0]["password_hex"], hex_of(c.which == setting::password ? c.value : "pw"));
 
     // The same statements as any other run: nothing given as a user or a
     // password reaches anything but SQLConnect.

@@ -26,18 +26,6 @@ TEST(ScriptedPhases, CleanRunReportsOnlyTheCreateThatMeetsTheTable)
 namespace varnel_test {
 namespace {
 
-std::string hex(const std::string &text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char signedChar : text) {
-        auto c = static_cast<unsigned char>(signedChar);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 struct bound_value {
     const char *name;
     int cType;
@@ -84,7 +72,7 @@ void expect_insert(const nlohmann::json &name, const nlohmann::json &value, cons
     EXPECT_EQ(name["decimal_digits"], 0);
     EXPECT_EQ(name["buffer_length"], 0);
     EXPECT_EQ(name["indicator"], SQL_NTS);
-    EXPECT_EQ(name["bytes"], hex(nameText));
+    EXPECT_EQ(name["bytes"], hex_of(nameText));
 
     EXPECT_EQ(value["number"], 2);
     EXPECT_EQ(value["c_type"], row.cType);
@@ -126,7 +114,7 @@ TEST(ScriptedPhases, NoStatementOrValueNamesSqlVarbinary)
     for (const nlohmann::json &entry : result.log) {
         std::string dumped = entry.dump();
         EXPECT_EQ(dumped.find("SQL_VARBINARY"), std::string::npos) << dumped;
-        EXPECT_EQ(dumped.find(hex("SQL_VARBINARY")), std::string::npos) << dumped;
+        EXPECT_EQ(dumped.find(hex_of("SQL_VARBINARY")), std::string::npos) << dumped;
         EXPECT_NE(entry.value("sql_type", 0), SQL_VARBINARY) << dumped;
     }
     std::vector<std::string> creates;

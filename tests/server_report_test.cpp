@@ -81,13 +81,6 @@ std::map<std::string, std::string> servers_env(const std::filesystem::path &dir,
     return env;
 }
 
-void expect_clean_exit(const run_result &run)
-{
-    EXPECT_FALSE(run.timedOut) << "varnel hung";
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 0);
-}
-
 void expect_not_shown(const run_result &run, const std::string &secret)
 {
     ASSERT_FALSE(secret.empty());

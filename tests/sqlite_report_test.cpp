@@ -16,13 +16,6 @@ std::map<std::string, std::string> sqlite_env(const std::filesystem::path &dir)
     return write_odbc_config(dir, {sqlite_source(dir), sqlite_source(dir, "other_sqlite")});
 }
 
-void expect_clean_exit(const run_result &run)
-{
-    EXPECT_FALSE(run.timedOut) << "varnel hung";
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 0);
-}
-
 TEST(SqliteReport, WholeReportOnAFreshDatabase)
 {
     std::filesystem::path dir = make_test_dir("sqlite_fresh");

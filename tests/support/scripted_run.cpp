@@ -32,13 +32,6 @@ scripted_result run_scripted(const std::string &name, const nlohmann::json &faul
     return result;
 }
 
-void expect_clean_exit(const run_result &run)
-{
-    EXPECT_FALSE(run.timedOut) << "varnel hung";
-    EXPECT_EQ(run.signal, 0) << "varnel was killed by a signal";
-    EXPECT_EQ(run.exitStatus, 0);
-}
-
 testing::AssertionResult has_block(const std::vector<std::string> &lines, const std::vector<std::string> &block)
 {
     if (block.empty() || lines.size() >= block.size()) {

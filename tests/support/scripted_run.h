@@ -24,9 +24,6 @@ scripted_result run_scripted(const std::string &name, const nlohmann::json &faul
                              const std::vector<std::string> &args = {},
                              const std::map<std::string, std::string> &env = {}, bool withLog = true);
 
-// The run ended by itself, with status 0, in time.
-void expect_clean_exit(const run_result &run);
-
 // The lines appear in the report one after the other, in this order; the
 // first may end a line, as a report that begins inside a row's line does.
 testing::AssertionResult has_block(const std::vector<std::string> &lines, const std::vector<std::string> &block);

@@ -2,6 +2,8 @@
 // files, and report comparison through diff(1).
 #include "support/varnel_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -53,6 +55,17 @@ static std::vector<std::string> child_environment(const std::map<std::string, st
         envStrings.push_back(std::move(entry));
     }
     return envStrings;
+}
+
+// Waits for the child and notes how it ended.
+static void reap(pid_t pid, run_result *result)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result->exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result->signal = WTERMSIG(status);
 }
 
 run_result run_program(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
@@ -114,12 +127,7 @@ run_result run_program(const std::vector<std::string> &argv, const std::map<std:
         if (fd.fd >= 0)
             close(fd.fd);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    reap(pid, &result);
     return result;
 }
 
@@ -166,12 +174,7 @@ run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<
         }
     }
     close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    reap(pid, &result);
     return result;
 }
 
@@ -275,6 +278,25 @@ std::set<std::string> check_sites()
         }
     }
     return sites;
+}
+
+void expect_clean_exit(const run_result &run)
+{
+    EXPECT_FALSE(run.timedOut) << "varnel hung";
+    EXPECT_EQ(run.signal, 0) << "varnel was killed by a signal";
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+std::string hex_of(const std::string &text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char signedChar : text) {
+        auto byte = static_cast<unsigned char>(signedChar);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }
 
 std::vector<std::string> split_lines(const std::string &text)

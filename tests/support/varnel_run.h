@@ -74,6 +74,12 @@ std::filesystem::path expected_dir();
 // the source root, the form the location lines name them in.
 std::set<std::string> check_sites();
 
+// The run ended by itself, with status 0, in time.
+void expect_clean_exit(const run_result &run);
+
+// The bytes of a text as lower-case hex, as the scripted driver logs them.
+std::string hex_of(const std::string &text);
+
 // The report lines one by one, without their newline.
 std::vector<std::string> split_lines(const std::string &text);
 
