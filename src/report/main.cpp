@@ -66,9 +66,7 @@ bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Lays varnel reports side by side and judges each conversion against the ODBC reference."};
     std::vector<std::string> inputs;
@@ -139,4 +137,19 @@ int main(int argc, char **argv)
         }
     }
     return 0;
+}
+
+} // namespace
+
+// Whatever goes wrong inside is reported, never a crash.
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {
+        std::cerr << "varnel-report: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "varnel-report: unexpected failure\n";
+    }
+    return 2;
 }

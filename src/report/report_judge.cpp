@@ -9,10 +9,10 @@ namespace varnel_report {
 
 namespace {
 
-const char *const C_TYPES[] = {"SQL_C_BIT",    "SQL_C_TINYINT", "SQL_C_SHORT",   "SQL_C_LONG",    "SQL_C_SBIGINT",
-                               "SQL_C_FLOAT",  "SQL_C_DOUBLE",  "SQL_C_NUMERIC", "SQL_C_DEFAULT", "SQL_C_CHAR"};
-const char *const SQL_TYPES[] = {"SQL_BIT",     "SQL_TINYINT", "SQL_SMALLINT", "SQL_LONG",        "SQL_BIGINT",
-                                 "SQL_FLOAT",   "SQL_DOUBLE",  "SQL_REAL",     "SQL_NUMERIC",     "SQL_CHAR",
+const char *const C_TYPES[] = {"SQL_C_BIT",   "SQL_C_TINYINT", "SQL_C_SHORT",   "SQL_C_LONG",    "SQL_C_SBIGINT",
+                               "SQL_C_FLOAT", "SQL_C_DOUBLE",  "SQL_C_NUMERIC", "SQL_C_DEFAULT", "SQL_C_CHAR"};
+const char *const SQL_TYPES[] = {"SQL_BIT",     "SQL_TINYINT",     "SQL_SMALLINT",     "SQL_LONG",    "SQL_BIGINT",
+                                 "SQL_FLOAT",   "SQL_DOUBLE",      "SQL_REAL",         "SQL_NUMERIC", "SQL_CHAR",
                                  "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
 
 // The reference defines no conversion of SQL_C_BIT to a binary SQL type.

@@ -55,9 +55,9 @@ struct report {
     std::vector<failure> teardown;
     std::vector<failure> passFailures; // read-back and delete failures of the C-type phase not tied to a row
     std::vector<cell> cells;
-    bool complete = false;     // "disconnecting" was reached
-    bool budgetEnded = false;  // "max errors, exiting"
-    bool cut = false;          // neither: the report stops short
+    bool complete = false;    // "disconnecting" was reached
+    bool budgetEnded = false; // "max errors, exiting"
+    bool cut = false;         // neither: the report stops short
     size_t lines = 0;
     std::vector<std::string> errors; // "FILE:LINE: what is wrong"
 };
@@ -90,5 +90,8 @@ judgement judge(const report &run, const matrix_row &row);
 std::vector<std::string> run_findings(const report &run);
 
 std::string phase_name(phase p);
+
+// A matrix row as "phase / pass / type", the form findings name it in.
+std::string where_of(const matrix_row &row);
 
 } // namespace varnel_report

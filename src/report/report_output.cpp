@@ -129,8 +129,12 @@ nlohmann::json failure_json(const failure &f)
     nlohmann::json records = nlohmann::json::array();
     for (const diag_record &r : f.records)
         records.push_back({{"sqlstate", r.sqlstate}, {"native", r.native}, {"message", r.message}});
-    return {{"counter", f.counter}, {"rc", f.rc},           {"file", f.file},
-            {"line", f.line},       {"step", f.step},       {"records", records},
+    return {{"counter", f.counter},
+            {"rc", f.rc},
+            {"file", f.file},
+            {"line", f.line},
+            {"step", f.step},
+            {"records", records},
             {"report_line", f.reportLine}};
 }
 
@@ -180,7 +184,8 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
 
 std::string markdown(const std::vector<report> &runs, const std::set<finding_key> &baseline)
 {
-    std::string out = "# varnel-report\n\n| run | data source | file | end | failures | deviations |\n|---|---|---|---|---|---|\n";
+    std::string out =
+        "# varnel-report\n\n| run | data source | file | end | failures | deviations |\n|---|---|---|---|---|---|\n";
     std::vector<finding_key> findings = all_findings(runs);
     for (const report &run : runs) {
         size_t deviations = 0;
@@ -217,12 +222,13 @@ std::string markdown(const std::vector<report> &runs, const std::set<finding_key
             known++;
             continue;
         }
-        list += fmt::format("- {}: {}: {}\n", markdown_escape(f.run), markdown_escape(f.where), markdown_escape(f.finding));
+        list +=
+            fmt::format("- {}: {}: {}\n", markdown_escape(f.run), markdown_escape(f.where), markdown_escape(f.finding));
     }
     out += list.empty() ? "None" : list;
     if (known > 0)
-        out += fmt::format("{}{} known deviations of the baseline are left out.\n", list.empty() ? " new. " : "\n",
-                           known);
+        out +=
+            fmt::format("{}{} known deviations of the baseline are left out.\n", list.empty() ? " new. " : "\n", known);
     else if (list.empty())
         out += ".\n";
 

@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace varnel_report {
 
@@ -16,7 +17,10 @@ struct finding_key {
     std::string run;
     std::string where; // "phase / pass / type", or "run"
     std::string finding;
-    auto operator<=>(const finding_key &) const = default;
+    bool operator<(const finding_key &other) const
+    {
+        return std::tie(run, where, finding) < std::tie(other.run, other.where, other.finding);
+    }
 };
 
 std::vector<finding_key> all_findings(const std::vector<report> &runs);
@@ -24,7 +28,5 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs);
 std::string markdown(const std::vector<report> &runs, const std::set<finding_key> &baseline);
 std::string html(const std::vector<report> &runs, const std::set<finding_key> &baseline);
 nlohmann::json to_json(const std::vector<report> &runs);
-
-std::string where_of(const matrix_row &row);
 
 } // namespace varnel_report

@@ -31,7 +31,9 @@ public:
             return run_;
         }
         if (size_t nul = text.find('\0'); nul != std::string::npos) {
-            size_t lineNumber = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+            size_t lineNumber =
+                1 +
+                static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
             error(lineNumber, "not a text file: a NUL byte");
             run_.cut = true;
             return run_;
@@ -166,10 +168,12 @@ private:
         static const std::regex connecting(R"(connecting to (.*))");
         static const std::regex banner(R"(===Bool value is (TRUE|FALSE)===)");
         static const std::regex cInsert(R"(Inserting c type (\S+) SQL type SQL_BIT orind (-?[0-9]+) (.*))");
-        static const std::regex sqlInsert(R"(Inserting c type SQL_C_BIT SQL val ([0-9]+) type (\S+) orind (-?[0-9]+) (.*))");
+        static const std::regex sqlInsert(
+            R"(Inserting c type SQL_C_BIT SQL val ([0-9]+) type (\S+) orind (-?[0-9]+) (.*))");
         static const std::regex indicator(R"(\((-?[0-9]+)\))");
         static const std::regex counter(R"(error counter: ([0-9]+))");
-        static const std::regex checkError(R"(check_error> (SQL_ERROR|SQL_INVALID HANDLE | SQL_SUCCESS_WITH_INFO|SQL_NO_DATA_FOUND|Received rc from api rc=(-?[0-9]+)))");
+        static const std::regex checkError(
+            R"(check_error> (SQL_ERROR|SQL_INVALID HANDLE | SQL_SUCCESS_WITH_INFO|SQL_NO_DATA_FOUND|Received rc from api rc=(-?[0-9]+)))");
         static const std::regex location(R"(return code = (-?[0-9]+) reported from file: (.*), line: (#|[0-9]+))");
         static const std::regex sqlstate(R"(SQLSTATE: (.*))");
         static const std::regex native(R"(Native Error Code: (-?[0-9]+))");
@@ -279,8 +283,10 @@ private:
             stage_ = stage::reading;
             if (cell *c = current_cell(); c != nullptr && *phase_ == phase::sql_type)
                 c->readBack = true;
-            if (*phase_ == phase::c_type)
-                readbackPass_ = truePass_;
+            if (*phase_ == phase::c_type) {
+                for (cell &c : run_.cells)
+                    c.readBack = c.readBack || (c.inPhase == phase::c_type && c.truePass == truePass_);
+            }
             return;
         }
         if (std::regex_match(line, m, rowLine) && stage_ == stage::reading) {
@@ -321,7 +327,8 @@ private:
         failure stray;
         stray.step = "read-back";
         stray.reportLine = row.reportLine;
-        stray.records.push_back({"", 0, fmt::format("row {}: x is <{}> with orind {}", row.name, row.value, row.indicator)});
+        stray.records.push_back(
+            {"", 0, fmt::format("row {}: x is <{}> with orind {}", row.name, row.value, row.indicator)});
         run_.passFailures.push_back(stray);
     }
 
@@ -329,7 +336,6 @@ private:
     size_t lineNumber_ = 0;
     std::optional<phase> phase_;
     bool truePass_ = true;
-    bool readbackPass_ = true;
     bool expectRule_ = false;
     int stepInPass_ = 0;
     size_t cell_ = static_cast<size_t>(-1);
