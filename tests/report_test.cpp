@@ -145,25 +145,18 @@ TEST_P(JudgesScriptedReports, AsAPersonWould)
     EXPECT_EQ(j.text, c.text);
 }
 
-nlohmann::json read_of(int column, long occurrence, const nlohmann::json &answer)
-{
-    nlohmann::json entry = {{"call", "SQLGetData"}, {"column", column}, {"occurrence", occurrence}};
-    entry.update(answer);
-    return entry;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesScriptedReports,
     testing::Values(
         scripted_judgement{
-            "two_byte_writer", nlohmann::json::array({read_of(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
+            "two_byte_writer", nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
             where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 more than one byte written"},
-        scripted_judgement{"null_value", nlohmann::json::array({read_of(2, 1, {{"null", true}})}),
+        scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
                            where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0"},
-        scripted_judgement{"wrong_indicator", nlohmann::json::array({read_of(2, 11, {{"indicator", 2}})}),
+        scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
                            where(phase::c_type, false, "SQL_C_BIT"), verdict::deviation, "0/2 indicator 2"},
         scripted_judgement{"cut_name_is_a_missing_row",
-                           nlohmann::json::array({read_of(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
+                           nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
                            where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "no row read back"},
         scripted_judgement{"failed_bind",
                            nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,

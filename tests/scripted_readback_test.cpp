@@ -7,13 +7,6 @@
 namespace varnel_test {
 namespace {
 
-nlohmann::json read_of(int column, long occurrence, const nlohmann::json &answer)
-{
-    nlohmann::json entry = {{"call", "SQLGetData"}, {"column", column}, {"occurrence", occurrence}};
-    entry.update(answer);
-    return entry;
-}
-
 const std::vector<std::string> FIRST_HEADING = {"Fetching bool table", "Fetching c type SQL_C_BIT SQL type SQL_BIT"};
 
 std::vector<std::string> after_heading(std::vector<std::string> rows)
@@ -63,22 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // The delete of the empty table then finds no row.
                       {"Fetching bool table", "Fetching c type SQL_C_BIT SQL type SQL_BIT", "EOD", "error counter: 11",
                        "check_error> SQL_NO_DATA_FOUND"}},
-        readback_case{"null_after_a_row", nlohmann::json::array({read_of(2, 2, {{"null", true}})}),
+        readback_case{"null_after_a_row", nlohmann::json::array({read_fault(2, 2, {{"null", true}})}),
                       after_heading({"SQL_C_BIT: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind -1",
                                      "SQL_C_SHORT: x is <1> with orind 1"})},
-        readback_case{"null_as_the_first_row", nlohmann::json::array({read_of(2, 1, {{"null", true}})}),
+        readback_case{"null_as_the_first_row", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
                       after_heading({"SQL_C_BIT: x is <0> with orind -1", "SQL_C_TINYINT: x is <1> with orind 1"})},
-        readback_case{"two_byte_writer",
-                      nlohmann::json::array({read_of(2, 1, {{"write_bytes", 2}, {"value", 257}}),
-                                             read_of(2, 2, {{"write_bytes", 2}, {"value", 65535}, {"indicator", 2}})}),
-                      after_heading({"SQL_C_BIT: x is <257> with orind 1", "SQL_C_TINYINT: x is <65535> with orind 2",
-                                     // One byte written over 0xffff keeps the high byte.
-                                     "SQL_C_SHORT: x is <65281> with orind 1"})},
+        readback_case{
+            "two_byte_writer",
+            nlohmann::json::array({read_fault(2, 1, {{"write_bytes", 2}, {"value", 257}}),
+                                   read_fault(2, 2, {{"write_bytes", 2}, {"value", 65535}, {"indicator", 2}})}),
+            after_heading({"SQL_C_BIT: x is <257> with orind 1", "SQL_C_TINYINT: x is <65535> with orind 2",
+                           // One byte written over 0xffff keeps the high byte.
+                           "SQL_C_SHORT: x is <65281> with orind 1"})},
         readback_case{"one_byte_writer_keeps_the_high_byte",
-                      nlohmann::json::array({read_of(2, 1, {{"write_bytes", 2}, {"value", 256}})}),
+                      nlohmann::json::array({read_fault(2, 1, {{"write_bytes", 2}, {"value", 256}})}),
                       after_heading({"SQL_C_BIT: x is <256> with orind 1", "SQL_C_TINYINT: x is <257> with orind 1"})},
         readback_case{
-            "name_cut_to_19", nlohmann::json::array({read_of(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
+            "name_cut_to_19", nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
             after_heading({"SQL_C_A_NAME_OF_TWE: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{"fetch_with_info_skips_its_row",
                       nlohmann::json::array({fault_at("SQLFetch", 1, SQL_SUCCESS_WITH_INFO)}),

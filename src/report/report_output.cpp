@@ -95,6 +95,16 @@ std::string html_escape(const std::string &text)
     return out;
 }
 
+// One failure with all its records, as the page shows it.
+std::string failure_html(const std::string &prefix, const failure &f)
+{
+    std::string out = fmt::format("<pre>{}{}: rc {} at {}:{} (error counter {})", html_escape(prefix),
+                                  html_escape(f.step), f.rc, html_escape(f.file), html_escape(f.line), f.counter);
+    for (const diag_record &r : f.records)
+        out += fmt::format("\nSQLSTATE {} native {}: {}", html_escape(r.sqlstate), r.native, html_escape(r.message));
+    return out + "</pre>";
+}
+
 struct build_difference {
     std::string where;
     std::string x64;
@@ -300,14 +310,8 @@ pre { white-space: pre-wrap; margin: 0.2em 0; }
             out += fmt::format("<td class=\"{}\">{}", cls, html_escape(j.text));
             if (j.source != nullptr && !j.source->failures.empty()) {
                 out += "<details><summary>diagnostics</summary>";
-                for (const failure &f : j.source->failures) {
-                    out += fmt::format("<pre>{}: rc {} at {}:{} (error counter {})", html_escape(f.step), f.rc,
-                                       html_escape(f.file), html_escape(f.line), f.counter);
-                    for (const diag_record &r : f.records)
-                        out += fmt::format("\nSQLSTATE {} native {}: {}", html_escape(r.sqlstate), r.native,
-                                           html_escape(r.message));
-                    out += "</pre>";
-                }
+                for (const failure &f : j.source->failures)
+                    out += failure_html("", f);
                 out += "</details>";
             }
             out += "</td>";
@@ -333,14 +337,8 @@ pre { white-space: pre-wrap; margin: 0.2em 0; }
     out += "<h2>Other failures</h2>\n";
     for (const report &run : runs) {
         for (const auto *list : {&run.setup, &run.passFailures, &run.teardown}) {
-            for (const failure &f : *list) {
-                out += fmt::format("<pre>{}: {}: rc {} at {}:{}", html_escape(run.label), html_escape(f.step), f.rc,
-                                   html_escape(f.file), html_escape(f.line));
-                for (const diag_record &r : f.records)
-                    out += fmt::format("\nSQLSTATE {} native {}: {}", html_escape(r.sqlstate), r.native,
-                                       html_escape(r.message));
-                out += "</pre>\n";
-            }
+            for (const failure &f : *list)
+                out += failure_html(run.label + ": ", f) + "\n";
         }
         for (const std::string &e : run.errors)
             out += fmt::format("<p class=\"input-error\">{}</p>\n", html_escape(e));

@@ -66,6 +66,13 @@ nlohmann::json fault_at(const std::string &call, long occurrence, int rc, const 
     return {{"call", call}, {"occurrence", occurrence}, {"rc", rc}, {"diag", diag}};
 }
 
+nlohmann::json read_fault(int column, long occurrence, const nlohmann::json &answer)
+{
+    nlohmann::json entry = {{"call", "SQLGetData"}, {"column", column}, {"occurrence", occurrence}};
+    entry.update(answer);
+    return entry;
+}
+
 int expect_counter_lines_count_up(const std::vector<std::string> &lines)
 {
     static const std::regex counterLine(R"(error counter: (-?[0-9]+))");

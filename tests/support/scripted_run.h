@@ -35,6 +35,9 @@ std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, co
 nlohmann::json fault_at(const std::string &call, long occurrence, int rc,
                         const nlohmann::json &diag = nlohmann::json::array());
 
+// A fault entry for SQLGetData of one column, with how the read answers.
+nlohmann::json read_fault(int column, long occurrence, const nlohmann::json &answer);
+
 // Every "error counter: N" line counts up by one from 1; returns the last N.
 int expect_counter_lines_count_up(const std::vector<std::string> &lines);
 
