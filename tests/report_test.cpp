@@ -228,6 +228,15 @@ TEST(Report, CheckFailsOnDeviationsThatNoReviewedBaselineNames)
               1);
 }
 
+TEST(Report, AReportCanComeOnStandardInput)
+{
+    run_result run = run_program({"/bin/sh", "-c", "exec \"$0\" piped-x64=- < \"$1\"", report_binary(),
+                                  (expected_dir() / "sqlite.txt").string()},
+                                 {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("| piped-x64 | dorvane_test | - | complete | 3 | 2 |"), std::string::npos) << run.out;
+}
+
 TEST(Report, JsonHoldsTheRecordsAndJudgements)
 {
     std::filesystem::path dir = make_test_dir("report_json");
