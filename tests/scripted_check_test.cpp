@@ -13,14 +13,6 @@ const std::string CREATE_BIT = "create table `testbool`( `w` varchar(20), `x` bi
 const std::string DELETE = "delete from  `testbool`";
 const char *const MAIN_CPP = "return code = -1 reported from file: src/harness/main.cpp, line: #";
 
-nlohmann::json on_statement(const std::string &statement, long occurrence, int rc,
-                            const nlohmann::json &diag = nlohmann::json::array())
-{
-    nlohmann::json entry = fault_at("SQLExecDirect", occurrence, rc, diag);
-    entry["statement"] = statement;
-    return entry;
-}
-
 nlohmann::json record(const std::string &state, int native, const std::string &message)
 {
     return {{"state", state}, {"native", native}, {"message", message}};
@@ -57,58 +49,58 @@ INSTANTIATE_TEST_SUITE_P(
     Check, CheckReports,
     testing::Values(
         report_case{"no_data",
-                    nlohmann::json::array({on_statement(DELETE, 1, SQL_NO_DATA)}),
+                    nlohmann::json::array({statement_fault(DELETE, 1, SQL_NO_DATA)}),
                     {"error counter: 1", "check_error> SQL_NO_DATA_FOUND",
                      "return code = 100 reported from file: src/conversion/c_type_phase.cpp, line: #", "",
                      "===Bool value is FALSE==="}},
         report_case{"need_data",
-                    nlohmann::json::array({on_statement(DELETE, 1, SQL_NEED_DATA)}),
+                    nlohmann::json::array({statement_fault(DELETE, 1, SQL_NEED_DATA)}),
                     {"error counter: 1", "check_error> Received rc from api rc=99",
                      "return code = 99 reported from file: src/conversion/c_type_phase.cpp, line: #"},
                     // The driver manager then waits for the data: every later call
                     // on the statement is a function sequence error.
                     "max errors, exiting"},
         report_case{"still_executing",
-                    nlohmann::json::array({on_statement(DELETE, 2, SQL_STILL_EXECUTING)}),
+                    nlohmann::json::array({statement_fault(DELETE, 2, SQL_STILL_EXECUTING)}),
                     {"error counter: 1", "check_error> Received rc from api rc=2",
                      "return code = 2 reported from file: src/conversion/c_type_phase.cpp, line: #"}},
         report_case{
             "any_other_number",
-            nlohmann::json::array({on_statement(DELETE, 1, -7, nlohmann::json::array({record("HY000", 3, "odd")}))}),
+            nlohmann::json::array({statement_fault(DELETE, 1, -7, nlohmann::json::array({record("HY000", 3, "odd")}))}),
             // The driver manager keeps a driver's records only for
             // SQL_ERROR and SQL_SUCCESS_WITH_INFO.
             {"error counter: 1", "check_error> Received rc from api rc=-7",
              "return code = -7 reported from file: src/conversion/c_type_phase.cpp, line: #", "",
              "===Bool value is FALSE==="}},
         report_case{"invalid_handle",
-                    nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_INVALID_HANDLE)}),
+                    nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_INVALID_HANDLE)}),
                     {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_INVALID HANDLE ",
                      "return code = -2 reported from file: src/harness/main.cpp, line: #", "",
                      "===Bool value is TRUE==="}},
         report_case{"no_records",
-                    nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_ERROR)}),
+                    nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_ERROR)}),
                     {"connecting to dorvane_test", "error counter: 1", "check_error> SQL_ERROR", MAIN_CPP, "",
                      "===Bool value is TRUE==="}},
         report_case{"several_records_in_order",
-                    nlohmann::json::array(
-                        {on_statement(CREATE_BIT, 1, SQL_ERROR,
-                                      nlohmann::json::array({record("42000", -1, "first"), record("01000", 0, "second"),
-                                                             record("HY000", 2147483647, "third")}))}),
+                    nlohmann::json::array({statement_fault(
+                        CREATE_BIT, 1, SQL_ERROR,
+                        nlohmann::json::array({record("42000", -1, "first"), record("01000", 0, "second"),
+                                               record("HY000", 2147483647, "third")}))}),
                     {"error counter: 1", "check_error> SQL_ERROR", MAIN_CPP, "SQLSTATE: 42000", "Native Error Code: -1",
                      "buffer: first ", "SQLSTATE: 01000", "Native Error Code: 0", "buffer: second ", "SQLSTATE: HY000",
                      "Native Error Code: 2147483647", "buffer: third ", "", "===Bool value is TRUE==="}},
         report_case{"message_of_512_printed_whole",
-                    nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_ERROR,
-                                                        nlohmann::json::array({record("HY000", 1, LONGEST),
-                                                                               record("HY001", 2, "next")}))}),
+                    nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_ERROR,
+                                                           nlohmann::json::array({record("HY000", 1, LONGEST),
+                                                                                  record("HY001", 2, "next")}))}),
                     {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: " + LONGEST + " ", "SQLSTATE: HY001",
                      "Native Error Code: 2", "buffer: next ", "", "===Bool value is TRUE==="}},
         report_case{
             "longer_message_ends_the_listing",
-            nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_ERROR,
-                                                nlohmann::json::array({record("HY000", 1, "fits"),
-                                                                       record("HY001", 2, TOO_LONG),
-                                                                       record("HY002", 3, "never")}))}),
+            nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_ERROR,
+                                                   nlohmann::json::array({record("HY000", 1, "fits"),
+                                                                          record("HY001", 2, TOO_LONG),
+                                                                          record("HY002", 3, "never")}))}),
             {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: fits ", "", "===Bool value is TRUE==="}}),
     [](const testing::TestParamInfo<report_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
@@ -117,7 +109,7 @@ TEST(Check, SuccessWithInfoPassesSilently)
     nlohmann::json info = nlohmann::json::array({record("01000", 5, "general warning")});
     scripted_result result =
         run_scripted("check_success_with_info",
-                     nlohmann::json::array({on_statement(CREATE_BIT, 1, SQL_SUCCESS_WITH_INFO, info),
+                     nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_SUCCESS_WITH_INFO, info),
                                             fault_at("SQLBindParameter", 3, SQL_SUCCESS_WITH_INFO, info),
                                             fault_at("SQLGetData", 4, SQL_SUCCESS_WITH_INFO, info),
                                             fault_at("SQLFreeStmt/CLOSE", 1, SQL_SUCCESS_WITH_INFO, info)}));

@@ -95,9 +95,8 @@ TEST(Entry, AStatementThatCannotBeAllocatedLeavesANullHandle)
 
 TEST(Entry, TheFirstDropFailsSilently)
 {
-    nlohmann::json dropFails =
-        fault_at("SQLExecDirect", 1, SQL_ERROR, nlohmann::json::array({{{"state", "42S02"}, {"message", "no table"}}}));
-    dropFails["statement"] = "drop table `testbool`";
+    nlohmann::json dropFails = statement_fault("drop table `testbool`", 1, SQL_ERROR,
+                                               nlohmann::json::array({{{"state", "42S02"}, {"message", "no table"}}}));
     scripted_result result = run_scripted("entry_first_drop", nlohmann::json::array({dropFails}));
     expect_clean_exit(result.run);
     std::string report;

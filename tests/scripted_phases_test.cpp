@@ -154,10 +154,8 @@ TEST_P(PhaseFailures, TheReportStandsWhereTheCallFailed)
 
 nlohmann::json on_statement(const std::string &statement, long occurrence, const char *state)
 {
-    nlohmann::json entry = fault_at("SQLExecDirect", occurrence, SQL_ERROR,
-                                    nlohmann::json::array({{{"state", state}, {"message", "refused"}}}));
-    entry["statement"] = statement;
-    return entry;
+    return statement_fault(statement, occurrence, SQL_ERROR,
+                           nlohmann::json::array({{{"state", state}, {"message", "refused"}}}));
 }
 
 const char *const C_PHASE = "return code = -1 reported from file: src/conversion/c_type_phase.cpp, line: #";

@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 // without "EOD", and the cursor is closed all the same.
 TEST(Readback, AFailedSelectEndsTheLoopAndClosesTheCursor)
 {
-    nlohmann::json selectFails = fault_at("SQLExecDirect", 1, SQL_ERROR,
-                                          nlohmann::json::array({{{"state", "42000"}, {"message", "no select"}}}));
-    selectFails["statement"] = "select * from `testbool`";
+    nlohmann::json selectFails =
+        statement_fault("select * from `testbool`", 1, SQL_ERROR,
+                        nlohmann::json::array({{{"state", "42000"}, {"message", "no select"}}}));
     scripted_result result = run_scripted("readback_select_fails", nlohmann::json::array({selectFails}));
     expect_clean_exit(result.run);
     EXPECT_TRUE(has_block(

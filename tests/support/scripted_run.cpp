@@ -66,6 +66,13 @@ nlohmann::json fault_at(const std::string &call, long occurrence, int rc, const 
     return {{"call", call}, {"occurrence", occurrence}, {"rc", rc}, {"diag", diag}};
 }
 
+nlohmann::json statement_fault(const std::string &statement, long occurrence, int rc, const nlohmann::json &diag)
+{
+    nlohmann::json entry = fault_at("SQLExecDirect", occurrence, rc, diag);
+    entry["statement"] = statement;
+    return entry;
+}
+
 nlohmann::json read_fault(int column, long occurrence, const nlohmann::json &answer)
 {
     nlohmann::json entry = {{"call", "SQLGetData"}, {"column", column}, {"occurrence", occurrence}};

@@ -35,6 +35,10 @@ std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, co
 nlohmann::json fault_at(const std::string &call, long occurrence, int rc,
                         const nlohmann::json &diag = nlohmann::json::array());
 
+// A fault entry for the N-th execution of exactly this statement text.
+nlohmann::json statement_fault(const std::string &statement, long occurrence, int rc,
+                               const nlohmann::json &diag = nlohmann::json::array());
+
 // A fault entry for SQLGetData of one column, with how the read answers.
 nlohmann::json read_fault(int column, long occurrence, const nlohmann::json &answer);
 
