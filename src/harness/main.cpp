@@ -5,6 +5,7 @@
 #include "conversion/phases.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
+#include "harness/usage.h"
 
 #include <cstdlib>
 
@@ -22,6 +23,9 @@ const char *default_password()
 
 int main(int argc, char **argv)
 {
+    if (answer_command_line(argc, argv))
+        return 0;
+
     SQLHENV henv = SQL_NULL_HENV;
     SQLHDBC hdbc = SQL_NULL_HDBC;
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
