@@ -31,6 +31,66 @@ ensure_i386() {
     fi
 }
 
+# The Debian packages of each purpose. The ones that depend on the build
+# have a name per preset (probe-x64, probe-x86); packages for the 32-bit
+# build end in ":i386". Each script names the purposes it serves, so that
+# nothing relies on what another script installed.
+packages_of() {
+    case "$1" in
+    probe-x64) echo g++ cmake ninja-build unixodbc-dev ;;
+    probe-x86) echo g++ g++-multilib cmake ninja-build unixodbc-dev:i386 ;;
+    probe-x64-asan) packages_of probe-x64 ;;
+    sqlite-x64 | sqlite-x64-asan) echo libsqliteodbc ;;
+    sqlite-x86) echo libsqliteodbc:i386 ;;
+    report-x64 | report-x64-asan) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
+    report-x86) echo libcli11-dev libfmt-dev:i386 nlohmann-json3-dev ;;
+    tests-x64 | tests-x64-asan) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind ;;
+    tests-x86) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libc6-dbg:i386 ;;
+    servers) echo mariadb-server mariadb-client odbc-mariadb postgresql odbc-postgresql odbc-postgresql:i386 \
+        libmariadb3:i386 unixodbc ;;
+    browser) echo chromium ;;
+    static-checks) echo clang-format clang-tidy cppcheck git ;;
+    bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib ;;
+    fresh-root) echo debootstrap ;;
+    *)
+        echo "lib.sh: no such purpose: $1" >&2
+        return 1
+        ;;
+    esac
+}
+
+# Installs the packages of every purpose named, adding the i386
+# architecture first when one of them is for the 32-bit build.
+ensure_purposes() {
+    local packages=() purpose
+    for purpose in "$@"; do
+        # shellcheck disable=SC2207
+        packages+=($(packages_of "$purpose"))
+    done
+    case " ${packages[*]} " in *:i386\ *) ensure_i386 ;; esac
+    ensure_packages "${packages[@]}"
+}
+
+# Whether every package of these purposes is installed.
+purposes_installed() {
+    local purpose pkg
+    for purpose in "$@"; do
+        for pkg in $(packages_of "$purpose"); do
+            dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || return 1
+        done
+    done
+}
+
+# Configures a preset, quietly. The report and the tests are built when
+# the packages they need are installed, and left out otherwise, so that a
+# script that installed only the probe's packages still configures.
+configure_preset() {
+    local preset=$1 report=OFF tests=OFF
+    purposes_installed "report-$preset" && report=ON
+    purposes_installed "tests-$preset" "sqlite-$preset" && tests=ON
+    cmake --preset "$preset" -DVARNEL_BUILD_REPORT="$report" -DBUILD_TESTING="$tests" >/dev/null
+}
+
 servers_dir="$build_dir/servers"
 cache_dir="$build_dir/cache"
 mariadb_port=${VARNEL_MARIADB_PORT:-33306}
@@ -98,22 +158,49 @@ INI
     done
 }
 
-# The password of the local servers: VARNEL_PASSWORD when set, else the one
-# that scripts/servers generated and keeps readable by its owner only.
+# The password of the local servers: the one they were set up with, which
+# scripts/servers keeps readable by its owner only; VARNEL_PASSWORD before
+# the first `up`.
 server_password() {
-    if [ -n "${VARNEL_PASSWORD+set}" ]; then
-        printf '%s' "$VARNEL_PASSWORD"
-    elif [ -r "$servers_dir/password" ]; then
+    if [ -r "$servers_dir/password" ]; then
         cat "$servers_dir/password"
+    elif [ -n "${VARNEL_PASSWORD+set}" ]; then
+        printf '%s' "$VARNEL_PASSWORD"
     else
         echo "no password yet: run scripts/servers up" >&2
         return 1
     fi
 }
 
-# Runs a command with the project's ODBC configuration for one preset.
-with_odbc_config() {
-    local preset=$1
-    shift
-    ODBCSYSINI="$odbc_dir/$preset" ODBCINI="$odbc_dir/odbc.ini" "$@"
+# The data sources that live in the project's own ODBC configuration.
+is_project_dsn() {
+    case "$1" in
+    dorvane_test | mariadb | postgresql) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Runs a command of one preset against one data source: run_for_dsn PRESET
+# DSN COMMAND... The project's data sources come from build/odbc/, and the
+# local servers get their password through VARNEL_PASSWORD. Any other data
+# source is looked up in the ODBC configuration in force (ODBCINI and
+# ODBCSYSINI as the user set them, else the system's); for the x86 build,
+# VARNEL_ODBCSYSINI_X86 names the folder whose odbcinst.ini lists the i386
+# drivers, and when it is unset the x86 run uses the same configuration.
+run_for_dsn() {
+    local preset=$1 dsn=$2
+    shift 2
+    if is_project_dsn "$dsn"; then
+        local env=(ODBCSYSINI="$odbc_dir/$preset" ODBCINI="$odbc_dir/odbc.ini")
+        if [ "$dsn" != dorvane_test ]; then
+            local password
+            password=$(server_password) || return 1
+            env+=(VARNEL_PASSWORD="$password")
+        fi
+        env "${env[@]}" "$@"
+    elif [ "$preset" = x86 ] && [ -n "${VARNEL_ODBCSYSINI_X86:-}" ]; then
+        ODBCSYSINI="$VARNEL_ODBCSYSINI_X86" "$@"
+    else
+        "$@"
+    fi
 }

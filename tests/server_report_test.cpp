@@ -38,10 +38,10 @@ bool process_gone(pid_t pid)
     return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] == 'Z';
 }
 
+// What the servers were set up with: scripts/servers keeps it in the
+// password file, whether it came from VARNEL_PASSWORD or was generated.
 std::string server_password()
 {
-    if (const char *password = std::getenv("VARNEL_PASSWORD"))
-        return password;
     return read_text(SERVERS_DIR / "password");
 }
 
