@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace varnel_test {
 namespace {
 
@@ -162,6 +164,67 @@ TEST(Entry, AFailedDisconnectStillTriesBothReleases)
                           {"error counter: 4", "check_error> SQL_ERROR",
                            "return code = -1 reported from file: src/harness/main.cpp, line: #", "SQLSTATE: HY010"}));
     EXPECT_EQ(result.lines.back().rfind("buffer: ", 0), 0U);
+}
+
+// The command line's own answers: what each prints, that it exits 0, and
+// that no call reaches the driver. Any other first argument is a DSN.
+struct command_line_case {
+    const char *label;
+    std::vector<std::string> args;
+    std::vector<std::string> mustHold; // texts of standard output
+    const char *dsn;                   // the DSN connected to; nullptr: no call at all
+};
+
+std::ostream &operator<<(std::ostream &out, const command_line_case &c)
+{
+    return out << c.label;
+}
+
+class CommandLine : public testing::TestWithParam<command_line_case> {};
+
+const std::vector<std::string> USAGE_TEXTS = {"usage: varnel [DSN [USER [PASSWORD]]]\n",
+                                              "(default: dorvane_test)",
+                                              "(default: root)",
+                                              "VARNEL_PASSWORD",
+                                              "The exit status is 0 on every run",
+                                              "\"Reading the report\" of README.md"};
+
+TEST_P(CommandLine, AnswersWithoutConnectingOrTakesADataSource)
+{
+    const command_line_case &c = GetParam();
+    scripted_result result = run_scripted(std::string("command_line_") + c.label, nlohmann::json::array(), c.args,
+                                          {{"VARNEL_PASSWORD", "pw-canary-51c2"}});
+    expect_clean_exit(result.run);
+    for (const std::string &text : c.mustHold)
+        EXPECT_NE(result.run.out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << result.run.out;
+    if (c.dsn == nullptr) {
+        EXPECT_TRUE(result.log.empty()) << "a call reached the driver: " << result.log.front().dump();
+        EXPECT_EQ(result.run.out.find("connecting to"), std::string::npos);
+        EXPECT_TRUE(result.run.err.empty()) << result.run.err;
+    } else {
+        std::vector<nlohmann::json> connects = log_calls(result.log, "SQLConnect");
+        ASSERT_EQ(connects.size(), 1U);
+        EXPECT_EQ(connects[0]["dsn"], c.dsn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, CommandLine,
+    testing::Values(command_line_case{"short_help", {"-h"}, USAGE_TEXTS, nullptr},
+                    command_line_case{"long_help", {"--help", "scripted"}, USAGE_TEXTS, nullptr},
+                    command_line_case{"version", {"--version"}, {"varnel "}, nullptr},
+                    command_line_case{"dash_dsn", {"-scripted"}, {"connecting to -scripted\n"}, "-scripted"},
+                    command_line_case{
+                        "help_as_second", {"scripted", "--help"}, {"connecting to scripted\n"}, "scripted"}),
+    [](const testing::TestParamInfo<command_line_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+TEST(Entry, VersionNamesTheProjectVersion)
+{
+    scripted_result result = run_scripted("command_line_version_text", nlohmann::json::array(), {"--version"});
+    expect_clean_exit(result.run);
+    // "varnel 0.1.0", with " (git DESCRIBE)" when built from a checkout.
+    EXPECT_TRUE(std::regex_match(result.run.out, std::regex("varnel [0-9]+\\.[0-9]+\\.[0-9]+( \\(git [^)]+\\))?\n")))
+        << result.run.out;
 }
 
 } // namespace

@@ -11,8 +11,9 @@ scripted_result run_scripted(const std::string &name, const nlohmann::json &faul
                              bool withLog)
 {
     std::filesystem::path dir = make_test_dir(name);
-    std::map<std::string, std::string> fullEnv =
-        write_odbc_config(dir, {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}});
+    std::map<std::string, std::string> fullEnv = write_odbc_config(
+        dir,
+        {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}, {"-scripted", SCRIPTED_DRIVER, {}}});
     write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
     fullEnv["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
     if (withLog)

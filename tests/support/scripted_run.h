@@ -18,7 +18,7 @@ struct scripted_result {
 };
 
 // Runs varnel with these arguments against the scripted data source
-// "dorvane_test" (also reachable as "scripted"), the faults given as the
+// "dorvane_test" (also reachable as "scripted" and "-scripted"), the faults given as the
 // script's "faults" array. VARNEL_PASSWORD is unset unless env sets it.
 scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
                              const std::vector<std::string> &args = {},
