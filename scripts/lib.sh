@@ -67,6 +67,8 @@ ensure_purposes() {
         # shellcheck disable=SC2207
         packages+=($(packages_of "$purpose"))
     done
+    # shellcheck disable=SC2207
+    packages=($(printf '%s\n' "${packages[@]}" | sort -u))
     case " ${packages[*]} " in *:i386\ *) ensure_i386 ;; esac
     ensure_packages "${packages[@]}"
 }
