@@ -42,8 +42,8 @@ packages_of() {
     probe-x64-asan) packages_of probe-x64 ;;
     sqlite-x64 | sqlite-x64-asan) echo libsqliteodbc ;;
     sqlite-x86) echo libsqliteodbc:i386 ;;
-    report-x64 | report-x64-asan) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
-    report-x86) echo libcli11-dev libfmt-dev:i386 nlohmann-json3-dev ;;
+    tools-x64 | tools-x64-asan) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
+    tools-x86) echo libcli11-dev libfmt-dev:i386 nlohmann-json3-dev ;;
     tests-x64 | tests-x64-asan) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind ;;
     tests-x86) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libc6-dbg:i386 ;;
     servers) echo mariadb-server mariadb-client odbc-mariadb postgresql odbc-postgresql odbc-postgresql:i386 \
@@ -83,14 +83,14 @@ purposes_installed() {
     done
 }
 
-# Configures a preset, quietly. The report and the tests are built when
+# Configures a preset, quietly. The tools and the tests are built when
 # the packages they need are installed, and left out otherwise, so that a
 # script that installed only the probe's packages still configures.
 configure_preset() {
-    local preset=$1 report=OFF tests=OFF
-    purposes_installed "report-$preset" && report=ON
-    purposes_installed "tests-$preset" "sqlite-$preset" && tests=ON
-    cmake --preset "$preset" -DVARNEL_BUILD_REPORT="$report" -DBUILD_TESTING="$tests" >/dev/null
+    local preset=$1 tools=OFF tests=OFF
+    purposes_installed "tools-$preset" && tools=ON
+    [ $tools = ON ] && purposes_installed "tests-$preset" "sqlite-$preset" && tests=ON
+    cmake --preset "$preset" -DVARNEL_BUILD_TOOLS="$tools" -DBUILD_TESTING="$tests" >/dev/null
 }
 
 servers_dir="$build_dir/servers"

@@ -1,7 +1,7 @@
 // varnel under valgrind's memcheck, against the SQLite data source: a whole
-// run and a run that the error budget ends. No invalid access, no use of
-// uninitialised values and no leak may show but those that
-// tests/valgrind.supp names (each there with its reason).
+// run and a run that the error budget ends; and varnel-info, connected and
+// not. No invalid access, no use of uninitialised values and no leak may
+// show but those that tests/valgrind.supp names (each there with its reason).
 #include "support/expected_report.h"
 #include "support/varnel_run.h"
 
@@ -10,7 +10,8 @@
 namespace varnel_test {
 namespace {
 
-run_result run_memcheck(const std::filesystem::path &dir, const std::vector<std::string> &args, std::string *log)
+run_result run_memcheck(const std::filesystem::path &dir, const std::vector<std::string> &args, std::string *log,
+                        const std::string &program = varnel_binary())
 {
     std::vector<std::string> argv = {"/usr/bin/valgrind",
                                      "--tool=memcheck",
@@ -22,7 +23,7 @@ run_result run_memcheck(const std::filesystem::path &dir, const std::vector<std:
                                      "--num-callers=40",
                                      "--suppressions=" + (source_dir() / "tests" / "valgrind.supp").string(),
                                      "--log-file=" + (dir / "valgrind.log").string(),
-                                     varnel_binary()};
+                                     program};
     argv.insert(argv.end(), args.begin(), args.end());
     auto env = write_odbc_config(dir, {sqlite_source(dir)});
     env["PATH"] = "/usr/bin:/bin";
@@ -31,10 +32,10 @@ run_result run_memcheck(const std::filesystem::path &dir, const std::vector<std:
     return run;
 }
 
-void expect_no_error(const run_result &run, const std::string &log)
+void expect_no_error(const run_result &run, const std::string &log, int exitStatus = 0)
 {
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << log;
+    EXPECT_EQ(run.exitStatus, exitStatus) << log;
     EXPECT_NE(log.find("ERROR SUMMARY: 0 errors"), std::string::npos) << log;
     EXPECT_NE(log.find("definitely lost: 0 bytes"), std::string::npos) << log;
 }
@@ -57,6 +58,24 @@ TEST(Memcheck, ARunThatTheBudgetEnds)
     std::vector<std::string> lines = split_lines(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "max errors, exiting");
+}
+
+TEST(Memcheck, VarnelInfoAgainstSqlite)
+{
+    std::filesystem::path dir = make_test_dir("memcheck_info");
+    std::string log;
+    run_result run = run_memcheck(dir, {}, &log, VARNEL_INFO_BINARY);
+    expect_no_error(run, log);
+    EXPECT_NE(run.out.find("\"dbms_name\": \"SQLite\""), std::string::npos) << run.out;
+}
+
+TEST(Memcheck, VarnelInfoWithoutADataSource)
+{
+    std::filesystem::path dir = make_test_dir("memcheck_info_missing");
+    std::string log;
+    run_result run = run_memcheck(dir, {"nosuch_dsn"}, &log, VARNEL_INFO_BINARY);
+    expect_no_error(run, log, 1);
+    EXPECT_NE(run.err.find("IM002"), std::string::npos) << run.err;
 }
 
 } // namespace

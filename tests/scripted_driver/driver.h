@@ -66,6 +66,7 @@ struct fault {
     std::string call;
     std::optional<std::string> statement;
     std::optional<int> column;
+    std::optional<int> infoType; // the information type of SQLGetInfo
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -80,7 +81,9 @@ struct fault {
 };
 
 // The first fault of the script that catches this call, counting the call
-// for every entry whose filters it passes; nullptr when none does.
+// for every entry whose filters it passes; nullptr when none does. `column`
+// is the number the call is about: the column of SQLGetData, the parameter
+// of SQLBindParameter, the information type of SQLGetInfo.
 const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0);
 
 // One line of the log, as JSON.

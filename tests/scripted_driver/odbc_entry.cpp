@@ -90,6 +90,28 @@ void copy_text(const std::string &text, SQLPOINTER target, SQLLEN bufferLength, 
     static_cast<char *>(target)[copied] = '\0';
 }
 
+// What the driver answers for the character information types it knows;
+// nullptr for any other.
+const char *info_answer(SQLUSMALLINT infoType)
+{
+    switch (infoType) {
+    case SQL_DRIVER_NAME:
+        return "libvarnel_scripted_driver.so";
+    case SQL_DRIVER_VER:
+        return "01.00.0000";
+    case SQL_DRIVER_ODBC_VER:
+        return "03.80";
+    case SQL_DBMS_NAME:
+        return "scripted";
+    case SQL_DBMS_VER:
+        return "01.00.0000";
+    case SQL_IDENTIFIER_QUOTE_CHAR:
+        return "`";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -389,26 +411,27 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOIN
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQLGetInfo(SQLHDBC, SQLUSMALLINT infoType, SQLPOINTER infoValue, SQLSMALLINT bufferLength,
+SQLRETURN SQLGetInfo(SQLHDBC connectionHandle, SQLUSMALLINT infoType, SQLPOINTER infoValue, SQLSMALLINT bufferLength,
                      SQLSMALLINT *stringLength)
 {
-    log_entry({{"call", "SQLGetInfo"}, {"info_type", infoType}});
-    switch (infoType) {
-    case SQL_DRIVER_ODBC_VER:
-        copy_text("03.80", infoValue, bufferLength, stringLength);
+    auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    if (dbc == nullptr)
+        return SQL_INVALID_HANDLE;
+    nlohmann::json entry = {{"call", "SQLGetInfo"}, {"info_type", infoType}, {"buffer_length", bufferLength}};
+    return scripted_call(dbc, entry, nullptr, infoType, [&](const fault *caught) -> SQLRETURN {
+        const char *answer = info_answer(infoType);
+        if (answer == nullptr && !(caught != nullptr && caught->text)) {
+            add_diag(dbc, "HY096", 0, "Information type out of range");
+            return SQL_ERROR;
+        }
+        std::string text = caught != nullptr && caught->text ? *caught->text : answer;
+        copy_text(text, infoValue, bufferLength, stringLength);
+        if (infoValue != nullptr && static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
+            add_diag(dbc, "01004", 0, "String data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
         return SQL_SUCCESS;
-    case SQL_DRIVER_NAME:
-        copy_text("libvarnel_scripted_driver.so", infoValue, bufferLength, stringLength);
-        return SQL_SUCCESS;
-    case SQL_DRIVER_VER:
-        copy_text("01.00.0000", infoValue, bufferLength, stringLength);
-        return SQL_SUCCESS;
-    case SQL_DBMS_NAME:
-        copy_text("scripted", infoValue, bufferLength, stringLength);
-        return SQL_SUCCESS;
-    default:
-        return SQL_ERROR;
-    }
+    });
 }
 
 SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQLCHAR *sqlstate,

@@ -3,13 +3,31 @@
 // SCRIPTED_DRIVER_LOG; README.md beside this file describes both.
 #include "driver.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace scripted {
 
 namespace {
+
+// The bytes that two hex digits each name; a digit that isn't one throws,
+// which stops the process as for any bad script.
+std::string bytes_of_hex(const std::string &hex)
+{
+    if (hex.size() % 2 != 0)
+        throw std::invalid_argument("text_hex has an odd number of digits");
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+            throw std::invalid_argument("text_hex holds a character that is not a hex digit");
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
 
 std::vector<fault> read_faults(const nlohmann::json &script)
 {
@@ -21,6 +39,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.statement = entry["statement"].get<std::string>();
         if (entry.contains("column"))
             f.column = entry["column"].get<int>();
+        if (entry.contains("info_type"))
+            f.infoType = entry["info_type"].get<int>();
         if (entry.contains("occurrence")) {
             f.from = entry["occurrence"].get<long>();
             f.count = 1;
@@ -41,6 +61,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.indicator = static_cast<SQLLEN>(entry["indicator"].get<long long>());
         if (entry.contains("text"))
             f.text = entry["text"].get<std::string>();
+        if (entry.contains("text_hex"))
+            f.text = bytes_of_hex(entry["text_hex"].get<std::string>());
         faults.push_back(f);
     }
     return faults;
@@ -84,7 +106,7 @@ const fault *match_fault(const std::string &call, const std::string *statement, 
     const fault *caught = nullptr;
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
-            (f.column && *f.column != column))
+            (f.column && *f.column != column) || (f.infoType && *f.infoType != column))
             continue;
         f.seen++;
         bool inRange = f.seen >= f.from && (f.count < 0 || f.seen < f.from + f.count);
