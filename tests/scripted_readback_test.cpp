@@ -74,9 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         readback_case{
             "name_cut_to_19", nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
             after_heading({"SQL_C_A_NAME_OF_TWE: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind 1"})},
-        readback_case{"fetch_with_info_skips_its_row",
-                      nlohmann::json::array({fault_at("SQLFetch", 1, SQL_SUCCESS_WITH_INFO)}),
-                      after_heading({"SQL_C_TINYINT: x is <1> with orind 1"})},
+        // The row comes with a record of information, which is not shown.
+        readback_case{"fetch_with_info_is_a_row",
+                      nlohmann::json::array(
+                          {fault_at("SQLFetch", 1, SQL_SUCCESS_WITH_INFO,
+                                    nlohmann::json::array({{{"state", "01S01"}, {"message", "error in row"}}}))}),
+                      after_heading({"SQL_C_BIT: x is <1> with orind 1", "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{"failed_name_read_keeps_the_previous_name",
                       nlohmann::json::array({fault_at("SQLGetData", 3, SQL_ERROR)}),
                       after_heading({"SQL_C_BIT: x is <1> with orind 1", "error counter: 1", "check_error> SQL_ERROR",
