@@ -39,8 +39,9 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         rc = SQLGetData(hstmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &orind);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        std::printf("%s: x is <%d> with orind %d\n", reinterpret_cast<const char *>(strVal), static_cast<int>(boolVal),
-                    static_cast<int>(orind));
+        // A driver may fill all of strVal without a terminator.
+        std::printf("%.20s: x is <%d> with orind %lld\n", reinterpret_cast<const char *>(strVal),
+                    static_cast<int>(boolVal), static_cast<long long>(orind));
     }
 
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
