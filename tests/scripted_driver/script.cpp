@@ -41,6 +41,9 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.indicator = static_cast<SQLLEN>(entry["indicator"].get<long long>());
         if (entry.contains("text"))
             f.text = entry["text"].get<std::string>();
+        f.noNul = entry.value("no_nul", false);
+        f.sleepMs = entry.value("sleep_ms", 0L);
+        f.readParams = entry.value("read_params", false);
         faults.push_back(f);
     }
     return faults;
