@@ -50,7 +50,7 @@ packages_of() {
         libmariadb3:i386 unixodbc ;;
     browser) echo chromium ;;
     static-checks) echo clang-format clang-tidy cppcheck git ;;
-    bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib ;;
+    bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib strace linux-perf ;;
     fresh-root) echo debootstrap ;;
     *)
         echo "lib.sh: no such purpose: $1" >&2

@@ -1,6 +1,7 @@
 // The fault campaign: every call that the driver sees in a clean run is
-// made to fail, once per run, with each kind of result. No run may hang,
-// crash or end with another status, and every failure is counted once.
+// made to fail, once per run, with each kind of result, and the read-back's
+// fetches and reads are made to stick on each. No run may hang, crash or
+// end with another status, and every failure is counted once.
 #include "support/scripted_run.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ struct position {
     std::string call;
     long occurrence;
     int rc;
+    bool stuck = false; // every call of it from this one on fails the same way
 };
 
 struct outcome {
@@ -55,7 +57,12 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions)
         const position &at = positions[i];
         nlohmann::json fault = fault_at(at.call, at.occurrence, at.rc,
                                         nlohmann::json::array({{{"state", "HY000"}, {"message", "campaign"}}}));
-        std::string name = "campaign/" + at.call + "_" + std::to_string(at.occurrence) + "_" + std::to_string(at.rc);
+        if (at.stuck) {
+            fault.erase("occurrence");
+            fault["from"] = at.occurrence;
+        }
+        std::string name = "campaign/" + at.call + "_" + std::to_string(at.occurrence) + "_" + std::to_string(at.rc) +
+                           (at.stuck ? "_stuck" : "");
         scripted_result result = run_scripted(name, nlohmann::json::array({fault}), {}, env, false);
         outcomes[i] = {at, result.run, result.lines};
     };
@@ -98,13 +105,28 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
                 positions.push_back({call, occurrence, ways[w]});
         }
     }
+    // The read-back's calls also get stuck: from a chosen call on, every
+    // fetch or every read fails the same way, in every build.
+    std::map<std::string, long> callsOf;
+    for (const auto &[call, occurrence] : calls)
+        callsOf[call] = std::max(callsOf[call], occurrence);
+    for (const char *call : {"SQLFetch", "SQLGetData"}) {
+        long last = callsOf[call];
+        ASSERT_GT(last, 2);
+        for (long from : {1L, 2L, last / 2, last}) {
+            positions.push_back({call, from, SQL_ERROR, true});
+            for (int way : ways)
+                positions.push_back({call, from, way, true});
+        }
+    }
     std::vector<outcome> outcomes = run_campaign(positions);
 
     std::set<std::string> sites = check_sites();
     std::set<std::string> seen;
     static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
     for (const outcome &o : outcomes) {
-        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        SCOPED_TRACE(o.at.call + (o.at.stuck ? " stuck from " : " occurrence ") + std::to_string(o.at.occurrence) +
+                     " rc " + std::to_string(o.at.rc));
         ASSERT_FALSE(o.run.timedOut) << "hung";
         ASSERT_EQ(o.run.signal, 0) << "crashed";
         ASSERT_EQ(o.run.exitStatus, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace varnel_test {
 namespace {
@@ -127,6 +128,57 @@ TEST(ScriptedPhases, NoStatementOrValueNamesSqlVarbinary)
     ASSERT_EQ(creates.size(), 27U);
     EXPECT_EQ(creates[9], "create table `testbool`(`w` varchar(20), `x` decimal(31, 10))");
     EXPECT_EQ(creates[13], "create table `testbool`(`w` varchar(20), `x` long varchar)");
+}
+
+// A driver may read the bound parameters at any execution, not only at the
+// insert that uses them, and each step's create runs with the bindings the
+// step before it left. What they point to must still be live: the name and
+// indicator of that step, and the pass's value. Under AddressSanitizer a
+// buffer left in the frame of a call that returned is caught as well.
+TEST(ScriptedPhases, BindingsLeftOnTheStatementStillHoldTheirValues)
+{
+    std::map<std::string, std::string> env;
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(asan) + ":detect_stack_use_after_return=1";
+    nlohmann::json readEveryTime = {{"call", "SQLExecDirect"}, {"read_params", true}};
+    scripted_result result = run_scripted("phases_bindings_left", nlohmann::json::array({readEveryTime}), {}, env);
+    expect_clean_exit(result.run);
+    expect_report("scripted.txt", result.run.out, make_test_dir("phases_bindings_left_diff"));
+
+    // What each create of the SQL-type phase found bound, in order.
+    std::vector<std::vector<nlohmann::json>> atCreate;
+    bool inCreate = false;
+    for (const nlohmann::json &entry : result.log) {
+        std::string call = entry.value("call", "");
+        if (call == "bound_param" && inCreate) {
+            atCreate.back().push_back(entry);
+            continue;
+        }
+        inCreate = call == "SQLExecDirect" &&
+                   entry.value("statement", "").rfind("create table `testbool`(`w` varchar(20), `x` ", 0) == 0;
+        if (inCreate)
+            atCreate.emplace_back();
+    }
+    ASSERT_EQ(atCreate.size(), 2 * std::size(SQL_TYPE_STEPS));
+    for (size_t step = 0; step < atCreate.size(); step++) {
+        SCOPED_TRACE("create of step " + std::to_string(step + 1));
+        const std::vector<nlohmann::json> &bound = atCreate[step];
+        ASSERT_EQ(bound.size(), 2U);
+        // The first finds the last binding of the C-type phase, the text "0".
+        bool first = step == 0;
+        const bound_value &before =
+            first ? C_TYPE_ROWS[std::size(C_TYPE_ROWS) - 1] : SQL_TYPE_STEPS[(step - 1) % std::size(SQL_TYPE_STEPS)];
+        EXPECT_EQ(bound[0]["number"], 1);
+        EXPECT_EQ(bound[0]["bytes"], hex_of(before.name));
+        EXPECT_EQ(bound[0]["indicator"], SQL_NTS);
+        EXPECT_EQ(bound[1]["number"], 2);
+        EXPECT_EQ(bound[1]["c_type"], before.cType);
+        EXPECT_EQ(bound[1]["sql_type"], before.sqlType);
+        EXPECT_EQ(bound[1]["indicator"], before.indicator);
+        // A step's value is in place from its start, before its create.
+        bool falseValue = first || step >= std::size(SQL_TYPE_STEPS);
+        EXPECT_EQ(bound[1]["bytes"], falseValue ? before.falseBytes : before.trueBytes);
+    }
 }
 
 struct phase_case {

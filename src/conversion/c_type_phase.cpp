@@ -62,7 +62,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         SQLLEN *orind = &values->orind[row];
         SQLPOINTER buffer = value_buffer_for(values, cType.code, orind);
 
-        std::printf("Inserting c type %s SQL type SQL_BIT orind %d ", cType.name, static_cast<int>(*orind));
+        std::printf("Inserting c type %s SQL type SQL_BIT orind %lld ", cType.name, static_cast<long long>(*orind));
         values->strInd = SQL_NTS;
         SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(cType.name), 0,
                                         const_cast<char *>(cType.name), 0, &values->strInd);
@@ -70,7 +70,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(cType.code), SQL_BIT, columnSize,
                               decimalDigits, buffer, 0, orind);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        std::printf("(%d)\n", static_cast<int>(*orind));
+        std::printf("(%lld)\n", static_cast<long long>(*orind));
 
         rc = SQLExecDirect(hstmt, odbc_text("Insert into `testbool` values (?, ?)"), SQL_NTS);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -31,7 +31,8 @@ void run_c_type_phase(SQLHSTMT hstmt, c_type_values *values);
 
 // One step of the SQL-type phase: creates testbool with x of columnType,
 // inserts value bound as SQL_C_BIT of sqlType, reads it back and drops the
-// table. Every failed call is reported and the step goes on.
+// table. Every failed call is reported and the step goes on. The buffers it
+// binds stay valid when it returns, as long as the bindings stay on hstmt.
 void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, SQLSMALLINT sqlType);
 
 // Runs test_sql_type for every SQL type with a column type, true then false.

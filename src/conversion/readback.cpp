@@ -28,20 +28,20 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
             std::printf("EOD\n");
             break;
         }
-        // No cursor to fetch from (the select failed, the handle or the
-        // connection is gone): fetching again would never end.
-        if (fetchRc == SQL_ERROR || fetchRc == SQL_INVALID_HANDLE)
+        // Only a fetch that found a row moves on. Any other answer (no
+        // cursor, a fetch still executing or waiting for data, a code ODBC
+        // does not know) would come again on every fetch: the rows end here.
+        if (fetchRc != SQL_SUCCESS && fetchRc != SQL_SUCCESS_WITH_INFO)
             break;
-        if (fetchRc != SQL_SUCCESS)
-            continue;
 
         strInd = SQL_NTS;
         rc = SQLGetData(hstmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         rc = SQLGetData(hstmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &orind);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        std::printf("%s: x is <%d> with orind %d\n", reinterpret_cast<const char *>(strVal), static_cast<int>(boolVal),
-                    static_cast<int>(orind));
+        // A driver may fill all of strVal without a terminator.
+        std::printf("%.20s: x is <%d> with orind %lld\n", reinterpret_cast<const char *>(strVal),
+                    static_cast<int>(boolVal), static_cast<long long>(orind));
     }
 
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);

@@ -5,6 +5,6 @@
 
 // Prints the heading named after sqlType, one line per row and "EOD" at the
 // end, then closes the cursor. A failed select or read is reported by the
-// call check and the read-back goes on; a fetch that finds no cursor ends
-// the loop without "EOD".
+// call check and the read-back goes on; a fetch that answers neither a row
+// nor SQL_NO_DATA ends the loop without "EOD", unreported and uncounted.
 void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType);

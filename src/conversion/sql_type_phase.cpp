@@ -9,11 +9,24 @@
 
 #include <cstring>
 
+namespace {
+
+// The buffers a step binds besides the type's name. The bindings stay on the
+// statement when the step returns, until the next step binds its own, and a
+// driver may read them at any execution in between: they outlive every step.
+struct step_buffers {
+    SQLLEN strInd;
+    std::uint16_t value;
+    SQLLEN orind;
+};
+
+step_buffers bound;
+
+} // namespace
+
 void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, SQLSMALLINT sqlType)
 {
     char query[100] = {};
-    SQLLEN strInd = SQL_NTS;
-    SQLLEN orind = 0;
     std::int32_t columnSize = 0;
     const std::int32_t decimalDigits = 0;
 
@@ -23,8 +36,9 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     if (!rowIndex)
         return;
     const char *name = sql_types[*rowIndex].name;
-    std::printf("Inserting c type SQL_C_BIT SQL val %d type %s orind %d ", static_cast<int>(value), name,
-                static_cast<int>(orind));
+    bound = {SQL_NTS, value, 0};
+    std::printf("Inserting c type SQL_C_BIT SQL val %d type %s orind %lld ", static_cast<int>(bound.value), name,
+                static_cast<long long>(bound.orind));
 
     columnSize = value_column_size(sqlType);
 
@@ -33,12 +47,12 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
     rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(name),
-                          static_cast<SQLSMALLINT>(decimalDigits), const_cast<char *>(name), 0, &strInd);
+                          static_cast<SQLSMALLINT>(decimalDigits), const_cast<char *>(name), 0, &bound.strInd);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BIT, sqlType, static_cast<SQLULEN>(columnSize),
-                          static_cast<SQLSMALLINT>(decimalDigits), &value, 0, &orind);
+                          static_cast<SQLSMALLINT>(decimalDigits), &bound.value, 0, &bound.orind);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    std::printf("(%d)\n", static_cast<int>(orind));
+    std::printf("(%lld)\n", static_cast<long long>(bound.orind));
 
     rc = SQLExecDirect(hstmt, odbc_text("Insert into `testbool` values (?, ?)"), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -23,6 +23,7 @@ const char *default_password()
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // a run killed in a hanging call keeps every line before it
     if (answer_command_line(argc, argv))
         return 0;
 

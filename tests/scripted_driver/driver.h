@@ -78,6 +78,9 @@ struct fault {
     unsigned value = 0;
     std::optional<SQLLEN> indicator;
     std::optional<std::string> text;
+    bool noNul = false;      // text fills the buffer without a terminating NUL
+    long sleepMs = 0;        // how long the call sleeps before it answers
+    bool readParams = false; // an execution reads every bound parameter first
 };
 
 // The first fault of the script that catches this call, counting the call
@@ -96,6 +99,9 @@ void add_diag(handle_base *handle, const char *state, SQLINTEGER native, const s
 
 // The sound server's work for one call; each sets the handle's records.
 SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text);
+// Reads and logs every parameter bound on the statement, as an execution
+// that uses them would, whatever the statement is.
+void read_bound_parameters(const stmt_handle *stmt);
 SQLRETURN fetch_row(stmt_handle *stmt);
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override);

@@ -4,7 +4,9 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace scripted;
 
@@ -62,6 +64,10 @@ SQLRETURN scripted_call(handle_base *handle, const nlohmann::json &entry, const 
     std::string call = entry.at("call").get<std::string>();
     log_entry(entry);
     const fault *caught = match_fault(call, statement, column);
+    if (caught != nullptr && caught->sleepMs > 0) {
+        log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(caught->sleepMs));
+    }
     SQLRETURN rc = SQL_SUCCESS;
     if (caught == nullptr || caught->perform)
         rc = work(caught);
@@ -247,8 +253,11 @@ SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINT
                        : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
                                                 : std::string(reinterpret_cast<const char *>(statementText),
                                                               static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
-    return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
-                         [&](const fault *) { return exec_statement(stmt, text); });
+    return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0, [&](const fault *caught) {
+        if (caught != nullptr && caught->readParams)
+            read_bound_parameters(stmt);
+        return exec_statement(stmt, text);
+    });
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumber, SQLSMALLINT inputOutputType,

@@ -63,6 +63,9 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.text = entry["text"].get<std::string>();
         if (entry.contains("text_hex"))
             f.text = bytes_of_hex(entry["text_hex"].get<std::string>());
+        f.noNul = entry.value("no_nul", false);
+        f.sleepMs = entry.value("sleep_ms", 0L);
+        f.readParams = entry.value("read_params", false);
         faults.push_back(f);
     }
     return faults;

@@ -135,10 +135,12 @@ converted read_value(const param_binding &param, std::string *bytesHex)
     return {nullptr, number_value};
 }
 
-// Logs a bound parameter as the execution finds it, with the bytes read.
-void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::string &bytesHex)
+// Logs a bound parameter as the execution finds it, with the bytes read;
+// "param" for what an insert sends, another name for other reads.
+void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::string &bytesHex,
+                   const char *call = "param")
 {
-    nlohmann::json entry = {{"call", "param"},
+    nlohmann::json entry = {{"call", call},
                             {"number", number},
                             {"c_type", param.cType},
                             {"sql_type", param.sqlType},
@@ -194,6 +196,21 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target)
 }
 
 } // namespace
+
+void read_bound_parameters(const stmt_handle *stmt)
+{
+    for (const auto &[number, param] : stmt->params) {
+        std::string bytesHex;
+        bool null = param.indicator != nullptr && *param.indicator == SQL_NULL_DATA;
+        if (!null && param.cType == SQL_C_CHAR) {
+            std::string text = char_parameter(param);
+            bytesHex = hex_of(text.data(), text.size());
+        } else if (!null) {
+            read_value(param, &bytesHex);
+        }
+        log_parameter(number, param, bytesHex, "bound_param");
+    }
+}
 
 SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
 {
@@ -289,6 +306,13 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
             *indicator = static_cast<SQLLEN>(w->size());
         if (bufferLength <= 0)
             return SQL_SUCCESS_WITH_INFO;
+        // A faulty driver's answer: as much of the text as the buffer holds,
+        // without a terminator, as though it had fitted.
+        if (override != nullptr && override->noNul) {
+            size_t written = std::min(static_cast<size_t>(bufferLength), w->size());
+            std::memcpy(target, w->data(), written);
+            return SQL_SUCCESS;
+        }
         size_t room = static_cast<size_t>(bufferLength) - 1;
         size_t copied = std::min(room, w->size());
         std::memcpy(target, w->data(), copied);

@@ -6,25 +6,34 @@
 
 namespace varnel_test {
 
+scripted_setup prepare_scripted(const std::string &name, const nlohmann::json &faults,
+                                const std::map<std::string, std::string> &env, bool withLog)
+{
+    scripted_setup setup;
+    setup.dir = make_test_dir(name);
+    setup.env = write_odbc_config(
+        setup.dir,
+        {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}, {"-scripted", SCRIPTED_DRIVER, {}}});
+    write_text(setup.dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
+    setup.env["SCRIPTED_DRIVER_SCRIPT"] = (setup.dir / "script.json").string();
+    if (withLog)
+        setup.env["SCRIPTED_DRIVER_LOG"] = (setup.dir / "log.jsonl").string();
+    for (const auto &[key, value] : env)
+        setup.env[key] = value;
+    return setup;
+}
+
 scripted_result run_scripted(const std::string &name, const nlohmann::json &faults,
                              const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
                              bool withLog)
 {
-    std::filesystem::path dir = make_test_dir(name);
-    std::map<std::string, std::string> fullEnv = write_odbc_config(
-        dir,
-        {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}, {"-scripted", SCRIPTED_DRIVER, {}}});
-    write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
-    fullEnv["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
-    if (withLog)
-        fullEnv["SCRIPTED_DRIVER_LOG"] = (dir / "log.jsonl").string();
-    for (const auto &[key, value] : env)
-        fullEnv[key] = value;
+    scripted_setup setup = prepare_scripted(name, faults, env, withLog);
+    const std::filesystem::path &dir = setup.dir;
 
     std::vector<std::string> argv = {varnel_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
     scripted_result result;
-    result.run = run_program(argv, fullEnv);
+    result.run = run_program(argv, setup.env);
     write_text(dir / "report.txt", result.run.out);
     result.lines = split_lines(mask_lines(result.run.out));
     std::istringstream log(read_text(dir / "log.jsonl"));

@@ -17,6 +17,18 @@ struct scripted_result {
     std::vector<nlohmann::json> log;
 };
 
+// A test's folder with the scripted data sources, the script and the log
+// in it, and the environment that selects them.
+struct scripted_setup {
+    std::filesystem::path dir;
+    std::map<std::string, std::string> env;
+};
+
+// Writes the configuration and the script for run_scripted, which takes the
+// same arguments.
+scripted_setup prepare_scripted(const std::string &name, const nlohmann::json &faults,
+                                const std::map<std::string, std::string> &env = {}, bool withLog = true);
+
 // Runs varnel with these arguments against the scripted data source
 // "dorvane_test" (also reachable as "scripted" and "-scripted"), the faults given as the
 // script's "faults" array. VARNEL_PASSWORD is unset unless env sets it.

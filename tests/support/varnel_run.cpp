@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace varnel_test {
@@ -175,6 +176,60 @@ run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<
     }
     close(master);
     reap(pid, &result);
+    return result;
+}
+
+run_result run_to_file(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                       const std::filesystem::path &out, const std::function<bool()> &killNow, int timeoutSeconds)
+{
+    std::vector<std::string> args = argv;
+    std::vector<std::string> envStrings = child_environment(env);
+    std::vector<char *> argp = c_strings(args);
+    std::vector<char *> envp = c_strings(envStrings);
+    std::filesystem::path errFile = out.string() + ".stderr";
+
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devNull < 0 || outFd < 0 || errFd < 0)
+            _exit(126);
+        dup2(devNull, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+
+    run_result result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    bool killed = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (killNow()) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (killed)
+        waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = read_text(out);
+    result.err = read_text(errFile);
     return result;
 }
 

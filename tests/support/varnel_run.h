@@ -36,6 +36,15 @@ run_result run_in_terminal(const std::vector<std::string> &argv, const std::map<
                            const std::string &trigger, const std::function<void(pid_t)> &onTrigger,
                            int timeoutSeconds = HANG_TIMEOUT_SECONDS);
 
+// Runs argv[0] with its standard output written to the file `out`, as a
+// shell's redirection does, so that the program buffers it as it would any
+// file; standard error is collected. While it runs, killNow is asked every
+// few milliseconds, and once it answers true the program is killed with
+// SIGKILL. result.out is what the file then holds.
+run_result run_to_file(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                       const std::filesystem::path &out, const std::function<bool()> &killNow,
+                       int timeoutSeconds = HANG_TIMEOUT_SECONDS);
+
 // A fresh folder of this test's own under the build tree, removed by nobody,
 // so that a failed run can be looked at.
 std::filesystem::path make_test_dir(const std::string &name);
