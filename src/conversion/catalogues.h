@@ -2,6 +2,9 @@
 // through, with the names printed for them and stored in column w.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the types that sql.h takes for granted there
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

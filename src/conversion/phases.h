@@ -1,6 +1,9 @@
 // The two test phases: C types sent as SQL_BIT, and SQL_C_BIT sent as SQL types.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the types that sql.h takes for granted there
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

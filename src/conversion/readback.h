@@ -1,6 +1,9 @@
 // The read-back of the test table: every row of testbool with x read as SQL_C_BIT.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the types that sql.h takes for granted there
+#endif
 #include <sql.h>
 
 // Prints the heading named after sqlType, one line per row and "EOD" at the

@@ -2,6 +2,9 @@
 // handle's diagnostic records and ends the run once the error budget is spent.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the types that sql.h takes for granted there
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
