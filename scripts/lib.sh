@@ -52,6 +52,16 @@ packages_of() {
     static-checks) echo clang-format clang-tidy cppcheck git ;;
     bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib strace linux-perf ;;
     fresh-root) echo debootstrap ;;
+    # The Windows builds: MinGW-w64's cross compilers for both widths, and
+    # Wine for both, whose odbc32 reaches the host's unixODBC of its width.
+    probe-win64) echo g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build ;;
+    probe-win32) echo g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake ninja-build ;;
+    tools-win64 | tools-win32) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
+    windows) echo g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
+        wine64 wine32:i386 libodbc2 libodbc2:i386 ;;
+    # scripts/package: zip for the Windows builds, dpkg-shlibdeps and file
+    # for CPack's Debian packages.
+    package) echo zip dpkg-dev file ;;
     *)
         echo "lib.sh: no such purpose: $1" >&2
         return 1
@@ -89,7 +99,10 @@ purposes_installed() {
 configure_preset() {
     local preset=$1 tools=OFF tests=OFF
     purposes_installed "tools-$preset" && tools=ON
-    [ $tools = ON ] && purposes_installed "tests-$preset" "sqlite-$preset" && tests=ON
+    case "$preset" in
+    win*) ;; # the Linux build of the same width runs its tests under Wine
+    *) [ $tools = ON ] && purposes_installed "tests-$preset" "sqlite-$preset" && tests=ON ;;
+    esac
     cmake --preset "$preset" -DVARNEL_BUILD_TOOLS="$tools" -DBUILD_TESTING="$tests" >/dev/null
 }
 
