@@ -2,7 +2,9 @@
 // scripted driver: the judgements a person would give, the comparison of
 // builds, the CI exit statuses, bad input, and the page in a real browser.
 #include "report_model.h"
+#include "support/report_run.h"
 #include "support/scripted_run.h"
+#include "varnel_version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,20 +27,6 @@ varnel_report::report parse_expected(const std::string &name)
 {
     std::filesystem::path file = expected_dir() / name;
     return parse_report(name, file.string(), read_text(file));
-}
-
-// The verdicts of a run by matrix row, as "phase/pass/type" -> verdict.
-std::map<std::string, varnel_report::judgement> judgements(const varnel_report::report &run)
-{
-    std::map<std::string, varnel_report::judgement> all;
-    for (const matrix_row &row : matrix_rows())
-        all[varnel_report::where_of(row)] = judge(run, row);
-    return all;
-}
-
-std::string where(phase p, bool truePass, const std::string &type)
-{
-    return varnel_report::where_of({p, truePass, type});
 }
 
 struct expected_judgement {
@@ -78,41 +66,55 @@ TEST_P(JudgesExpectedReports, AsAPersonWould)
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesExpectedReports,
     testing::Values(expected_judgement{"sqlite.txt",
-                                       42,
-                                       2,
+                                       44,
+                                       0,
                                        {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
                                         {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
                     expected_judgement{"mariadb.txt",
-                                       42,
-                                       2,
+                                       44,
+                                       0,
                                        {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
                                         {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
-                    expected_judgement{"scripted.txt", 44, 2, {}}),
+                    expected_judgement{"scripted.txt", 46, 0, {}}),
     [](const testing::TestParamInfo<expected_judgement> &paramInfo) {
         std::string name = paramInfo.param.report;
         return name.substr(0, name.find('.'));
     });
 
-TEST(Report, PostgreSQLDeviatesEverywhereAndEndsByTheBudget)
+// PostgreSQL takes no grave accents: nothing of its driver is measured, and
+// the one cause is one finding, beside the early end it brings.
+TEST(Report, PostgreSQLIsNotMeasuredAndEndsByTheBudget)
 {
     varnel_report::report run = parse_expected("postgresql.txt");
     EXPECT_TRUE(run.errors.empty());
     EXPECT_TRUE(run.budgetEnded);
     EXPECT_FALSE(run.complete);
-    EXPECT_EQ(varnel_report::run_findings(run), std::vector<std::string>{"ended by the error budget"});
+    EXPECT_EQ(run_findings_text(run),
+              (std::vector<std::string>{
+                  "run: SQL not accepted: 42601 ERROR: syntax error at or near \"`\";\nError while executing the query",
+                  "run: ended by the error budget"}));
     auto all = judgements(run);
-    EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_BIT")].text, "insert 42601");
-    EXPECT_EQ(all[where(phase::sql_type, true, "SQL_TINYINT")].text, "before insert 42601");
+    EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_BIT")].text, "not measured: SQL not accepted (insert 42601)");
+    EXPECT_EQ(all[where(phase::sql_type, true, "SQL_TINYINT")].text, "not measured: SQL not accepted (create 42601)");
     EXPECT_EQ(all[where(phase::sql_type, false, "SQL_BIT")].result, verdict::not_reached);
-    for (const auto &[at, j] : all)
-        EXPECT_TRUE(j.result == verdict::deviation || j.result == verdict::not_reached) << at << ": " << j.text;
+    size_t notMeasured = 0;
+    for (const auto &[at, j] : all) {
+        EXPECT_TRUE(j.result == verdict::not_measured || j.result == verdict::not_reached) << at << ": " << j.text;
+        EXPECT_TRUE(j.finding.empty()) << at << ": the run's findings hold the cause and the early end";
+        notMeasured += j.result == verdict::not_measured ? 1U : 0U;
+    }
+    EXPECT_EQ(notMeasured, 27U);
+    EXPECT_EQ(varnel_report::not_measured_reason(run), "SQL not accepted (42601) in 27 cells");
     // Every failure of the report is parsed with its record: 51 in all.
-    size_t failures = run.setup.size() + run.passFailures.size() + run.teardown.size();
+    size_t failures = run.setup.size() + run.unplaced.size() + run.teardown.size();
+    for (const varnel_report::pass &p : run.passes)
+        failures += p.failures.size();
     for (const varnel_report::cell &c : run.cells)
         failures += c.failures.size();
     EXPECT_EQ(failures, 51U);
     const varnel_report::failure &first = run.setup.front();
     ASSERT_EQ(first.records.size(), 1U);
+    EXPECT_EQ(first.step, "create");
     EXPECT_EQ(first.records[0].sqlstate, "42601");
     EXPECT_EQ(first.records[0].message, "ERROR: syntax error at or near \"`\";\nError while executing the query");
 }
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             "two_byte_writer", nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
             where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 more than one byte written"},
         scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0"},
+                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0, indicator -1"},
         scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
                            where(phase::c_type, false, "SQL_C_BIT"), verdict::deviation, "0/2 indicator 2"},
         scripted_judgement{"cut_name_is_a_missing_row",
@@ -161,24 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         scripted_judgement{"failed_bind",
                            nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
                                                            nlohmann::json::array({{{"state", "HY004"}}}))}),
-                           where(phase::sql_type, true, "SQL_TINYINT"), verdict::deviation, "before insert HY004"},
+                           where(phase::sql_type, true, "SQL_TINYINT"), verdict::deviation,
+                           "create or bind HY004; 1/1"},
         scripted_judgement{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(),
                            where(phase::sql_type, true, "SQL_BIT"), verdict::conforming, "1/1"},
-        scripted_judgement{"binary_is_not_defined", nlohmann::json::array(),
-                           where(phase::sql_type, false, "SQL_LONGVARBINARY"), verdict::not_defined, "0/1"}),
+        scripted_judgement{"binary_read_back_is_judged", nlohmann::json::array(),
+                           where(phase::sql_type, false, "SQL_LONGVARBINARY"), verdict::conforming, "0/1"}),
     [](const testing::TestParamInfo<scripted_judgement> &paramInfo) { return std::string(paramInfo.param.label); });
-
-std::string report_binary()
-{
-    return VARNEL_REPORT_BINARY;
-}
-
-run_result run_report(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv = {report_binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, {{"PATH", "/usr/bin:/bin"}});
-}
 
 TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
 {
@@ -192,8 +183,9 @@ TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
         {"sqlite-x64=" + (expected_dir() / "sqlite.txt").string(), "sqlite-x86=" + (dir / "x86.txt").string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(
-        run.out.find("### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
-                     "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written |\n\n"),
+        run.out.find(
+            "### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
+            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n\n"),
         std::string::npos)
         << run.out;
 }
@@ -220,7 +212,7 @@ TEST(Report, CheckFailsOnDeviationsThatNoReviewedBaselineNames)
     write_text(baseline, written.dump(2));
     run_result reviewed = run_report({sqlite, "--check", "--baseline", baseline});
     EXPECT_EQ(reviewed.exitStatus, 0) << reviewed.out;
-    EXPECT_NE(reviewed.out.find("2 known deviations of the baseline are left out."), std::string::npos) << reviewed.out;
+    EXPECT_NE(reviewed.out.find("2 known findings of the baseline are left out."), std::string::npos) << reviewed.out;
     // A deviation the baseline does not name still fails.
     EXPECT_EQ(run_report({sqlite, "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(), "--check", "--baseline",
                           baseline})
@@ -234,7 +226,7 @@ TEST(Report, AReportCanComeOnStandardInput)
                                   (expected_dir() / "sqlite.txt").string()},
                                  {{"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("| piped-x64 | dorvane_test | - | complete | 3 | 2 |"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| piped-x64 | dorvane_test | - | complete | 3 | 2 |  |"), std::string::npos) << run.out;
 }
 
 TEST(Report, JsonHoldsTheRecordsAndJudgements)
@@ -310,8 +302,61 @@ TEST(Report, ACutReportIsParsedAsFarAsItGoes)
     auto all = judgements(run);
     EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_CHAR")].text, "1/1");
     EXPECT_EQ(all[where(phase::sql_type, false, "SQL_BIT")].result, verdict::not_reached);
-    EXPECT_EQ(varnel_report::run_findings(run), std::vector<std::string>{"report cut short after line 100"});
+    EXPECT_EQ(run_findings_text(run), std::vector<std::string>{"run: report cut short after line 100"});
 }
+
+TEST(Report, VersionNamesTheBuild)
+{
+    run_result run = run_report({"--version"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("varnel-report ") + VARNEL_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Report, HelpAnswersWithTheUsage)
+{
+    run_result run = run_report({"--help"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("LABEL=FILE"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--check"), std::string::npos) << run.out;
+}
+
+struct usage_error {
+    const char *label;
+    std::vector<std::string> args;
+    std::string error; // what stderr's first line says
+};
+
+std::ostream &operator<<(std::ostream &out, const usage_error &c)
+{
+    return out << c.label;
+}
+
+class UsageError : public testing::TestWithParam<usage_error> {};
+
+// A wrong command line ends with status 2 and a hint, before any report is read.
+TEST_P(UsageError, ExitsWithTwoAndAHint)
+{
+    const usage_error &c = GetParam();
+    run_result run = run_report(c.args);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "varnel-report: " + c.error + "\nrun varnel-report --help for usage\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, UsageError,
+    testing::Values(
+        usage_error{"no_report", {}, "reports is required"},
+        usage_error{"unknown_option", {"a=/dev/null", "--bogus"}, "The following argument was not expected: --bogus"},
+        usage_error{"option_without_its_value", {"a=/dev/null", "--html"}, "--html: 1 required TEXT missing"},
+        usage_error{"empty_label", {"=/dev/null"}, "=/dev/null: want LABEL=FILE"},
+        usage_error{"empty_file", {"a="}, "a=: want LABEL=FILE"},
+        usage_error{"duplicate_label",
+                    {"a=/dev/null", "b=/dev/null", "a=/nonexistent"},
+                    "the label a is given twice (/dev/null and /nonexistent)"}),
+    [](const testing::TestParamInfo<usage_error> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // The page in Debian's chromium: the rendered matrix has a row per
 // conversion, a column per run and a deviation mark where the judge put one.
@@ -369,10 +414,12 @@ TEST(Report, ThePageRendersTheMatrixInABrowser)
         return n;
     };
     // SQLite and MariaDB deviate in SQL_C_NUMERIC, both passes; PostgreSQL
-    // fails in all twenty C-type cells and the seven steps it reaches.
-    EXPECT_EQ(count("<td class=\"deviation\">"), 2U + 2U + 27U);
+    // takes none of the SQL of the twenty C-type cells and the seven steps
+    // it reaches.
+    EXPECT_EQ(count("<td class=\"deviation\">"), 2U + 2U);
+    EXPECT_EQ(count("<td class=\"not-measured\">"), 27U);
     EXPECT_EQ(count("<td class=\"not-reached\">"), 19U);
-    EXPECT_EQ(count("<td class=\"not-defined\">"), 4U);
+    EXPECT_EQ(count("<td class=\"conforming\">"), 44U + 44U);
     EXPECT_NE(body.find("<td class=\"deviation\">insert 07009<details>"), std::string::npos);
 
     std::filesystem::path screenshot = std::filesystem::path(TEST_BUILD_DIR) / "report-screenshot.png";

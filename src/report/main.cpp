@@ -1,74 +1,167 @@
 // varnel-report: lays several varnel reports side by side, judges every
-// conversion against the ODBC reference and, for CI, fails on deviations
-// that no reviewed baseline accepts.
+// conversion against the ODBC reference and, for CI, fails on findings
+// that no reviewed baseline accepts. Exit status: 0 done, 1 --check found
+// what the baseline does not name, 2 a usage error or input it can't read.
 #include "report_model.h"
 #include "report_output.h"
+#include "report_text.h"
+#include "varnel_version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 
 namespace {
 
 using namespace varnel_report;
 
-bool read_file(const std::string &path, std::string *text)
+const char USAGE_HINT[] = "run varnel-report --help for usage";
+
+int usage_error(const std::string &what)
 {
-    if (path == "-") {
-        *text = std::string(std::istreambuf_iterator<char>(std::cin), {});
-        return true;
+    std::cerr << "varnel-report: " << terminal_text(what) << '\n' << USAGE_HINT << '\n';
+    return 2;
+}
+
+// The whole of a file, or of standard input for "-"; on failure the OS's
+// reason, once.
+std::optional<std::string> read_file(const std::string &path, std::string *reason)
+{
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    *text = std::string(std::istreambuf_iterator<char>(in), {});
-    return true;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        *reason = std::strerror(EISDIR);
+        if (fd != STDIN_FILENO)
+            close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            if (fd != STDIN_FILENO)
+                close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    if (fd != STDIN_FILENO)
+        close(fd);
+    return text;
 }
 
 bool write_file(const std::string &path, const std::string &text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-// A baseline names reviewed deviations, each with the reason it is accepted.
-bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
-{
-    std::string text;
-    if (!read_file(path, &text)) {
-        std::cerr << fmt::format("{}: cannot read the baseline\n", path);
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::cerr << fmt::format("{}: cannot write: {}\n", terminal_text(path), std::strerror(errno));
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.contains("deviations") || !json["deviations"].is_array()) {
-        std::cerr << fmt::format("{}: not a baseline: want {{\"deviations\": [...]}}\n", path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int saved = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::cerr << fmt::format("{}: cannot write: {}\n", terminal_text(path), std::strerror(written ? errno : saved));
+        return false;
+    }
+    return true;
+}
+
+// "LINE:COLUMN" of a byte offset (1-based, as nlohmann counts it).
+std::string position_of(const std::string &text, size_t byte)
+{
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); i++) {
+        if (text[i] == '\n') {
+            line++;
+            column = 1;
+        } else {
+            column++;
+        }
+    }
+    return fmt::format("{}:{}", line, column);
+}
+
+// nlohmann's message without its "[json.exception...] parse error at
+// line L, column C: " prefix, which the position already says.
+std::string parse_error_text(const nlohmann::json::parse_error &error)
+{
+    std::string what = error.what();
+    const size_t column = what.find("column ");
+    const size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// A baseline names reviewed findings, each with the reason it is accepted.
+// A baseline that can't be read or is no baseline is named with where it
+// goes wrong; false then.
+bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
+{
+    std::string reason;
+    std::optional<std::string> text = read_file(path, &reason);
+    const std::string name = terminal_text(path);
+    if (!text) {
+        std::cerr << fmt::format("{}: cannot read the baseline: {}\n", name, reason);
+        return false;
+    }
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error &error) {
+        std::cerr << fmt::format("{}:{}: not JSON: {}\n", name, position_of(*text, error.byte),
+                                 terminal_text(parse_error_text(error)));
+        return false;
+    }
+    if (!json.is_object() || !json.contains("deviations") || !json["deviations"].is_array()) {
+        std::cerr << fmt::format("{}: not a baseline: want {{\"deviations\": [...]}}\n", name);
         return false;
     }
     size_t index = 0;
     for (const nlohmann::json &entry : json["deviations"]) {
         index++;
-        if (!entry.is_object() || !entry.contains("run") || !entry.contains("where") || !entry.contains("finding")) {
-            std::cerr << fmt::format("{}: deviation {} lacks run, where or finding\n", path, index);
+        auto text_of = [&entry](const char *key) {
+            return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()
+                                                                                      : std::string();
+        };
+        if (!entry.is_object() || !entry.contains("run") || !entry.contains("where") || !entry.contains("finding") ||
+            !entry["run"].is_string() || !entry["where"].is_string() || !entry["finding"].is_string()) {
+            std::cerr << fmt::format("{}: deviation {} lacks run, where or finding as text\n", name, index);
             return false;
         }
-        if (entry.value("reason", "").empty()) {
-            std::cerr << fmt::format("{}: deviation {} ({}: {}) has no reason\n", path, index,
-                                     entry["run"].get<std::string>(), entry["where"].get<std::string>());
+        if (text_of("reason").empty()) {
+            std::cerr << fmt::format("{}: deviation {} ({}: {}) has no reason\n", name, index,
+                                     terminal_text(text_of("run")), terminal_text(text_of("where")));
             return false;
         }
-        baseline->insert({entry["run"], entry["where"], entry["finding"]});
+        baseline->insert({text_of("run"), text_of("where"), text_of("finding")});
     }
     return true;
 }
 
 int run(int argc, char **argv)
 {
-    CLI::App app{"Lays varnel reports side by side and judges each conversion against the ODBC reference."};
+    CLI::App app{"Lays varnel reports side by side and judges each conversion against the ODBC reference.\n"
+                 "Exit status: 0 done; 1 with --check, a finding the baseline does not name; 2 a usage error or "
+                 "a report or baseline that can't be read."};
     std::vector<std::string> inputs;
     std::string htmlFile;
     std::string jsonFile;
@@ -78,61 +171,77 @@ int run(int argc, char **argv)
     app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")->required();
     app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix");
     app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON");
-    app.add_flag("--check", check, "exit with status 1 when a deviation is found that the baseline does not name");
-    app.add_option("--baseline", baselineFile, "known, reviewed deviations, each with its reason");
-    app.add_option("--write-baseline", writeBaselineFile, "write today's deviations as a starting baseline");
-    CLI11_PARSE(app, argc, argv);
+    app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");
+    app.add_option("--baseline", baselineFile, "known, reviewed findings, each with its reason");
+    app.add_option("--write-baseline", writeBaselineFile, "write today's findings as a starting baseline");
+    app.set_version_flag("--version", std::string("varnel-report ") + VARNEL_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion &) {
+        std::cout << app.version() << '\n';
+        return 0;
+    } catch (const CLI::ParseError &error) {
+        return usage_error(error.what());
+    }
 
-    bool badInput = false;
-    std::vector<report> runs;
+    std::vector<std::pair<std::string, std::string>> named;
     for (const std::string &input : inputs) {
-        size_t equals = input.find('=');
+        const size_t equals = input.find('=');
         std::string label = equals == std::string::npos ? input : input.substr(0, equals);
         std::string path = equals == std::string::npos ? input : input.substr(equals + 1);
-        std::string text;
-        if (label.empty() || path.empty()) {
-            std::cerr << fmt::format("{}: want LABEL=FILE\n", input);
-            return 2;
+        if (label.empty() || path.empty())
+            return usage_error(fmt::format("{}: want LABEL=FILE", input));
+        for (const auto &[other, otherPath] : named) {
+            if (other == label)
+                return usage_error(fmt::format("the label {} is given twice ({} and {})", label, otherPath, path));
         }
-        if (!read_file(path, &text)) {
-            std::cerr << fmt::format("{}: cannot read the report\n", path);
-            badInput = true;
-            text.clear();
-        }
-        runs.push_back(parse_report(label, path, text));
-        for (const std::string &error : runs.back().errors)
-            std::cerr << error << '\n';
-        badInput = badInput || !runs.back().errors.empty();
+        named.emplace_back(label, path);
     }
+
+    bool badInput = false;
+    bool unreadable = false;
+    std::vector<report> runs;
+    for (const auto &[label, path] : named) {
+        std::string reason;
+        std::optional<std::string> text = read_file(path, &reason);
+        runs.push_back(text ? parse_report(label, path, *text)
+                            : unreadable_report(label, path, fmt::format("{}: cannot read: {}", path, reason)));
+        for (const std::string &error : runs.back().errors)
+            std::cerr << terminal_text(error) << '\n';
+        badInput = badInput || !runs.back().errors.empty();
+        unreadable = unreadable || runs.back().unreadable;
+    }
+    if (unreadable)
+        return 2;
 
     std::set<finding_key> baseline;
     if (!baselineFile.empty() && !load_baseline(baselineFile, &baseline))
         return 2;
 
     std::cout << markdown(runs, baseline);
-    if (!htmlFile.empty() && !write_file(htmlFile, html(runs, baseline))) {
-        std::cerr << fmt::format("{}: cannot write the page\n", htmlFile);
+    if (!htmlFile.empty() && !write_file(htmlFile, html(runs, baseline)))
         return 2;
-    }
-    if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2) + "\n")) {
-        std::cerr << fmt::format("{}: cannot write the JSON\n", jsonFile);
+    if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
         return 2;
-    }
     std::vector<finding_key> findings = all_findings(runs);
     if (!writeBaselineFile.empty()) {
         nlohmann::json out = {{"deviations", nlohmann::json::array()}};
-        for (const finding_key &f : findings)
-            out["deviations"].push_back({{"run", f.run}, {"where", f.where}, {"finding", f.finding}, {"reason", ""}});
-        if (!write_file(writeBaselineFile, out.dump(2) + "\n")) {
-            std::cerr << fmt::format("{}: cannot write the baseline\n", writeBaselineFile);
-            return 2;
+        for (const finding_key &f : findings) {
+            finding_key key = baseline_form(f);
+            out["deviations"].push_back(
+                {{"run", key.run}, {"where", key.where}, {"finding", key.finding}, {"reason", ""}});
         }
+        if (!write_file(writeBaselineFile, out.dump(2, ' ', true) + "\n"))
+            return 2;
     }
     if (badInput)
         return 2;
     if (check) {
         for (const finding_key &f : findings) {
-            if (!baseline.count(f))
+            if (!in_baseline(baseline, f))
                 return 1;
         }
     }
@@ -147,7 +256,7 @@ int main(int argc, char **argv)
     try {
         return run(argc, argv);
     } catch (const std::exception &error) {
-        std::cerr << "varnel-report: " << error.what() << '\n';
+        std::cerr << "varnel-report: " << terminal_text(error.what()) << '\n';
     } catch (...) {
         std::cerr << "varnel-report: unexpected failure\n";
     }

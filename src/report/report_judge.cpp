@@ -1,9 +1,17 @@
 // Judges each conversion of a run against the ODBC reference: a conforming
 // driver takes every bound value without a failure and hands it back as
-// SQL_C_BIT, one byte holding the pass's value, with indicator 1.
+// SQL_C_BIT, one byte holding the pass's value, with indicator 1, in one
+// row. Every failure of a run is a finding of its cell or of the run, but
+// for two kinds that measure nothing about the driver: the first create
+// of the SQL-type phase meeting the table the C-type phase left, and SQL
+// that the data source does not take (SQLSTATE class 42), whose cells are
+// "not measured" and whose cause is one finding of the run.
 #include "report_model.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 
 namespace varnel_report {
 
@@ -15,18 +23,80 @@ const char *const SQL_TYPES[] = {"SQL_BIT",     "SQL_TINYINT",     "SQL_SMALLINT
                                  "SQL_FLOAT",   "SQL_DOUBLE",      "SQL_REAL",         "SQL_NUMERIC", "SQL_CHAR",
                                  "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
 
-// The reference defines no conversion of SQL_C_BIT to a binary SQL type.
-bool defined_by_reference(const matrix_row &row)
+constexpr unsigned MEASURING_STEPS = step_create | step_insert | step_read_back;
+constexpr unsigned SENDING_STEPS = step_bind | step_insert;
+
+// The reference defines no conversion of SQL_C_BIT to a binary SQL type:
+// sending one is not defined, reading the column back is.
+bool sends_binary(const matrix_row &row)
 {
-    return !(row.inPhase == phase::sql_type && row.type.find("BINARY") != std::string::npos);
+    return row.inPhase == phase::sql_type && row.type.find("BINARY") != std::string::npos;
+}
+
+// SQL that the data source does not take: a syntax error or access rule
+// violation, but for a table that exists or is missing.
+bool rejects_sql(const failure &f)
+{
+    const std::string state = f.sqlstate();
+    return state.starts_with("42") && state != "42S01" && state != "42S02";
 }
 
 std::string failure_text(const failure &f)
 {
-    if (!f.records.empty() && !f.records.front().sqlstate.empty())
-        return fmt::format("{} {}", f.step, f.records.front().sqlstate);
+    if (!f.sqlstate().empty())
+        return fmt::format("{} {}", f.step, f.sqlstate());
     return fmt::format("{} rc={}", f.step, f.rc);
 }
+
+std::string failure_with_message(const failure &f)
+{
+    std::string text = failure_text(f);
+    if (!f.records.empty() && !f.records.front().message.empty())
+        text += " " + f.records.front().message;
+    return text;
+}
+
+std::vector<const failure *> all_failures(const report &run)
+{
+    std::vector<const failure *> all;
+    auto add = [&all](const std::vector<failure> &list) {
+        for (const failure &f : list)
+            all.push_back(&f);
+    };
+    add(run.setup);
+    for (const pass &p : run.passes)
+        add(p.failures);
+    for (const cell &c : run.cells)
+        add(c.failures);
+    add(run.unplaced);
+    add(run.teardown);
+    std::sort(all.begin(), all.end(), [](const failure *a, const failure *b) { return a->reportLine < b->reportLine; });
+    return all;
+}
+
+// What the whole run says about its failures.
+struct run_context {
+    explicit run_context(const report &run) : failures(all_failures(run)), notConnected(never_connected(run))
+    {
+        for (const failure *f : failures) {
+            if (rejects_sql(*f)) {
+                firstRejection = f->reportLine;
+                break;
+            }
+        }
+    }
+
+    // Failed because the data source did not take varnel's SQL: refused
+    // itself, or missing a table whose create was refused.
+    bool not_accepted(const failure &f) const
+    {
+        return rejects_sql(f) || (f.sqlstate() == "42S02" && f.reportLine > firstRejection);
+    }
+
+    std::vector<const failure *> failures; // in the order of the report
+    bool notConnected;
+    size_t firstRejection = static_cast<size_t>(-1);
+};
 
 const cell *find_cell(const report &run, const matrix_row &row)
 {
@@ -37,92 +107,320 @@ const cell *find_cell(const report &run, const matrix_row &row)
     return nullptr;
 }
 
+// The pass of the C-type phase that a cell stands in, and the one before.
+const pass *pass_of(const report &run, const cell &c, bool before)
+{
+    size_t index = 0;
+    for (const pass &p : run.passes) {
+        if (p.truePass == c.truePass) {
+            if (!before)
+                return &p;
+            return index > 0 ? &run.passes[index - 1] : nullptr;
+        }
+        index++;
+    }
+    return nullptr;
+}
+
+bool pass_may_have_kept_rows(const pass *p)
+{
+    return p != nullptr && std::any_of(p->failures.begin(), p->failures.end(),
+                                       [](const failure &f) { return (f.steps & step_delete) != 0U; });
+}
+
+std::string row_text(const readback_row &r)
+{
+    return fmt::format("{}/{}", r.value, r.indicator);
+}
+
+// A row against the pass's value: "" when it conforms, else what deviates.
+std::string row_problem(const readback_row &r, bool truePass)
+{
+    const int expected = truePass ? 1 : 0;
+    std::vector<std::string> problems;
+    if (r.value > 1)
+        problems.emplace_back("more than one byte written");
+    else if (r.value != expected)
+        problems.push_back(fmt::format("value {}", r.value));
+    if (r.indicator != 1)
+        problems.push_back(fmt::format("indicator {}", r.indicator));
+    return fmt::format("{}", fmt::join(problems, ", "));
+}
+
+struct item {
+    size_t reportLine;
+    std::string text;
+};
+
+std::string joined(std::vector<item> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const item &a, const item &b) { return a.reportLine < b.reportLine; });
+    std::string text;
+    for (const item &i : items)
+        text += (text.empty() ? "" : "; ") + i.text;
+    return text;
+}
+
 } // namespace
+
+// The connect, the statement handle's allocation or everything after it
+// found no handle.
+bool never_connected(const report &run)
+{
+    return std::any_of(run.setup.begin(), run.setup.end(), [](const failure &f) {
+        return f.rc == -2 || f.sqlstate() == "08003" || f.steps == step_connect;
+    });
+}
 
 std::string phase_name(phase p)
 {
     return p == phase::c_type ? "C type as SQL_BIT" : "SQL_C_BIT as SQL type";
 }
 
-std::vector<matrix_row> matrix_rows()
+std::string where_of(const matrix_row &row)
 {
-    std::vector<matrix_row> rows;
-    for (bool truePass : {true, false}) {
-        for (const char *type : C_TYPES)
-            rows.push_back({phase::c_type, truePass, type});
-    }
-    for (bool truePass : {true, false}) {
-        for (const char *type : SQL_TYPES)
-            rows.push_back({phase::sql_type, truePass, type});
-    }
+    return fmt::format("{} / {} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type);
+}
+
+const std::vector<matrix_row> &matrix_rows()
+{
+    static const std::vector<matrix_row> rows = [] {
+        std::vector<matrix_row> all;
+        for (bool truePass : {true, false}) {
+            for (const char *type : C_TYPES)
+                all.push_back({phase::c_type, truePass, type});
+        }
+        for (bool truePass : {true, false}) {
+            for (const char *type : SQL_TYPES)
+                all.push_back({phase::sql_type, truePass, type});
+        }
+        return all;
+    }();
     return rows;
 }
 
-judgement judge(const report &run, const matrix_row &row)
+namespace {
+
+judgement judge_cell(const report &run, const run_context &context, const matrix_row &row)
 {
     judgement j;
+    if (run.unreadable) {
+        j.text = "not read";
+        return j;
+    }
+    if (context.notConnected) {
+        j.result = verdict::not_measured;
+        j.text = "not run";
+        return j;
+    }
     const cell *c = find_cell(run, row);
     j.source = c;
     if (c == nullptr) {
         j.result = verdict::not_reached;
         j.text = "not reached";
-        j.finding = "not reached";
+        // The early end or the cut is the run's finding; a complete run
+        // missing a cell is this cell's.
+        if (!run.budgetEnded && !run.cut)
+            j.finding = j.text;
         return j;
     }
-    const bool defined = defined_by_reference(row);
-    auto deviate = [&](const std::string &text) {
-        j.result = defined ? verdict::deviation : verdict::not_defined;
-        j.text = text;
-        j.finding = text;
-        return j;
-    };
 
-    // The first create of the SQL-type phase meets the table the C-type
-    // phase left: one failure before that step's insert is expected.
-    std::vector<const failure *> failures;
-    for (const failure &f : c->failures)
-        failures.push_back(&f);
     const bool firstStep = row.inPhase == phase::sql_type && row.truePass && c->step == 1;
-    if (firstStep && !failures.empty() && failures.front()->step == "before insert")
-        failures.erase(failures.begin());
+    std::vector<item> items;
+    bool deviates = false;
+    bool undefined = false;
+    bool insertFailed = false;
+    std::string notAccepted;
+    for (const failure &f : c->failures) {
+        // The first create of the SQL-type phase meets the table the
+        // C-type phase left.
+        if (firstStep && &f == &c->failures.front() && (f.steps & step_create) != 0U && f.says_table_exists())
+            continue;
+        if (context.not_accepted(f)) {
+            if ((f.steps & MEASURING_STEPS) != 0U && notAccepted.empty())
+                notAccepted = failure_text(f);
+            continue;
+        }
+        insertFailed = insertFailed || f.steps == step_insert;
+        const bool notDefined =
+            sends_binary(row) && (f.steps & SENDING_STEPS) != 0U && (f.steps & ~(SENDING_STEPS | step_create)) == 0U;
+        undefined = undefined || notDefined;
+        deviates = deviates || !notDefined;
+        items.push_back({f.reportLine, failure_text(f)});
+    }
+    // A pass of the C-type phase whose read-back was refused read no row.
+    if (c->inPhase == phase::c_type && c->rows.empty() && notAccepted.empty()) {
+        if (const pass *p = pass_of(run, *c, false); p != nullptr && p->rowsReadBack == 0) {
+            for (const failure &f : p->failures) {
+                if ((f.steps & step_read_back) != 0U && context.not_accepted(f)) {
+                    notAccepted = failure_text(f);
+                    break;
+                }
+            }
+        }
+    }
 
-    for (const failure *f : failures) {
-        if (f->step == "before insert" || f->step == "insert")
-            return deviate(failure_text(*f));
+    // Rows of the pass before, which a failed delete left in the table.
+    size_t leftOver = 0;
+    const pass *before = c->inPhase == phase::c_type ? pass_of(run, *c, true) : nullptr;
+    if (pass_may_have_kept_rows(before)) {
+        const size_t own = insertFailed || !notAccepted.empty() ? 0 : 1;
+        leftOver = c->rows.size() > own ? c->rows.size() - own : 0;
     }
-    if (c->rows.empty()) {
-        if (!failures.empty())
-            return deviate(failure_text(*failures.front()));
-        return deviate(c->readBack ? "no row read back" : "not read back");
+    for (size_t i = 0; i < c->rows.size(); i++) {
+        const readback_row &r = c->rows[i];
+        if (i < leftOver) {
+            items.push_back({r.reportLine,
+                             fmt::format("{} left by the {} pass", row_text(r), before->truePass ? "TRUE" : "FALSE")});
+            deviates = true;
+            continue;
+        }
+        std::string problem = row_problem(r, row.truePass);
+        items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
+        deviates = deviates || !problem.empty();
     }
-    const readback_row &r = c->rows.back();
-    const long expected = row.truePass ? 1 : 0;
-    std::string shown = fmt::format("{}/{}", r.value, r.indicator);
-    if (r.value > 1)
-        return deviate(fmt::format("{} more than one byte written", shown));
-    if (r.value != expected)
-        return deviate(fmt::format("{} value {}", shown, r.value));
-    if (r.indicator != 1)
-        return deviate(fmt::format("{} indicator {}", shown, r.indicator));
-    for (const failure *f : failures) {
-        if (f->step == "read-back")
-            return deviate(fmt::format("{} {}", shown, failure_text(*f)));
+    const size_t own = c->rows.size() - leftOver;
+    const size_t end = static_cast<size_t>(-1);
+    if (own > 1) {
+        items.push_back({end, fmt::format("{} rows", own)});
+        deviates = true;
     }
-    j.result = defined ? verdict::conforming : verdict::not_defined;
-    j.text = shown;
+    // A read-back that the end of the report cut off was not reached.
+    bool cutOff = false;
+    if (own == 0 && !insertFailed && notAccepted.empty()) {
+        cutOff = !c->readBackEnded && (run.budgetEnded || run.cut);
+        if (!cutOff) {
+            items.push_back({end, c->readBack ? "no row read back" : "not read back"});
+            deviates = true;
+        }
+    }
+    for (const readback_row &r : c->strayRows) {
+        items.push_back({r.reportLine, fmt::format("row {} {} not inserted by this step", r.name, row_text(r))});
+        deviates = true;
+    }
+
+    if (cutOff && !deviates) {
+        j.result = verdict::not_reached;
+        j.text = "not reached";
+        return j;
+    }
+    std::string text = joined(items);
+    j.sqlNotAccepted = notAccepted;
+    if (!notAccepted.empty()) {
+        std::string why = fmt::format("not measured: SQL not accepted ({})", notAccepted);
+        if (!deviates) {
+            j.result = verdict::not_measured;
+            j.text = why;
+            return j;
+        }
+        text = why + "; " + text;
+    }
+    j.text = text;
+    if (deviates) {
+        j.result = verdict::deviation;
+        j.finding = text;
+    } else {
+        j.result = undefined ? verdict::not_defined : verdict::conforming;
+    }
     return j;
 }
 
-std::vector<std::string> run_findings(const report &run)
+std::vector<run_finding> findings_of_run(const report &run, const run_context &context)
 {
-    std::vector<std::string> findings;
-    if (run.setup.size() >= 2)
-        findings.push_back(fmt::format("connection failed: {}", failure_text(run.setup.front())));
+    if (run.unreadable)
+        return {{"run", "not read"}};
+    if (context.notConnected)
+        return {{"run", "not connected: " + failure_with_message(run.setup.front())}};
+
+    std::vector<run_finding> findings;
+    // One finding for each thing said in refusing varnel's SQL.
+    std::vector<std::pair<std::string, std::string>> causes;
+    for (const failure *f : context.failures) {
+        if (!rejects_sql(*f))
+            continue;
+        std::pair<std::string, std::string> cause(f->sqlstate(), f->records.front().message);
+        if (std::find(causes.begin(), causes.end(), cause) == causes.end())
+            causes.push_back(cause);
+    }
+    findings.reserve(causes.size());
+    for (const auto &[state, message] : causes)
+        findings.push_back({"run", fmt::format("SQL not accepted: {} {}", state, message)});
+
+    auto add_failures = [&](const std::string &where, const std::vector<failure> &list) {
+        for (const failure &f : list) {
+            if (!context.not_accepted(f))
+                findings.push_back({where, failure_text(f)});
+        }
+    };
+    add_failures("run", run.setup);
+    for (const pass &p : run.passes) {
+        const std::string where = fmt::format("{} / {}", phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+        for (const failure &f : p.failures) {
+            // A searched delete of an empty table finds no row, as ODBC 3
+            // has it: what left the pass without rows is named already.
+            const bool emptyTable = f.rc == 100 && f.records.empty() && (f.steps & step_delete) != 0U;
+            if (!context.not_accepted(f) && !(emptyTable && p.rowsReadBack == 0))
+                findings.push_back({where, failure_text(f)});
+        }
+        for (const readback_row &r : p.strayRows)
+            findings.push_back({where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r))});
+    }
+    add_failures("run", run.unplaced);
+    add_failures("run", run.teardown);
     if (run.budgetEnded)
-        findings.push_back("ended by the error budget");
+        findings.push_back({"run", "ended by the error budget"});
     if (run.cut)
-        findings.push_back(fmt::format("report cut short after line {}", run.lines));
+        findings.push_back({"run", fmt::format("report cut short after line {}", run.lines)});
     return findings;
+}
+
+std::string reason_not_measured(const report &run, const run_context &context, const std::vector<judgement> &cells)
+{
+    if (run.unreadable)
+        return "not read";
+    if (context.notConnected)
+        return "not connected: " + failure_with_message(run.setup.front());
+    const auto count =
+        std::count_if(cells.begin(), cells.end(), [](const judgement &j) { return !j.sqlNotAccepted.empty(); });
+    if (count == 0)
+        return {};
+    std::vector<std::string> states;
+    for (const failure *f : context.failures) {
+        if (rejects_sql(*f) && std::find(states.begin(), states.end(), f->sqlstate()) == states.end())
+            states.push_back(f->sqlstate());
+    }
+    return fmt::format("SQL not accepted ({}) in {} cell{}", fmt::join(states, ", "), count, count == 1 ? "" : "s");
+}
+
+} // namespace
+
+judgement judge(const report &run, const matrix_row &row)
+{
+    return judge_cell(run, run_context(run), row);
+}
+
+std::vector<run_finding> run_findings(const report &run)
+{
+    return findings_of_run(run, run_context(run));
+}
+
+std::string not_measured_reason(const report &run)
+{
+    return assess(run).notMeasured;
+}
+
+assessment assess(const report &run)
+{
+    const run_context context(run);
+    assessment a;
+    a.run = &run;
+    a.cells.reserve(matrix_rows().size());
+    for (const matrix_row &row : matrix_rows())
+        a.cells.push_back(judge_cell(run, context, row));
+    a.findings = findings_of_run(run, context);
+    a.notMeasured = reason_not_measured(run, context, a.cells);
+    return a;
 }
 
 } // namespace varnel_report

@@ -10,8 +10,24 @@ namespace varnel_report {
 
 struct diag_record {
     std::string sqlstate;
-    long native = 0;
+    int native = 0;
     std::string message;
+};
+
+// The calls a failure may stand for. The report names a failure's place
+// only by where its lines stand among the others, and some places hold
+// several calls: a failure there may be any of those its position allows.
+enum step_kind : unsigned {
+    step_setup = 1U << 0U,     // the environment and the connection handle
+    step_connect = 1U << 1U,   // SQLConnect
+    step_statement = 1U << 2U, // the statement handle
+    step_create = 1U << 3U,    // a create table statement, the set-up's or a step's
+    step_bind = 1U << 4U,
+    step_insert = 1U << 5U,
+    step_read_back = 1U << 6U, // the select, a read of a column, the close
+    step_delete = 1U << 7U,    // the delete ending a pass of the C-type phase
+    step_drop = 1U << 8U,      // the drop ending a step of the SQL-type phase
+    step_teardown = 1U << 9U,  // freeing the statement, disconnecting, freeing the rest
 };
 
 // One failed call, as the call check reported it.
@@ -19,16 +35,22 @@ struct failure {
     int counter = 0;
     int rc = 0;
     std::string file;
-    std::string line; // "#" in reports whose line numbers were masked
-    std::string step; // "setup", "before insert", "insert", "read-back", "delete", "drop", "teardown"
+    std::string line;   // "#" in reports whose line numbers were masked
+    unsigned steps = 0; // the step_kind values it may be
+    std::string step;   // those in words: "insert", "read-back or delete", ...
     std::vector<diag_record> records;
     size_t reportLine = 0;
+
+    // The SQLSTATE of the first record, or "" without one.
+    std::string sqlstate() const;
+    // Whether it says that the table exists: 42S01, or a message saying so.
+    bool says_table_exists() const;
 };
 
 struct readback_row {
     std::string name;
-    long value = 0;
-    long indicator = 0;
+    int value = 0;
+    int indicator = 0;
     size_t reportLine = 0;
 };
 
@@ -41,8 +63,18 @@ struct cell {
     std::string type;
     int step = 0; // 1-based position in its pass
     std::vector<failure> failures;
-    std::vector<readback_row> rows;
-    bool readBack = false;
+    std::vector<readback_row> rows;      // the rows read back under this type's name
+    std::vector<readback_row> strayRows; // SQL-type phase: rows of other names this step read back
+    bool readBack = false;               // its read-back began
+    bool readBackEnded = false;          // and came to its end, not to the end of the report
+};
+
+// One pass of the C-type phase: what belongs to no single row of it.
+struct pass {
+    bool truePass = true;
+    std::vector<failure> failures;       // the read-back's and the delete's, not tied to a row
+    std::vector<readback_row> strayRows; // rows of a name no binding of the pass printed
+    size_t rowsReadBack = 0;
 };
 
 struct report {
@@ -51,11 +83,13 @@ struct report {
     std::string dataSource;
     std::vector<failure> setup;
     std::vector<failure> teardown;
-    std::vector<failure> passFailures; // read-back and delete failures of the C-type phase not tied to a row
+    std::vector<pass> passes; // the C-type phase's, in order
     std::vector<cell> cells;
-    bool complete = false;    // "disconnecting" was reached
-    bool budgetEnded = false; // "max errors, exiting"
-    bool cut = false;         // neither: the report stops short
+    std::vector<failure> unplaced; // failures where varnel makes no call (an input error too)
+    bool unreadable = false;       // not read at all: the OS refused, or it is no varnel report
+    bool complete = false;         // "disconnecting" was reached
+    bool budgetEnded = false;      // "max errors, exiting"
+    bool cut = false;              // neither: the report stops short
     size_t lines = 0;
     std::vector<std::string> errors; // "FILE:LINE: what is wrong"
 };
@@ -63,12 +97,16 @@ struct report {
 // Parses the text of one report; errors name the file and line.
 report parse_report(const std::string &label, const std::string &file, const std::string &text);
 
-enum class verdict { conforming, deviation, not_defined, not_reached };
+// A report that could not be read: the reason names the file.
+report unreadable_report(const std::string &label, const std::string &file, const std::string &reason);
+
+enum class verdict { conforming, deviation, not_defined, not_measured, not_reached };
 
 struct judgement {
     verdict result = verdict::not_reached;
-    std::string text;    // what the cell shows: "1/1", "insert 07009", ...
-    std::string finding; // for a deviation: what deviates, stable enough for a baseline
+    std::string text;           // what the cell shows: "1/1", "insert 07009", ...
+    std::string finding;        // for a deviation or a cell not reached: stable enough for a baseline
+    std::string sqlNotAccepted; // the refused call that left the cell unmeasured: "insert 42601"
     const cell *source = nullptr;
 };
 
@@ -80,12 +118,37 @@ struct matrix_row {
 };
 
 // The rows of the matrix in the order varnel runs them.
-std::vector<matrix_row> matrix_rows();
+const std::vector<matrix_row> &matrix_rows();
 
 judgement judge(const report &run, const matrix_row &row);
 
-// Deviations of a run as a whole: a failed connection, the early end, a cut.
-std::vector<std::string> run_findings(const report &run);
+// A finding that no cell holds: where is "run" or "phase / pass".
+struct run_finding {
+    std::string where;
+    std::string text;
+};
+
+// Findings of a run beyond its cells: a failed connection, SQL the data
+// source does not take, failures outside the cells, rows that belong to no
+// cell, the early end, a cut.
+std::vector<run_finding> run_findings(const report &run);
+
+// The run never had a statement handle to work with: its connection, or
+// the handle's allocation, failed, so nothing of the driver was measured.
+bool never_connected(const report &run);
+
+// Why cells of a run were not measured, or "" when all were.
+std::string not_measured_reason(const report &run);
+
+// Everything the judge says of one run, each piece worked out once.
+struct assessment {
+    const report *run = nullptr;
+    std::vector<judgement> cells;      // one per matrix row, in the order of matrix_rows()
+    std::vector<run_finding> findings; // the run's own, as run_findings gives them
+    std::string notMeasured;           // as not_measured_reason gives it
+};
+
+assessment assess(const report &run);
 
 std::string phase_name(phase p);
 

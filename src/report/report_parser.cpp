@@ -1,20 +1,142 @@
 // Reads a varnel report line by line into the model: the bindings, every
 // failure with its records and the step it stood in, and the rows read back.
-// Anything varnel never prints is an error naming the file and line.
+// A failure is tied to its step by where it stands among the report's own
+// lines (banners, insert lines, headings, rows), never by the file its
+// location line names. Lines end in LF or CRLF and may be of any length;
+// anything varnel never prints is an error naming the file and line.
 #include "report_model.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
-#include <regex>
-#include <sstream>
+#include <string_view>
 
 namespace varnel_report {
 
 namespace {
 
-enum class stage { before_insert, inserted, reading, read };
+// The longest message varnel prints: its buffer holds 512 characters.
+constexpr size_t MAX_MESSAGE = 512;
+// Unknown lines before any line of varnel's that make a file another
+// program's output rather than a damaged report.
+constexpr size_t UNKNOWN_LINES_OF_ANOTHER_PROGRAM = 3;
+// Unknown lines named one by one; the rest are counted.
+constexpr size_t UNKNOWN_LINES_NAMED = 10;
+
+enum class number { ok, not_a_number, out_of_range };
+
+number parse_int(std::string_view text, int *value)
+{
+    if (text.empty())
+        return number::not_a_number;
+    const char *begin = text.data();
+    const char *end = text.data() + text.size();
+    auto [at, error] = std::from_chars(begin, end, *value);
+    if (error == std::errc::result_out_of_range && at == end)
+        return number::out_of_range;
+    return error == std::errc() && at == end ? number::ok : number::not_a_number;
+}
+
+bool consume(std::string_view *text, std::string_view prefix)
+{
+    if (!text->starts_with(prefix))
+        return false;
+    text->remove_prefix(prefix.size());
+    return true;
+}
+
+struct parsed_row {
+    std::string_view name;
+    std::string_view value;
+    std::string_view indicator;
+};
+
+// "%s: x is <%d> with orind %d", taken apart from its end, so that a name
+// holding any text is still read.
+std::optional<parsed_row> split_row(std::string_view line)
+{
+    size_t at = line.rfind(": x is <");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = line.substr(at + 8);
+    size_t close = rest.find("> with orind ");
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 13)};
+}
+
+const std::string_view C_INSERT = "Inserting c type ";
+const std::string_view C_INSERT_MIDDLE = " SQL type SQL_BIT orind ";
+const std::string_view SQL_INSERT = "Inserting c type SQL_C_BIT SQL val ";
+const std::string_view SQL_TITLE = "Inserting and fetching into SQL_C_BIT from supported data types";
+const std::string_view HEADING = "Fetching c type SQL_C_BIT SQL type ";
+const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
+const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
+
+// Whether a line can follow the last line of a diagnostic message: the
+// start of any line varnel prints after one. An empty line counts only
+// before a banner or the title of the SQL-type phase, which it precedes.
+bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
+{
+    if (i >= lines.size())
+        return true;
+    std::string_view line = lines[i];
+    if (line.empty())
+        return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE);
+    for (std::string_view start : {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ",
+                                   "Fetching ", "===Bool value is ", "max errors, exiting", "disconnecting", "EOD"}) {
+        if (line.starts_with(start))
+            return true;
+    }
+    if (line.starts_with('(') && line.ends_with(')'))
+        return true;
+    return split_row(line).has_value();
+}
+
+std::string step_words(unsigned steps)
+{
+    static const std::pair<unsigned, const char *> NAMES[] = {
+        {step_setup, "setup"},         {step_connect, "connect"}, {step_statement, "statement handle"},
+        {step_create, "create"},       {step_bind, "bind"},       {step_insert, "insert"},
+        {step_read_back, "read-back"}, {step_delete, "delete"},   {step_drop, "drop"},
+        {step_teardown, "teardown"}};
+    std::vector<std::string> names;
+    for (const auto &[kind, name] : NAMES) {
+        if ((steps & kind) != 0U)
+            names.emplace_back(name);
+    }
+    if (names.empty())
+        return "outside any call";
+    std::string words = names.front();
+    for (size_t i = 1; i < names.size(); i++)
+        words += (i + 1 == names.size() ? " or " : ", ") + names[i];
+    return words;
+}
+
+bool class_42(const failure &f)
+{
+    return f.sqlstate().starts_with("42");
+}
+
+// Where the parser stands: the calls whose failures the next lines report.
+enum class region {
+    before_connecting, // environment and connection handle
+    after_connecting,  // connect, statement handle, the set-up's create
+    no_call,           // between lines with no call between them
+    c_binds,           // after a row's first piece: its two binds
+    c_insert,          // after its indicator: the insert
+    sql_before_insert, // after a step's first piece: create and two binds
+    sql_insert,
+    read_back, // after a read-back's heading
+    teardown,  // after "disconnecting"
+    ended,     // after "max errors, exiting"
+};
+
+// How a run of failures ends: the line that closes it decides which calls
+// they can have been.
+enum class closed_by { row, end_of_data, next_stage, end_of_run };
 
 class parser {
 public:
@@ -32,38 +154,86 @@ public:
             return run_;
         }
         if (size_t nul = text.find('\0'); nul != std::string::npos) {
-            size_t lineNumber =
-                1 +
-                static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-            error(lineNumber, "not a text file: a NUL byte");
+            error(line_of(text, nul), "not a text file: a NUL byte");
             run_.cut = true;
             return run_;
         }
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            lineNumber_++;
-            if (inMessage_) {
-                continue_message(line);
-                continue;
-            }
-            read_line(line);
-        }
-        place_failure();
-        flush_reads();
-        run_.lines = lineNumber_;
-        bool ended = run_.budgetEnded || run_.complete;
-        if (!ended || inMessage_ || text.back() != '\n') {
+        split(text);
+        for (index_ = 0; index_ < lines_.size() && !notAReport_; index_++)
+            read_line(lines_[index_]);
+        if (notAReport_ || !recognised_)
+            return unreadable_report(run_.label, run_.file, fmt::format("{}: not a varnel report", run_.file));
+
+        close_failure();
+        close_group(closed_by::end_of_run);
+        run_.lines = lines_.size();
+        if (unknownLines_ > UNKNOWN_LINES_NAMED)
+            run_.errors.push_back(
+                fmt::format("{}: {} more lines varnel never prints", run_.file, unknownLines_ - UNKNOWN_LINES_NAMED));
+        if (!(run_.budgetEnded || run_.complete) || !text.ends_with('\n') || cutInMessage_) {
             run_.cut = true;
-            error(lineNumber_, "the report stops here, cut short");
+            error(lines_.size(), "the report stops here, cut short");
         }
         return run_;
     }
 
 private:
+    static size_t line_of(const std::string &text, size_t offset)
+    {
+        return 1 +
+               static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    }
+
+    void split(const std::string &text)
+    {
+        lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            lines_.push_back(line);
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
+
     void error(size_t lineNumber, const std::string &what)
     {
         run_.errors.push_back(fmt::format("{}:{}: {}", run_.file, lineNumber, what));
+    }
+
+    size_t line_number() const
+    {
+        return index_ + 1;
+    }
+
+    void unknown(std::string_view line)
+    {
+        unknownLines_++;
+        if (!recognised_ && unknownLines_ >= UNKNOWN_LINES_OF_ANOTHER_PROGRAM) {
+            notAReport_ = true;
+            return;
+        }
+        if (unknownLines_ <= UNKNOWN_LINES_NAMED)
+            error(line_number(), fmt::format("varnel never prints this line: {}", line.substr(0, 80)));
+    }
+
+    // A number of a line varnel prints; one out of range is an input error.
+    std::optional<int> number_in(std::string_view text)
+    {
+        int value = 0;
+        switch (parse_int(text, &value)) {
+        case number::ok:
+            return value;
+        case number::out_of_range:
+            error(line_number(), fmt::format("number out of range: {}", text.substr(0, 40)));
+            return 0;
+        default:
+            return std::nullopt;
+        }
     }
 
     cell *current_cell()
@@ -71,17 +241,195 @@ private:
         return cell_ < run_.cells.size() ? &run_.cells[cell_] : nullptr;
     }
 
-    // Read failures of the C-type phase that no row line claimed.
-    void flush_reads()
+    pass *current_pass()
     {
-        for (const failure &f : unplacedReads_)
-            run_.passFailures.push_back(f);
-        unplacedReads_.clear();
+        return phase_ == phase::c_type && !run_.passes.empty() ? &run_.passes.back() : nullptr;
     }
 
-    void start_cell(phase inPhase, const std::string &type)
+    // The cell of this pass of the C-type phase that a row's name names.
+    cell *c_cell_named(std::string_view name)
     {
-        flush_reads();
+        for (size_t i = passStart_; i < run_.cells.size(); i++) {
+            if (run_.cells[i].type == name)
+                return &run_.cells[i];
+        }
+        return nullptr;
+    }
+
+    void close_failure()
+    {
+        if (open_) {
+            group_.push_back(std::move(*open_));
+            open_.reset();
+        }
+    }
+
+    // The failures of one place: the i-th of n among the calls `slots` can
+    // be any of the slots from i to i + (slots - n), fewer when another of
+    // them is known by what it says.
+    void assign_steps(const std::vector<unsigned> &slots, std::vector<failure> *failures)
+    {
+        const size_t n = failures->size();
+        const size_t k = slots.size();
+        if (n == 0)
+            return;
+        if (k == 0 || n > k) {
+            unsigned any = 0;
+            for (unsigned s : slots)
+                any |= s;
+            for (failure &f : *failures) {
+                f.steps = any;
+                f.step = step_words(any);
+            }
+            if (k == 0)
+                error((*failures)[0].reportLine, "a failure where varnel makes no call");
+            return;
+        }
+        std::vector<size_t> lo(n);
+        std::vector<size_t> hi(n);
+        for (size_t i = 0; i < n; i++) {
+            lo[i] = i;
+            hi[i] = k - n + i;
+        }
+        // A create says what it is: a table that exists, or SQL refused.
+        for (size_t j = 0; j < n; j++) {
+            const failure &f = (*failures)[j];
+            if (!(class_42(f) || f.says_table_exists()))
+                continue;
+            for (size_t s = lo[j]; s <= hi[j]; s++) {
+                if (slots[s] != step_create)
+                    continue;
+                for (size_t i = 0; i < n; i++) {
+                    if (i < j)
+                        hi[i] = std::min(hi[i], s - (j - i));
+                    else if (i > j)
+                        lo[i] = std::max(lo[i], s + (i - j));
+                }
+                lo[j] = hi[j] = s;
+                break;
+            }
+        }
+        for (size_t i = 0; i < n; i++) {
+            unsigned steps = 0;
+            for (size_t s = lo[i]; s <= hi[i] && s < k; s++)
+                steps |= slots[s];
+            (*failures)[i].steps = steps;
+            (*failures)[i].step = step_words(steps);
+        }
+    }
+
+    // The calls of the read-back and after it, for failures that no row
+    // line claimed: the rest of the read-back, then the delete or drop, and
+    // after the last step the teardown's free of the statement.
+    std::vector<unsigned> trailing_slots(closed_by how) const
+    {
+        std::vector<unsigned> slots;
+        if (!endOfData_ && rowsRead_ == 0)
+            slots.push_back(step_read_back); // the select
+        slots.push_back(step_read_back);     // the close
+        slots.push_back(phase_ == phase::c_type ? step_delete : step_drop);
+        if (how == closed_by::end_of_run)
+            slots.push_back(step_teardown);
+        return slots;
+    }
+
+    void place_in_cell_or_pass(cell *c, failure &&f)
+    {
+        if (c != nullptr) {
+            c->failures.push_back(std::move(f));
+        } else if (pass *p = current_pass()) {
+            p->failures.push_back(std::move(f));
+        } else {
+            run_.unplaced.push_back(std::move(f));
+        }
+    }
+
+    static void append(std::vector<failure> *to, std::vector<failure> *from)
+    {
+        to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
+    }
+
+    // Closes the failures of the place the parser is leaving: names the
+    // calls each may be and hands it to its cell, pass, set-up or teardown.
+    void close_group(closed_by how, cell *rowCell = nullptr)
+    {
+        close_failure();
+        if (how == closed_by::next_stage)
+            end_read_back();
+        std::vector<failure> failures;
+        failures.swap(group_);
+        if (failures.empty())
+            return;
+        switch (region_) {
+        case region::before_connecting:
+            // No "connecting to": any call of the set-up.
+            assign_steps({step_setup, step_setup, step_setup, step_connect, step_statement, step_create}, &failures);
+            append(&run_.setup, &failures);
+            return;
+        case region::after_connecting: {
+            std::vector<unsigned> slots = {step_connect, step_statement, step_create};
+            if (how == closed_by::end_of_run)
+                slots.push_back(step_teardown);
+            assign_steps(slots, &failures);
+            append(&run_.setup, &failures);
+            return;
+        }
+        case region::c_binds:
+            assign_steps({step_bind, step_bind}, &failures);
+            break;
+        case region::c_insert:
+        case region::sql_insert:
+            assign_steps({step_insert}, &failures);
+            break;
+        case region::sql_before_insert:
+            assign_steps({step_create, step_bind, step_bind}, &failures);
+            break;
+        case region::read_back:
+            if (how == closed_by::row || how == closed_by::end_of_data) {
+                assign_steps(std::vector<unsigned>(rowsRead_ == 0 ? 3 : 2, step_read_back), &failures);
+                cell *c = phase_ == phase::sql_type ? current_cell() : rowCell;
+                for (failure &f : failures)
+                    place_in_cell_or_pass(c, std::move(f));
+                return;
+            }
+            assign_steps(trailing_slots(how), &failures);
+            for (failure &f : failures) {
+                if (f.steps == step_teardown)
+                    run_.teardown.push_back(std::move(f));
+                else
+                    place_in_cell_or_pass(phase_ == phase::sql_type ? current_cell() : nullptr, std::move(f));
+            }
+            return;
+        case region::teardown:
+            assign_steps({step_teardown, step_teardown, step_teardown}, &failures);
+            append(&run_.teardown, &failures);
+            return;
+        case region::no_call:
+        case region::ended:
+            assign_steps({}, &failures);
+            append(&run_.unplaced, &failures);
+            return;
+        }
+        for (failure &f : failures)
+            place_in_cell_or_pass(current_cell(), std::move(f));
+    }
+
+    // The read-back under way came to its end: its rows are all there.
+    void end_read_back()
+    {
+        if (region_ != region::read_back)
+            return;
+        if (phase_ == phase::sql_type) {
+            if (cell *c = current_cell())
+                c->readBackEnded = true;
+            return;
+        }
+        for (size_t i = passStart_; i < run_.cells.size(); i++)
+            run_.cells[i].readBackEnded = true;
+    }
+
+    void start_cell(phase inPhase, std::string_view type)
+    {
         cell c;
         c.inPhase = inPhase;
         c.truePass = truePass_;
@@ -89,270 +437,373 @@ private:
         c.step = ++stepInPass_;
         run_.cells.push_back(c);
         cell_ = run_.cells.size() - 1;
-        stage_ = stage::before_insert;
     }
 
     // The rest of a line after a binding's first piece: the indicator in
     // parentheses, or the report of a failed call.
-    void rest_of_insert_line(const std::string &rest)
+    void rest_of_first_piece(std::string_view rest)
     {
         if (rest.empty())
             return; // cut right after the first piece
         read_line(rest);
     }
 
-    failure *open_failure()
+    // "buffer: %s \n": the message may run over several lines and hold
+    // blanks at their ends. It ends at the first line ending in the blank
+    // varnel adds that a line of the report follows. Nothing ends it within
+    // a message's length: either the report is cut inside it (at_end) or
+    // the line is no message of varnel's.
+    enum class message_end { found, at_end, none };
+
+    message_end find_message_end(size_t *end) const
     {
-        return pending_ ? &*pending_ : nullptr;
+        size_t length = 0;
+        for (size_t i = index_; i < lines_.size(); i++) {
+            std::string_view line = i == index_ ? lines_[i].substr(8) : lines_[i];
+            length += line.size() + (i == index_ ? 0 : 1);
+            if (i > index_ && length > MAX_MESSAGE + 1)
+                return message_end::none;
+            if (line.ends_with(' ') && follows_a_message(lines_, i + 1)) {
+                *end = i;
+                return message_end::found;
+            }
+        }
+        *end = lines_.size() - 1;
+        return message_end::at_end;
     }
 
-    void place_failure()
+    void read_message(failure *f, std::string_view line)
     {
-        if (!pending_)
-            return;
-        failure f = *pending_;
-        pending_.reset();
-        const bool inMain = f.file.ends_with("harness/main.cpp");
-        if (inMain || phase_ == std::nullopt) {
-            f.step = phase_ ? "teardown" : "setup";
-            (phase_ ? run_.teardown : run_.setup).push_back(f);
-            return;
-        }
-        cell *c = current_cell();
-        const bool inReadback = f.file.ends_with("conversion/readback.cpp");
-        if (inReadback) {
-            f.step = "read-back";
-        } else if (stage_ == stage::before_insert) {
-            f.step = "before insert";
-        } else if (stage_ == stage::inserted) {
-            f.step = "insert";
-        } else {
-            f.step = *phase_ == phase::c_type ? "delete" : "drop";
-        }
-        if (*phase_ == phase::c_type && (inReadback || f.step == "delete")) {
-            // Tied to the row whose line follows, if one does.
-            if (inReadback && stage_ == stage::reading) {
-                unplacedReads_.push_back(f);
-            } else {
-                flush_reads();
-                run_.passFailures.push_back(f);
-            }
+        std::string &message = f->records.back().message;
+        size_t end = index_;
+        message_end found = lines_[index_] == line ? find_message_end(&end) : message_end::none;
+        if (found == message_end::none) {
+            message = line.substr(8);
+            if (message.ends_with(' '))
+                message.pop_back();
+            else
+                error(line_number(), "a message that does not end in the blank varnel prints after it");
             return;
         }
-        if (c != nullptr)
-            c->failures.push_back(f);
+        for (size_t i = index_; i <= end; i++) {
+            if (i > index_)
+                message += '\n';
+            message += i == index_ ? lines_[i].substr(8) : lines_[i];
+        }
+        if (found == message_end::found)
+            message.pop_back();
         else
-            run_.passFailures.push_back(f);
+            cutInMessage_ = true;
+        index_ = end;
     }
 
-    void continue_message(const std::string &line)
+    // The lines of a failure's report; false when the line is none of them.
+    bool read_failure_line(std::string_view line)
     {
-        message_ += '\n';
-        if (line.ends_with(' ')) {
-            message_ += line.substr(0, line.size() - 1);
-            finish_message();
-        } else {
-            message_ += line;
-        }
-    }
-
-    void finish_message()
-    {
-        if (failure *f = open_failure(); f != nullptr && !f->records.empty())
-            f->records.back().message = message_;
-        message_.clear();
-        inMessage_ = false;
-    }
-
-    void read_line(const std::string &line)
-    {
-        static const std::regex connecting(R"(connecting to (.*))");
-        static const std::regex banner(R"(===Bool value is (TRUE|FALSE)===)");
-        static const std::regex cInsert(R"(Inserting c type (\S+) SQL type SQL_BIT orind (-?[0-9]+) (.*))");
-        static const std::regex sqlInsert(
-            R"(Inserting c type SQL_C_BIT SQL val ([0-9]+) type (\S+) orind (-?[0-9]+) (.*))");
-        static const std::regex indicator(R"(\((-?[0-9]+)\))");
-        static const std::regex counter(R"(error counter: ([0-9]+))");
-        static const std::regex checkError(
-            R"(check_error> (SQL_ERROR|SQL_INVALID HANDLE | SQL_SUCCESS_WITH_INFO|SQL_NO_DATA_FOUND|Received rc from api rc=(-?[0-9]+)))");
-        static const std::regex location(R"(return code = (-?[0-9]+) reported from file: (.*), line: (#|[0-9]+))");
-        static const std::regex sqlstate(R"(SQLSTATE: (.*))");
-        static const std::regex native(R"(Native Error Code: (-?[0-9]+))");
-        static const std::regex heading(R"(Fetching c type SQL_C_BIT SQL type (\S+))");
-        static const std::regex rowLine(R"((.*): x is <([0-9]+)> with orind (-?[0-9]+))");
-        std::smatch m;
-
-        if (line.empty())
-            return;
-        if (lineNumber_ == 1 && std::regex_match(line, m, connecting)) {
-            run_.dataSource = m[1];
-            return;
-        }
-        // A new report of a failure closes the one before it.
-        if (std::regex_match(line, m, counter)) {
-            place_failure();
-            pending_ = failure{};
-            pending_->counter = std::stoi(m[1]);
-            pending_->reportLine = lineNumber_;
-            return;
-        }
-        if (std::regex_match(line, m, checkError)) {
-            if (failure *f = open_failure()) {
-                const std::string what = m[1];
-                f->rc = what == "SQL_ERROR"                ? -1
-                        : what == "SQL_INVALID HANDLE "    ? -2
-                        : what == " SQL_SUCCESS_WITH_INFO" ? 1
-                        : what == "SQL_NO_DATA_FOUND"      ? 100
-                                                           : std::stoi(m[2]);
-                return;
+        failure *f = open_ ? &*open_ : nullptr;
+        if (f == nullptr)
+            return false;
+        std::string_view rest = line;
+        if (consume(&rest, "check_error> ")) {
+            if (rest == "SQL_ERROR")
+                f->rc = -1;
+            else if (rest == "SQL_INVALID HANDLE ")
+                f->rc = -2;
+            else if (rest == " SQL_SUCCESS_WITH_INFO")
+                f->rc = 1;
+            else if (rest == "SQL_NO_DATA_FOUND")
+                f->rc = 100;
+            else if (consume(&rest, "Received rc from api rc=")) {
+                std::optional<int> rc = number_in(rest);
+                if (!rc)
+                    return false;
+                f->rc = *rc;
+            } else {
+                return false;
             }
+            return true;
         }
-        if (std::regex_match(line, m, location)) {
-            if (failure *f = open_failure()) {
-                f->rc = std::stoi(m[1]);
-                f->file = m[2];
-                f->line = m[3];
-                return;
-            }
+        if (consume(&rest, "return code = ")) {
+            size_t from = rest.find(" reported from file: ");
+            size_t at = rest.rfind(", line: ");
+            if (from == std::string_view::npos || at == std::string_view::npos || at < from + 21)
+                return false;
+            std::string_view lineText = rest.substr(at + 8);
+            if (lineText != "#" && (lineText.empty() || !std::all_of(lineText.begin(), lineText.end(),
+                                                                     [](char c) { return c >= '0' && c <= '9'; })))
+                return false;
+            std::optional<int> rc = number_in(rest.substr(0, from));
+            if (!rc)
+                return false;
+            f->rc = *rc;
+            f->file = rest.substr(from + 21, at - from - 21);
+            f->line = lineText;
+            return true;
         }
-        if (std::regex_match(line, m, sqlstate)) {
-            if (failure *f = open_failure()) {
-                f->records.push_back({m[1], 0, {}});
-                return;
-            }
+        if (consume(&rest, "SQLSTATE: ")) {
+            f->records.push_back({std::string(rest), 0, {}});
+            return true;
         }
-        if (std::regex_match(line, m, native)) {
-            if (failure *f = open_failure(); f != nullptr && !f->records.empty()) {
-                f->records.back().native = std::stol(m[1]);
-                return;
-            }
+        if (f->records.empty())
+            return false;
+        if (consume(&rest, "Native Error Code: ")) {
+            std::optional<int> native = number_in(rest);
+            if (!native)
+                return false;
+            f->records.back().native = *native;
+            return true;
         }
         if (line.starts_with("buffer: ")) {
-            if (failure *f = open_failure(); f != nullptr && !f->records.empty()) {
-                std::string text = line.substr(8);
-                if (text.ends_with(' ')) {
-                    f->records.back().message = text.substr(0, text.size() - 1);
-                } else {
-                    // The message goes on over the next lines, up to the
-                    // one that ends in the report's closing blank.
-                    message_ = text;
-                    inMessage_ = true;
-                }
+            read_message(f, line);
+            return true;
+        }
+        return false;
+    }
+
+    void read_line(std::string_view line)
+    {
+        if (line.empty())
+            return;
+        if (region_ == region::ended) {
+            unknown(line);
+            return;
+        }
+        std::string_view rest = line;
+        if (consume(&rest, "error counter: ")) {
+            std::optional<int> counter = number_in(rest);
+            if (counter) {
+                recognised_ = true;
+                close_failure();
+                open_ = failure{};
+                open_->counter = *counter;
+                open_->reportLine = line_number();
                 return;
             }
         }
-        // Anything else ends the report of a failure.
-        place_failure();
-
-        if (std::regex_match(line, m, banner)) {
-            flush_reads();
-            if (!phase_)
-                phase_ = phase::c_type;
-            truePass_ = m[1] == "TRUE";
-            stepInPass_ = 0;
-            cell_ = static_cast<size_t>(-1);
+        if (read_failure_line(line)) {
+            recognised_ = true;
             return;
         }
-        if (line == "Inserting and fetching into SQL_C_BIT from supported data types") {
+        // Anything else ends the report of a failure.
+        close_failure();
+        if (read_structure(line))
+            recognised_ = true;
+        else
+            unknown(line);
+    }
+
+    // The lines of the run's own course; false when the line is none.
+    bool read_structure(std::string_view line)
+    {
+        std::string_view rest = line;
+        if (consume(&rest, "connecting to ") && !connecting_ && phase_ == std::nullopt) {
+            close_failure();
+            std::vector<failure> failures;
+            failures.swap(group_);
+            assign_steps({step_setup, step_setup, step_setup}, &failures);
+            append(&run_.setup, &failures);
+            connecting_ = true;
+            run_.dataSource = rest;
+            region_ = region::after_connecting;
+            return true;
+        }
+        if (line == BANNER_TRUE || line == BANNER_FALSE) {
+            close_group(closed_by::next_stage);
+            if (!phase_)
+                phase_ = phase::c_type;
+            truePass_ = line == BANNER_TRUE;
+            stepInPass_ = 0;
+            cell_ = static_cast<size_t>(-1);
+            passStart_ = run_.cells.size();
+            if (phase_ == phase::c_type)
+                run_.passes.push_back({truePass_, {}, {}, 0});
+            region_ = region::no_call;
+            return true;
+        }
+        if (line == SQL_TITLE) {
+            close_group(closed_by::next_stage);
             phase_ = phase::sql_type;
             expectRule_ = true;
-            return;
+            region_ = region::no_call;
+            return true;
         }
         if (expectRule_ && line == std::string(63, '-')) {
             expectRule_ = false;
-            return;
+            return true;
         }
-        if (std::regex_match(line, m, sqlInsert) && phase_ == phase::sql_type) {
-            start_cell(phase::sql_type, m[2]);
-            rest_of_insert_line(m[4]);
-            return;
+        if (phase_ == phase::sql_type && consume(&rest, SQL_INSERT))
+            return sql_first_piece(rest);
+        if (phase_ == phase::c_type && consume(&rest, C_INSERT))
+            return c_first_piece(rest);
+        if (line.starts_with('(') && line.ends_with(')') &&
+            (region_ == region::c_binds || region_ == region::sql_before_insert)) {
+            if (!number_in(line.substr(1, line.size() - 2)))
+                return false;
+            close_group(closed_by::next_stage);
+            region_ = region_ == region::c_binds ? region::c_insert : region::sql_insert;
+            return true;
         }
-        if (std::regex_match(line, m, cInsert) && phase_ == phase::c_type) {
-            start_cell(phase::c_type, m[1]);
-            rest_of_insert_line(m[3]);
-            return;
+        if (line == "Fetching bool table" && phase_ == phase::c_type && region_ == region::c_insert) {
+            close_group(closed_by::next_stage);
+            region_ = region::no_call;
+            return true;
         }
-        if (std::regex_match(line, m, indicator) && current_cell() != nullptr) {
-            stage_ = stage::inserted;
-            return;
-        }
-        if (line == "Fetching bool table" && phase_ == phase::c_type) {
-            stage_ = stage::reading;
-            return;
-        }
-        if (std::regex_match(line, m, heading) && phase_) {
-            stage_ = stage::reading;
-            if (cell *c = current_cell(); c != nullptr && *phase_ == phase::sql_type)
-                c->readBack = true;
-            if (*phase_ == phase::c_type) {
-                for (cell &c : run_.cells)
-                    c.readBack = c.readBack || (c.inPhase == phase::c_type && c.truePass == truePass_);
+        if (consume(&rest, HEADING) && phase_) {
+            close_group(closed_by::next_stage);
+            region_ = region::read_back;
+            rowsRead_ = 0;
+            endOfData_ = false;
+            if (*phase_ == phase::sql_type) {
+                if (cell *c = current_cell())
+                    c->readBack = true;
+            } else {
+                for (size_t i = passStart_; i < run_.cells.size(); i++)
+                    run_.cells[i].readBack = true;
             }
-            return;
+            return true;
         }
-        if (std::regex_match(line, m, rowLine) && stage_ == stage::reading) {
-            add_row({m[1], std::stol(m[2]), std::stol(m[3]), lineNumber_});
-            return;
-        }
-        if (line == "EOD" && stage_ == stage::reading) {
-            flush_reads();
-            stage_ = stage::read;
-            return;
+        if (region_ == region::read_back && !endOfData_) {
+            if (std::optional<parsed_row> row = split_row(line))
+                return add_row(*row);
+            if (line == "EOD") {
+                close_group(closed_by::end_of_data);
+                end_read_back();
+                endOfData_ = true;
+                return true;
+            }
         }
         if (line == "max errors, exiting") {
+            close_group(closed_by::end_of_run);
             run_.budgetEnded = true;
-            return;
+            region_ = region::ended;
+            return true;
         }
-        if (line == "disconnecting") {
+        if (line == "disconnecting" && !run_.complete) {
+            end_read_back();
+            close_group(closed_by::end_of_run);
             run_.complete = true;
-            return;
+            region_ = region::teardown;
+            return true;
         }
-        error(lineNumber_, "varnel never prints this line: " + line.substr(0, 80));
+        return false;
     }
 
-    // A row goes to the cell of its name in the pass being read back.
-    void add_row(const readback_row &row)
+    bool c_first_piece(std::string_view rest)
     {
-        for (auto it = run_.cells.rbegin(); it != run_.cells.rend(); ++it) {
-            if (it->inPhase == *phase_ && it->truePass == truePass_ && it->type == row.name) {
-                it->rows.push_back(row);
-                it->readBack = true;
-                for (failure &f : unplacedReads_)
-                    it->failures.push_back(f);
-                unplacedReads_.clear();
-                return;
+        size_t middle = rest.find(C_INSERT_MIDDLE);
+        if (middle == std::string_view::npos)
+            return false;
+        std::string_view type = rest.substr(0, middle);
+        std::string_view after = rest.substr(middle + C_INSERT_MIDDLE.size());
+        size_t blank = after.find(' ');
+        if (blank == std::string_view::npos || !number_in(after.substr(0, blank)))
+            return false;
+        close_group(closed_by::next_stage);
+        start_cell(phase::c_type, type);
+        region_ = region::c_binds;
+        rest_of_first_piece(after.substr(blank + 1));
+        return true;
+    }
+
+    bool sql_first_piece(std::string_view rest)
+    {
+        // "%d type %s orind %d "
+        size_t typeAt = rest.find(" type ");
+        size_t orindAt = rest.find(" orind ");
+        if (typeAt == std::string_view::npos || orindAt == std::string_view::npos || orindAt < typeAt)
+            return false;
+        std::string_view after = rest.substr(orindAt + 7);
+        size_t blank = after.find(' ');
+        if (!number_in(rest.substr(0, typeAt)) || blank == std::string_view::npos || !number_in(after.substr(0, blank)))
+            return false;
+        close_group(closed_by::next_stage);
+        start_cell(phase::sql_type, rest.substr(typeAt + 6, orindAt - typeAt - 6));
+        region_ = region::sql_before_insert;
+        rest_of_first_piece(after.substr(blank + 1));
+        return true;
+    }
+
+    bool add_row(const parsed_row &parsed)
+    {
+        std::optional<int> value = number_in(parsed.value);
+        std::optional<int> indicator = number_in(parsed.indicator);
+        if (!value || !indicator)
+            return false;
+        readback_row row{std::string(parsed.name), *value, *indicator, line_number()};
+        cell *owner = nullptr;
+        if (phase_ == phase::c_type) {
+            owner = c_cell_named(parsed.name);
+            close_group(closed_by::row, owner);
+            if (pass *p = current_pass()) {
+                p->rowsReadBack++;
+                if (owner == nullptr)
+                    p->strayRows.push_back(row);
+            }
+        } else {
+            close_group(closed_by::row);
+            if (cell *c = current_cell()) {
+                if (c->type == parsed.name)
+                    owner = c;
+                else
+                    c->strayRows.push_back(row);
             }
         }
-        // A name that no binding of this pass printed (cut, or from
-        // another pass): kept with the pass.
-        failure stray;
-        stray.step = "read-back";
-        stray.reportLine = row.reportLine;
-        stray.records.push_back(
-            {"", 0, fmt::format("row {}: x is <{}> with orind {}", row.name, row.value, row.indicator)});
-        run_.passFailures.push_back(stray);
+        if (owner != nullptr)
+            owner->rows.push_back(row);
+        rowsRead_++;
+        return true;
     }
 
     report run_;
-    size_t lineNumber_ = 0;
+    std::vector<std::string_view> lines_;
+    size_t index_ = 0;
+    bool connecting_ = false;
     std::optional<phase> phase_;
     bool truePass_ = true;
     bool expectRule_ = false;
     int stepInPass_ = 0;
     size_t cell_ = static_cast<size_t>(-1);
-    stage stage_ = stage::read;
-    std::optional<failure> pending_;
-    std::vector<failure> unplacedReads_;
-    std::string message_;
-    bool inMessage_ = false;
+    size_t passStart_ = 0;
+    region region_ = region::before_connecting;
+    size_t rowsRead_ = 0;
+    bool endOfData_ = false;
+    std::optional<failure> open_;
+    std::vector<failure> group_;
+    bool recognised_ = false;
+    bool notAReport_ = false;
+    bool cutInMessage_ = false;
+    size_t unknownLines_ = 0;
 };
 
 } // namespace
+
+std::string failure::sqlstate() const
+{
+    return records.empty() ? std::string() : records.front().sqlstate;
+}
+
+bool failure::says_table_exists() const
+{
+    if (sqlstate() == "42S01")
+        return true;
+    return std::any_of(records.begin(), records.end(),
+                       [](const diag_record &r) { return r.message.find("already exists") != std::string::npos; });
+}
 
 report parse_report(const std::string &label, const std::string &file, const std::string &text)
 {
     parser p(label, file);
     return p.parse(text);
+}
+
+report unreadable_report(const std::string &label, const std::string &file, const std::string &reason)
+{
+    report run;
+    run.label = label;
+    run.file = file;
+    run.unreadable = true;
+    run.errors.push_back(reason);
+    return run;
 }
 
 } // namespace varnel_report

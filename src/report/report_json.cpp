@@ -1,0 +1,154 @@
+// The JSON form of the result: every run's parsed records, its verdicts and
+// its findings. Every text is valid UTF-8 (see json_text) and is written
+// with \u escapes for all that is not ASCII. Objects are filled key by key:
+// nlohmann's initializer lists copy every value they hold.
+#include "report_output.h"
+#include "report_summary.h"
+#include "report_text.h"
+
+namespace varnel_report {
+
+namespace {
+
+nlohmann::json text(std::string_view value)
+{
+    return json_text(value);
+}
+
+nlohmann::json failure_json(const failure &f)
+{
+    nlohmann::json records = nlohmann::json::array();
+    for (const diag_record &r : f.records) {
+        nlohmann::json record = nlohmann::json::object();
+        record["sqlstate"] = text(r.sqlstate);
+        record["native"] = r.native;
+        record["message"] = text(r.message);
+        records.push_back(std::move(record));
+    }
+    nlohmann::json out = nlohmann::json::object();
+    out["counter"] = f.counter;
+    out["rc"] = f.rc;
+    out["file"] = text(f.file);
+    out["line"] = text(f.line);
+    out["step"] = f.step;
+    out["records"] = std::move(records);
+    out["report_line"] = f.reportLine;
+    return out;
+}
+
+nlohmann::json failures_json(const std::vector<failure> &failures)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const failure &f : failures)
+        out.push_back(failure_json(f));
+    return out;
+}
+
+nlohmann::json rows_json(const std::vector<readback_row> &rows)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const readback_row &r : rows) {
+        nlohmann::json row = nlohmann::json::object();
+        row["name"] = text(r.name);
+        row["value"] = r.value;
+        row["indicator"] = r.indicator;
+        row["report_line"] = r.reportLine;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+nlohmann::json cells_json(const report &run)
+{
+    nlohmann::json cells = nlohmann::json::array();
+    for (const cell &c : run.cells) {
+        nlohmann::json out = nlohmann::json::object();
+        out["phase"] = phase_name(c.inPhase);
+        out["pass"] = c.truePass ? "TRUE" : "FALSE";
+        out["type"] = text(c.type);
+        out["step"] = c.step;
+        out["failures"] = failures_json(c.failures);
+        out["rows"] = rows_json(c.rows);
+        out["stray_rows"] = rows_json(c.strayRows);
+        cells.push_back(std::move(out));
+    }
+    return cells;
+}
+
+nlohmann::json passes_json(const report &run)
+{
+    nlohmann::json passes = nlohmann::json::array();
+    for (const pass &p : run.passes) {
+        nlohmann::json out = nlohmann::json::object();
+        out["phase"] = phase_name(phase::c_type);
+        out["pass"] = p.truePass ? "TRUE" : "FALSE";
+        out["failures"] = failures_json(p.failures);
+        out["stray_rows"] = rows_json(p.strayRows);
+        out["rows_read_back"] = p.rowsReadBack;
+        passes.push_back(std::move(out));
+    }
+    return passes;
+}
+
+nlohmann::json judgements_json(const assessment &judged)
+{
+    nlohmann::json judgements = nlohmann::json::array();
+    for (size_t i = 0; i < judged.cells.size(); i++) {
+        const judgement &j = judged.cells[i];
+        nlohmann::json out = nlohmann::json::object();
+        out["where"] = where_of(matrix_rows()[i]);
+        out["verdict"] = verdict_name(j.result);
+        out["text"] = text(j.text);
+        out["finding"] = text(j.finding);
+        judgements.push_back(std::move(out));
+    }
+    return judgements;
+}
+
+nlohmann::json run_json(const assessment &judged)
+{
+    const report &run = *judged.run;
+    nlohmann::json findings = nlohmann::json::array();
+    for (const finding_key &f : findings_of({judged})) {
+        nlohmann::json out = nlohmann::json::object();
+        out["where"] = text(f.where);
+        out["finding"] = text(f.finding);
+        findings.push_back(std::move(out));
+    }
+    nlohmann::json errors = nlohmann::json::array();
+    for (const std::string &e : run.errors)
+        errors.push_back(text(e));
+    nlohmann::json out = nlohmann::json::object();
+    out["label"] = text(run.label);
+    out["file"] = text(run.file);
+    out["data_source"] = text(run.dataSource);
+    out["end"] = run_end(run);
+    out["not_measured"] = text(judged.notMeasured);
+    out["complete"] = run.complete;
+    out["budget_ended"] = run.budgetEnded;
+    out["cut"] = run.cut;
+    out["lines"] = run.lines;
+    out["setup_failures"] = failures_json(run.setup);
+    out["passes"] = passes_json(run);
+    out["unplaced_failures"] = failures_json(run.unplaced);
+    out["teardown_failures"] = failures_json(run.teardown);
+    out["cells"] = cells_json(run);
+    out["judgements"] = judgements_json(judged);
+    out["findings"] = std::move(findings);
+    out["errors"] = std::move(errors);
+    return out;
+}
+
+} // namespace
+
+nlohmann::json to_json(const std::vector<report> &runs)
+{
+    nlohmann::json all = nlohmann::json::array();
+    for (const assessment &judged : assess_all(runs))
+        all.push_back(run_json(judged));
+    nlohmann::json out = nlohmann::json::object();
+    out["runs"] = std::move(all);
+    return out;
+}
+
+} // namespace varnel_report

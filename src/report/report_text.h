@@ -1,0 +1,24 @@
+// Report text as each output can hold it. A report's texts are the bytes a
+// driver handed varnel: they need not be UTF-8 and may hold control
+// characters. The terminal and the page show such bytes as \xHH; JSON,
+// which must be UTF-8, takes each stray byte as its Latin-1 code point.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnel_report {
+
+// For a terminal or a Markdown table: stray bytes and control characters
+// as \xHH, a line break as a blank and, in a table cell, '|' as "\|".
+std::string terminal_text(std::string_view text, bool inTable = false);
+
+// For an HTML page: the markup characters as entities, stray bytes and
+// control characters as \xHH in a span of class "byte".
+std::string html_text(std::string_view text);
+
+// Valid UTF-8 for a JSON string: each byte that starts no UTF-8 sequence
+// becomes the character of its Latin-1 code point (0xE9 becomes U+00E9).
+std::string json_text(std::string_view text);
+
+} // namespace varnel_report

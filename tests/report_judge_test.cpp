@@ -1,0 +1,253 @@
+// varnel-report's judge on reports of real runs against the scripted
+// driver: each fault's cells and findings as a person would name them, and
+// whether --check lets the run pass.
+#include "report_model.h"
+#include "support/report_run.h"
+#include "support/scripted_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace varnel_test {
+namespace {
+
+using varnel_report::phase;
+using varnel_report::verdict;
+
+struct shown {
+    verdict result;
+    std::string text;
+    bool operator==(const shown &other) const
+    {
+        return result == other.result && text == other.text;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const shown &s)
+{
+    static const char *const NAMES[] = {"conforming", "deviation", "not defined", "not measured", "not reached"};
+    return out << NAMES[static_cast<int>(s.result)] << " \"" << s.text << "\"";
+}
+
+struct judge_case {
+    const char *label;
+    nlohmann::json faults;
+    std::map<std::string, shown> cells;   // every other cell conforms
+    std::vector<std::string> runFindings; // "where: text", in order
+    int checkStatus;                      // of varnel-report --check
+    std::optional<shown> everyCell = std::nullopt;
+};
+
+std::ostream &operator<<(std::ostream &out, const judge_case &c)
+{
+    return out << c.label;
+}
+
+class JudgesARealRun : public testing::TestWithParam<judge_case> {};
+
+TEST_P(JudgesARealRun, AsAPersonWould)
+{
+    const judge_case &c = GetParam();
+    scripted_result made = run_scripted(std::string("judge_") + c.label, c.faults);
+    expect_clean_exit(made.run);
+    varnel_report::report run = varnel_report::parse_report(c.label, "report.txt", made.run.out);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+
+    std::map<std::string, shown> cells;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const std::string at = varnel_report::where_of(row);
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        const shown s{j.result, j.text};
+        if (c.everyCell)
+            EXPECT_EQ(s, *c.everyCell) << at;
+        else if (c.cells.count(at) != 0)
+            cells.emplace(at, s);
+        else
+            EXPECT_EQ(s, (shown{verdict::conforming, row.truePass ? "1/1" : "0/1"})) << at;
+        // A cell's finding is what it shows, and only a deviation has one.
+        EXPECT_EQ(j.finding, j.result == verdict::deviation ? j.text : "") << at;
+    }
+    EXPECT_EQ(cells, c.cells);
+    EXPECT_EQ(run_findings_text(run), c.runFindings);
+
+    std::filesystem::path dir = make_test_dir(std::string("judge_check_") + c.label);
+    write_text(dir / "report.txt", made.run.out);
+    run_result checked = run_report({std::string(c.label) + "=" + (dir / "report.txt").string(), "--check"});
+    EXPECT_EQ(checked.exitStatus, c.checkStatus) << checked.out << checked.err;
+    EXPECT_EQ(checked.err, "");
+}
+
+const std::string DELETE = "delete from  `testbool`";
+const std::string DROP = "drop table `testbool`";
+const std::string INSERT = "Insert into `testbool` values (?, ?)";
+const std::string SETUP_CREATE = "create table `testbool`( `w` varchar(20), `x` bit)";
+
+nlohmann::json diag(const std::string &state, const std::string &message)
+{
+    return nlohmann::json::array({{{"state", state}, {"native", 7}, {"message", message}}});
+}
+
+// Every call of one statement text fails.
+nlohmann::json every_statement(const std::string &statement, const std::string &state, const std::string &message)
+{
+    return {{"call", "SQLExecDirect"}, {"statement", statement}, {"rc", SQL_ERROR}, {"diag", diag(state, message)}};
+}
+
+std::map<std::string, shown> every_c_pass(bool truePass, const std::string &text)
+{
+    std::map<std::string, shown> cells;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        if (row.inPhase == phase::c_type && row.truePass == truePass)
+            cells[varnel_report::where_of(row)] = {verdict::deviation, text};
+    }
+    return cells;
+}
+
+std::map<std::string, shown> every_cell_of(phase p, const shown &s)
+{
+    std::map<std::string, shown> cells;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        if (row.inPhase == p)
+            cells[varnel_report::where_of(row)] = s;
+    }
+    return cells;
+}
+
+std::map<std::string, shown> merged(std::map<std::string, shown> a, const std::map<std::string, shown> &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+const shown NOT_RUN{verdict::not_measured, "not run"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, JudgesARealRun,
+    testing::Values(
+        judge_case{"clean_run", nlohmann::json::array(), {}, {}, 0},
+        // The true pass's delete fails: its rows come back with the false pass's.
+        judge_case{"failed_delete",
+                   nlohmann::json::array({statement_fault(DELETE, 1, SQL_ERROR, diag("40001", "deadlock"))}),
+                   every_c_pass(false, "1/1 left by the TRUE pass; 0/1"),
+                   {"C type as SQL_BIT / TRUE: read-back or delete 40001"},
+                   1},
+        // The false pass's delete fails: the first step of the SQL-type
+        // phase reads the C-type rows back beside its own.
+        judge_case{"failed_delete_before_the_sql_type_phase",
+                   nlohmann::json::array({statement_fault(DELETE, 2, SQL_ERROR, diag("40001", "deadlock"))}),
+                   {{where(phase::sql_type, true, "SQL_BIT"),
+                     {verdict::deviation,
+                      "row SQL_C_BIT 0/1 not inserted by this step; row SQL_C_TINYINT 0/1 not inserted by this step; "
+                      "row SQL_C_SHORT 0/1 not inserted by this step; row SQL_C_LONG 0/1 not inserted by this step; "
+                      "row SQL_C_SBIGINT 0/1 not inserted by this step; row SQL_C_FLOAT 0/1 not inserted by this "
+                      "step; row SQL_C_DOUBLE 0/1 not inserted by this step; row SQL_C_NUMERIC 0/1 not inserted by "
+                      "this step; row SQL_C_DEFAULT 0/1 not inserted by this step; row SQL_C_CHAR 0/1 not inserted "
+                      "by this step; 1/1"}}},
+                   {"C type as SQL_BIT / FALSE: read-back or delete 40001"},
+                   1},
+        // (The set-up's first drop is the first of that statement.)
+        // A drop between steps fails: the next create meets the table, and
+        // its read-back holds the row before.
+        judge_case{"failed_drop_between_steps",
+                   nlohmann::json::array({statement_fault(DROP, 2, SQL_ERROR, diag("HY000", "locked"))}),
+                   {{where(phase::sql_type, true, "SQL_BIT"), {verdict::deviation, "1/1; read-back or drop HY000"}},
+                    {where(phase::sql_type, true, "SQL_TINYINT"),
+                     {verdict::deviation, "create 42S01; row SQL_BIT 1/1 not inserted by this step; 1/1"}}},
+                   {},
+                   1},
+        judge_case{"failed_drop_of_the_last_step",
+                   nlohmann::json::array({statement_fault(DROP, 27, SQL_ERROR, diag("HY000", "locked"))}),
+                   {{where(phase::sql_type, false, "SQL_LONGVARBINARY"),
+                     {verdict::deviation, "0/1; read-back, drop or teardown HY000"}}},
+                   {},
+                   1},
+        // The disconnect fails, and so both frees after it.
+        judge_case{"failed_disconnect",
+                   nlohmann::json::array({fault_at("SQLDisconnect", 1, SQL_ERROR, diag("25000", "transaction open"))}),
+                   {},
+                   {"run: teardown 25000", "run: teardown HY010", "run: teardown HY010"},
+                   1},
+        judge_case{"failed_free_of_the_statement",
+                   nlohmann::json::array({fault_at("SQLFreeHandle/STMT", 1, SQL_ERROR, diag("HY000", "busy"))}),
+                   {{where(phase::sql_type, false, "SQL_LONGVARBINARY"),
+                     {verdict::deviation, "0/1; read-back, drop or teardown HY000"}}},
+                   {},
+                   1},
+        // The driver names a row after another type: two rows of one type,
+        // none of the other.
+        judge_case{"two_rows_of_one_type",
+                   nlohmann::json::array({read_fault(1, 3, {{"text", "SQL_C_LONG"}})}),
+                   {{where(phase::c_type, true, "SQL_C_SHORT"), {verdict::deviation, "no row read back"}},
+                    {where(phase::c_type, true, "SQL_C_LONG"), {verdict::deviation, "1/1; 1/1; 2 rows"}}},
+                   {},
+                   1},
+        judge_case{"row_of_a_type_never_inserted",
+                   nlohmann::json::array({read_fault(1, 12, {{"text", "SQL_C_STRANGER"}})}),
+                   {{where(phase::c_type, false, "SQL_C_TINYINT"), {verdict::deviation, "no row read back"}}},
+                   {"C type as SQL_BIT / FALSE: row SQL_C_STRANGER 0/1 not inserted in this pass"},
+                   1},
+        judge_case{"stray_row_in_a_step",
+                   nlohmann::json::array({read_fault(1, 22, {{"text", "SQL_BIT"}})}),
+                   {{where(phase::sql_type, true, "SQL_TINYINT"),
+                     {verdict::deviation, "row SQL_BIT 1/1 not inserted by this step; no row read back"}}},
+                   {},
+                   1},
+        // Sending SQL_C_BIT as a binary type is not defined; reading the
+        // column back is.
+        judge_case{"long_varbinary_read_back_writes_two_bytes",
+                   nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 257}, {"indicator", 7}})}),
+                   {{where(phase::sql_type, true, "SQL_LONGVARBINARY"),
+                     {verdict::deviation, "257/7 more than one byte written, indicator 7"}}},
+                   {},
+                   1},
+        judge_case{"long_varbinary_insert_refused",
+                   nlohmann::json::array({statement_fault(INSERT, 46, SQL_ERROR, diag("07006", "restricted"))}),
+                   {{where(phase::sql_type, false, "SQL_LONGVARBINARY"), {verdict::not_defined, "insert 07006"}}},
+                   {},
+                   0},
+        // The first step's create meeting the table is expected; its
+        // failed bind is not.
+        judge_case{"failed_bind_in_the_first_step",
+                   nlohmann::json::array({fault_at("SQLBindParameter", 42, SQL_ERROR, diag("HY004", "bad type"))}),
+                   {{where(phase::sql_type, true, "SQL_BIT"), {verdict::deviation, "bind HY004; 0/1 value 0"}}},
+                   {},
+                   1},
+        judge_case{"first_create_failing_otherwise",
+                   nlohmann::json::array({statement_fault("create table `testbool`(`w` varchar(20), `x` bit)", 1,
+                                                          SQL_ERROR, diag("HY000", "disk full"))}),
+                   {{where(phase::sql_type, true, "SQL_BIT"), {verdict::deviation, "create or bind HY000; 1/1"}}},
+                   {},
+                   1},
+        judge_case{"no_connection",
+                   nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR, diag("28000", "Access denied"))}),
+                   {},
+                   {"run: not connected: connect 28000 [unixODBC]Access denied"},
+                   1,
+                   NOT_RUN},
+        judge_case{"sql_not_accepted",
+                   nlohmann::json::array({statement_fault("create table `testbool`(`w` varchar(20), `x` tinyint)", 1,
+                                                          SQL_ERROR, diag("42601", "syntax error at \"tinyint\""))}),
+                   {{where(phase::sql_type, true, "SQL_TINYINT"),
+                     {verdict::not_measured, "not measured: SQL not accepted (create 42601)"}}},
+                   {"run: SQL not accepted: 42601 syntax error at \"tinyint\""},
+                   1},
+        // No insert is taken: one cause, one finding, for all 46 cells.
+        judge_case{"no_insert_accepted",
+                   nlohmann::json::array({every_statement(INSERT, "42601", "syntax error at \"`\"")}),
+                   merged(every_cell_of(phase::c_type,
+                                        {verdict::not_measured, "not measured: SQL not accepted (insert 42601)"}),
+                          every_cell_of(phase::sql_type,
+                                        {verdict::not_measured, "not measured: SQL not accepted (insert 42601)"})),
+                   {"run: SQL not accepted: 42601 syntax error at \"`\""},
+                   1},
+        // The set-up's create is refused: the C-type phase finds no table.
+        judge_case{
+            "set_up_create_not_accepted",
+            nlohmann::json::array({statement_fault(SETUP_CREATE, 1, SQL_ERROR, diag("42000", "denied"))}),
+            every_cell_of(phase::c_type, {verdict::not_measured, "not measured: SQL not accepted (insert 42S02)"}),
+            {"run: SQL not accepted: 42000 denied"},
+            1}),
+    [](const testing::TestParamInfo<judge_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+} // namespace
+} // namespace varnel_test

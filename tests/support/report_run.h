@@ -1,0 +1,49 @@
+// Test support for varnel-report: the real binary with a private
+// environment, and the judgements of a report parsed in-process.
+#pragma once
+
+#include "report_model.h"
+#include "support/varnel_run.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varnel_test {
+
+inline std::string report_binary()
+{
+    return VARNEL_REPORT_BINARY;
+}
+
+inline run_result run_report(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {report_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, {{"PATH", "/usr/bin:/bin"}});
+}
+
+// The verdicts of a run by matrix row, as "phase / pass / type".
+inline std::map<std::string, varnel_report::judgement> judgements(const varnel_report::report &run)
+{
+    std::map<std::string, varnel_report::judgement> all;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows())
+        all[varnel_report::where_of(row)] = varnel_report::judge(run, row);
+    return all;
+}
+
+// The findings of a run beyond its cells, as "where: text".
+inline std::vector<std::string> run_findings_text(const varnel_report::report &run)
+{
+    std::vector<std::string> findings;
+    for (const varnel_report::run_finding &f : varnel_report::run_findings(run))
+        findings.push_back(f.where + ": " + f.text);
+    return findings;
+}
+
+inline std::string where(varnel_report::phase p, bool truePass, const std::string &type)
+{
+    return varnel_report::where_of({p, truePass, type});
+}
+
+} // namespace varnel_test
