@@ -47,9 +47,10 @@ std::string what_is_missing()
 
 // Runs the Windows build with these arguments under Wine, in the fixture's
 // prefix, with the environment given besides.
-run_result run_windows(const std::vector<std::string> &args, std::map<std::string, std::string> env)
+run_result run_windows(const std::vector<std::string> &args, std::map<std::string, std::string> env,
+                       const char *program = WINDOWS_VARNEL)
 {
-    std::vector<std::string> argv = {WINE_LOADER, WINDOWS_VARNEL};
+    std::vector<std::string> argv = {WINE_LOADER, program};
     argv.insert(argv.end(), args.begin(), args.end());
     env["WINEPREFIX"] = WINE_PREFIX;
     env["WINEDEBUG"] = "-all";
@@ -161,6 +162,23 @@ TEST(WindowsBuild, ImportsOnlyTheDllsOfWindows)
     EXPECT_EQ(imported_dlls(WINDOWS_VARNEL), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
     ASSERT_EQ(access(WINDOWS_VARNEL_REPORT, R_OK), 0) << WINDOWS_VARNEL_REPORT;
     EXPECT_EQ(imported_dlls(WINDOWS_VARNEL_REPORT), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+    ASSERT_EQ(access(WINDOWS_VARNEL_INFO, R_OK), 0) << WINDOWS_VARNEL_INFO;
+    EXPECT_EQ(imported_dlls(WINDOWS_VARNEL_INFO), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
+}
+
+// varnel-info.exe names the build of its own width and the DBMS behind the
+// data source, through Wine's odbc32 and the host's driver manager.
+TEST(WindowsBuild, InfoNamesItsBuildAndTheDbms)
+{
+    REQUIRE_WINDOWS_BUILD();
+    std::filesystem::path dir = make_test_dir("windows/info");
+    run_result run = run_windows({}, write_odbc_config(dir, {sqlite_source(dir)}), WINDOWS_VARNEL_INFO);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    nlohmann::json info = nlohmann::json::parse(run.out);
+    EXPECT_EQ(info["build"], sizeof(void *) == 8 ? "x64" : "x86");
+    EXPECT_EQ(info["dsn"], "dorvane_test");
+    EXPECT_EQ(info["dbms_name"], "SQLite");
+    EXPECT_EQ(info["driver_name"], "sqlite3odbc.so");
 }
 
 TEST(WindowsBuild, SqliteReportIsTheExpectedOne)

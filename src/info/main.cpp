@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -63,7 +65,12 @@ nlohmann::ordered_json utc_now()
     std::time_t now = std::time(nullptr);
     std::tm parts{};
     char text[32];
-    if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &parts) == nullptr ||
+#ifdef _WIN32
+    const bool converted = gmtime_s(&parts, &now) == 0;
+#else
+    const bool converted = gmtime_r(&now, &parts) != nullptr;
+#endif
+    if (now == static_cast<std::time_t>(-1) || !converted ||
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0)
         return nullptr;
     return text;
@@ -72,9 +79,16 @@ nlohmann::ordered_json utc_now()
 // The host name; null when the system won't tell it.
 nlohmann::ordered_json host_name()
 {
+#ifdef _WIN32
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    if (GetComputerNameA(name, &size) == 0)
+        return nullptr;
+#else
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return nullptr;
+#endif
     return varnel_info::utf8_text(name);
 }
 

@@ -3,6 +3,9 @@
 // diagnostic record of a call that failed.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the types that sql.h takes for granted there
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

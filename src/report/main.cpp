@@ -25,6 +25,14 @@ using namespace varnel_report;
 
 const char USAGE_HINT[] = "run varnel-report --help for usage";
 
+#ifdef _WIN32
+// Windows turns CRLF into LF unless a file is opened as binary, and has no
+// close-on-exec.
+constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
+#else
+constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC;
+#endif
+
 int usage_error(const std::string &what)
 {
     std::cerr << "varnel-report: " << terminal_text(what) << '\n' << USAGE_HINT << '\n';
@@ -35,7 +43,7 @@ int usage_error(const std::string &what)
 // reason, once.
 std::optional<std::string> read_file(const std::string &path, std::string *reason)
 {
-    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), READ_FLAGS);
     if (fd < 0) {
         *reason = std::strerror(errno);
         return std::nullopt;
