@@ -227,32 +227,34 @@ TEST(Entry, VersionNamesTheProjectVersion)
     // "varnel 0.1.0", with " (git DESCRIBE)" when built from a checkout.
     EXPECT_TRUE(std::regex_match(result.run.out, std::regex("varnel [0-9]+\\.[0-9]+\\.[0-9]+( \\(git [^)]+\\))?\n")))
         << result.run.out;
-    // A driver that hangs in the first create of the SQL-type phase, right after
-    // its banner, and a run killed while it waits, its report going to a file.
-    // The file then holds every line printed before the hang; the line begun
-    // before the create is not yet a line.
-    TEST(Entry, ARunKilledInAHangingCallKeepsEveryLineBeforeIt)
-    {
-        const std::string firstStepCreate = "create table `testbool`(`w` varchar(20), `x` bit)";
-        nlohmann::json hang = {{"call", "SQLExecDirect"},
-                               {"statement", firstStepCreate},
-                               {"occurrence", 1},
-                               {"sleep_ms", 10 * 1000 * HANG_TIMEOUT_SECONDS}};
-        scripted_setup setup = prepare_scripted("entry_killed_in_a_hang", nlohmann::json::array({hang}));
-        std::filesystem::path log = setup.dir / "log.jsonl";
-        run_result run = run_to_file({varnel_binary()}, setup.env, setup.dir / "report.txt",
-                                     [&] { return read_text(log).find(R"("call":"sleep")") != std::string::npos; });
-        EXPECT_FALSE(run.timedOut) << "the hanging call never began";
-        EXPECT_EQ(run.signal, SIGKILL);
+}
 
-        std::string clean = read_text(expected_dir() / "scripted.txt");
-        const std::string banner = "Inserting and fetching into SQL_C_BIT from supported data types\n" +
-                                   std::string(63, '-') + "\n\n===Bool value is TRUE===\n";
-        size_t bannerAt = clean.find(banner);
-        ASSERT_NE(bannerAt, std::string::npos);
-        std::string expected = clean.substr(0, bannerAt + banner.size());
-        EXPECT_EQ(diff_texts(expected, mask_lines(run.out), make_test_dir("entry_killed_in_a_hang_diff")), "");
-    }
+// A driver that hangs in the first create of the SQL-type phase, right after
+// its banner, and a run killed while it waits, its report going to a file.
+// The file then holds every line printed before the hang; the line begun
+// before the create is not yet a line.
+TEST(Entry, ARunKilledInAHangingCallKeepsEveryLineBeforeIt)
+{
+    const std::string firstStepCreate = "create table `testbool`(`w` varchar(20), `x` bit)";
+    nlohmann::json hang = {{"call", "SQLExecDirect"},
+                           {"statement", firstStepCreate},
+                           {"occurrence", 1},
+                           {"sleep_ms", 10 * 1000 * HANG_TIMEOUT_SECONDS}};
+    scripted_setup setup = prepare_scripted("entry_killed_in_a_hang", nlohmann::json::array({hang}));
+    std::filesystem::path log = setup.dir / "log.jsonl";
+    run_result run = run_to_file({varnel_binary()}, setup.env, setup.dir / "report.txt",
+                                 [&] { return read_text(log).find(R"("call":"sleep")") != std::string::npos; });
+    EXPECT_FALSE(run.timedOut) << "the hanging call never began";
+    EXPECT_EQ(run.signal, SIGKILL);
+
+    std::string clean = read_text(expected_dir() / "scripted.txt");
+    const std::string banner = "Inserting and fetching into SQL_C_BIT from supported data types\n" +
+                               std::string(63, '-') + "\n\n===Bool value is TRUE===\n";
+    size_t bannerAt = clean.find(banner);
+    ASSERT_NE(bannerAt, std::string::npos);
+    std::string expected = clean.substr(0, bannerAt + banner.size());
+    EXPECT_EQ(diff_texts(expected, mask_lines(run.out), make_test_dir("entry_killed_in_a_hang_diff")), "");
+}
 
 } // namespace
 } // namespace varnel_test
