@@ -159,10 +159,12 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     }
 
     // Every check is seen to report from its own place, but for the three
-    // on the environment, whose calls the driver manager answers alone.
+    // on the environment, whose calls the driver manager answers alone, and
+    // those of the lookups, which only a portable run makes.
+    std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site))
+        if (!seen.count(site) && !portableSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U);
