@@ -77,8 +77,9 @@ const char *unusable_type_name(const char *name, SQLLEN indicator)
 }
 
 // Reads TYPE_NAME and CREATE_PARAMS of the first row that the driver lists
-// for sqlType. No row, a failed call (reported by the check) or a name that
-// cannot be used (reported on a line of its own) leave type->name empty.
+// for sqlType and closes the cursor. No row, a failed call of any of these
+// (reported by the check) or a name that cannot be used (reported on a line
+// of its own) leave type->name empty.
 void look_up_type(SQLHSTMT hstmt, const type_entry &sqlType, listed_type *type)
 {
     char name[TYPE_NAME_SIZE] = "";
@@ -109,7 +110,7 @@ void look_up_type(SQLHSTMT hstmt, const type_entry &sqlType, listed_type *type)
 
     type->name[0] = '\0';
     type->wantsParams = false;
-    if (!read)
+    if (!read || !SQL_SUCCEEDED(rc))
         return;
     if (const char *reason = unusable_type_name(name, nameInd)) {
         std::printf("portable SQL: %s refused: %s\n", sqlType.name, reason);
