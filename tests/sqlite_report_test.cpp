@@ -25,6 +25,20 @@ TEST(SqliteReport, WholeReportOnAFreshDatabase)
     expect_report("sqlite.txt", run.out, dir);
 }
 
+// The SQLite driver quotes with double quotes and lists no type for
+// SQL_REAL or SQL_NUMERIC, which keep their fixed names.
+TEST(SqliteReport, WholePortableReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_portable");
+    run_result run = run_program({varnel_binary(), "--portable"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-portable.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");
