@@ -129,7 +129,7 @@ bool look_up_quote(SQLHDBC hdbc, char *quote)
 {
     char answer[QUOTE_SIZE] = "";
     SQLSMALLINT length = 0;
-    std::strcpy(quote, DEFAULT_QUOTE);
+    std::snprintf(quote, QUOTE_SIZE, "%s", DEFAULT_QUOTE);
 
     SQLRETURN rc = SQLGetInfo(hdbc, SQL_IDENTIFIER_QUOTE_CHAR, answer, sizeof answer, &length);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
@@ -147,7 +147,7 @@ bool look_up_quote(SQLHDBC hdbc, char *quote)
         std::printf("portable SQL: quote refused: it holds a blank or a control character\n");
         return false;
     }
-    std::strcpy(quote, answer);
+    std::snprintf(quote, QUOTE_SIZE, "%s", answer);
     return true;
 }
 
@@ -197,13 +197,13 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
     // Room for a whole TYPE_NAME and its parameters; only what fits a
     // create statement is taken.
     char candidate[TYPE_NAME_SIZE + 16] = "";
-    char wType[CREATE_STATEMENT_SIZE] = "";
-    std::strcpy(wType, DEFAULT_W_TYPE);
+    char wType[sizeof candidate] = "";
+    std::snprintf(wType, sizeof wType, "%s", DEFAULT_W_TYPE);
     bool wFromDriver = false;
     if (std::optional<int> varchar = find_sql_type(SQL_VARCHAR);
         varchar && compose_type(listed[*varchar], W_PARAMS, candidate, sizeof candidate)) {
         if (step_create_length(quote, candidate, longest_fixed_type()) < CREATE_STATEMENT_SIZE) {
-            std::strcpy(wType, candidate);
+            std::memcpy(wType, candidate, sizeof wType);
             wFromDriver = true;
         } else {
             std::printf("portable SQL: w refused: a create statement would be longer than %d characters\n",

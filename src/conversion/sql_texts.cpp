@@ -15,7 +15,7 @@ namespace {
 // longer than a step's create with the type of SQL_BIT, which the caller
 // keeps below CREATE_STATEMENT_SIZE; twice that holds it with any quote and
 // w type that the buffers below can hold.
-constexpr std::size_t STATEMENT_SIZE = 2 * CREATE_STATEMENT_SIZE;
+constexpr std::size_t STATEMENT_SIZE = 2 * static_cast<std::size_t>(CREATE_STATEMENT_SIZE);
 
 char quoteText[QUOTE_SIZE] = "`";
 char wColumnType[CREATE_STATEMENT_SIZE] = "varchar(20)";
@@ -34,7 +34,7 @@ void copy_text(char *target, std::size_t size, const char *text)
     std::snprintf(target, size, "%s", text);
 }
 
-// The step's create statement, or with a null query only its length.
+// The step's create statement, cut to size; the result is its whole length.
 int format_step(char *query, std::size_t size, const char *q, const char *wType, const char *columnType)
 {
     return std::snprintf(query, size, "create table %stestbool%s(%sw%s %s, %sx%s %s)", q, q, q, q, wType, q, q,
@@ -88,7 +88,9 @@ void format_step_create(char *query, std::size_t size, const char *columnType)
 
 std::size_t step_create_length(const char *quote, const char *wType, const char *columnType)
 {
-    int length = format_step(nullptr, 0, quote, wType, columnType);
+    // snprintf counts the whole statement, however much of it the buffer holds.
+    char scratch[STATEMENT_SIZE] = "";
+    int length = format_step(scratch, sizeof scratch, quote, wType, columnType);
     return length < 0 ? SIZE_MAX : static_cast<std::size_t>(length);
 }
 

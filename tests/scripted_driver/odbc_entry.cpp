@@ -290,7 +290,7 @@ SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
         return SQL_INVALID_HANDLE;
     return scripted_call(stmt, {{"call", "SQLNumResultCols"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
         if (columnCount != nullptr)
-            *columnCount = !stmt->hasCursor ? 0 : stmt->typeInfo ? 19 : 2;
+            *columnCount = static_cast<SQLSMALLINT>(!stmt->hasCursor ? 0 : stmt->typeInfo ? 19 : 2);
         return SQL_SUCCESS;
     });
 }

@@ -40,28 +40,28 @@ bool known_column_type(const std::string &text)
 // its columns with the first type listed for each SQL type sends the same
 // statements as varnel's default run.
 struct sound_type {
-    SQLSMALLINT dataType;
     const char *name;
-    long columnSize;
     const char *createParams; // nullptr: NULL
-    bool character;
+    long columnSize;
     int maximumScale;
+    SQLSMALLINT dataType;
+    bool character;
 };
 
 const sound_type sound_types[] = {
-    {SQL_BIT, "bit", 1, nullptr, false, 0},
-    {SQL_TINYINT, "tinyint", 3, nullptr, false, 0},
-    {SQL_BIGINT, "bigint", 19, nullptr, false, 0},
-    {SQL_LONGVARBINARY, "long varchar", 2147483647, nullptr, true, 0},
-    {SQL_LONGVARCHAR, "long varchar", 2147483647, nullptr, true, 0},
-    {SQL_CHAR, "varchar", 255, "length", true, 0},
-    {SQL_NUMERIC, "decimal", 31, "precision,scale", false, 31},
-    {SQL_INTEGER, "integer", 10, nullptr, false, 0},
-    {SQL_SMALLINT, "smallint", 5, nullptr, false, 0},
-    {SQL_FLOAT, "double", 15, nullptr, false, 0},
-    {SQL_REAL, "real", 7, nullptr, false, 0},
-    {SQL_DOUBLE, "double", 15, nullptr, false, 0},
-    {SQL_VARCHAR, "varchar", 255, "length", true, 0},
+    {"bit", nullptr, 1, 0, SQL_BIT, false},
+    {"tinyint", nullptr, 3, 0, SQL_TINYINT, false},
+    {"bigint", nullptr, 19, 0, SQL_BIGINT, false},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, true},
+    {"varchar", "length", 255, 0, SQL_CHAR, true},
+    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, false},
+    {"integer", nullptr, 10, 0, SQL_INTEGER, false},
+    {"smallint", nullptr, 5, 0, SQL_SMALLINT, false},
+    {"double", nullptr, 15, 0, SQL_FLOAT, false},
+    {"real", nullptr, 7, 0, SQL_REAL, false},
+    {"double", nullptr, 15, 0, SQL_DOUBLE, false},
+    {"varchar", "length", 255, 0, SQL_VARCHAR, true},
 };
 
 std::optional<std::string> number_text(long number)
@@ -423,14 +423,15 @@ SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT
             *indicator = static_cast<SQLLEN>(value->size());
         if (bufferLength <= 0)
             return SQL_SUCCESS_WITH_INFO;
+        const std::string &text = *value;
         if (override != nullptr && override->noNul) {
-            std::memcpy(target, value->data(), std::min(static_cast<size_t>(bufferLength), value->size()));
+            std::memcpy(target, text.data(), std::min(static_cast<size_t>(bufferLength), text.size()));
             return SQL_SUCCESS;
         }
-        size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, value->size());
-        std::memcpy(target, value->data(), copied);
+        size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
+        std::memcpy(target, text.data(), copied);
         static_cast<char *>(target)[copied] = '\0';
-        if (copied < value->size()) {
+        if (copied < text.size()) {
             add_diag(stmt, "01004", 0, "string data, right truncated");
             return SQL_SUCCESS_WITH_INFO;
         }
