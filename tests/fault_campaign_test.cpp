@@ -43,8 +43,24 @@ std::vector<std::pair<std::string, long>> calls_of_a_clean_run()
     return calls;
 }
 
+// The calls of a portable run's lookups, before its first statement.
+std::vector<std::pair<std::string, long>> lookups_of(const scripted_result &clean)
+{
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        if (call == "SQLExecDirect")
+            break;
+        if (call == "SQLGetInfo" || call == "SQLGetTypeInfo" || call == "SQLFetch" || call == "SQLGetData" ||
+            call == "SQLFreeStmt/CLOSE")
+            calls.emplace_back(call, ++seen[call]);
+    }
+    return calls;
+}
+
 // One run per position, spread over as many workers as the machine has.
-std::vector<outcome> run_campaign(const std::vector<position> &positions)
+std::vector<outcome> run_campaign(const std::vector<position> &positions, const std::vector<std::string> &args = {})
 {
     // Under AddressSanitizer the campaign looks for crashes, hangs and bad
     // counts; leaks, whose stacks want the slow unwinder, are left to the
@@ -61,9 +77,9 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions)
             fault.erase("occurrence");
             fault["from"] = at.occurrence;
         }
-        std::string name = "campaign/" + at.call + "_" + std::to_string(at.occurrence) + "_" + std::to_string(at.rc) +
-                           (at.stuck ? "_stuck" : "");
-        scripted_result result = run_scripted(name, nlohmann::json::array({fault}), {}, env, false);
+        std::string name = "campaign/" + std::string(args.empty() ? "" : "portable_") + at.call + "_" +
+                           std::to_string(at.occurrence) + "_" + std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
+        scripted_result result = run_scripted(name, nlohmann::json::array({fault}), args, env, false);
         outcomes[i] = {at, result.run, result.lines};
     };
     std::atomic<size_t> next{0};
@@ -79,12 +95,51 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions)
     return outcomes;
 }
 
+// Every way a call fails besides SQL_ERROR, and SQL_SUCCESS_WITH_INFO.
+const int WAYS[] = {SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO};
+
 size_t count_prefix(const std::vector<std::string> &lines, const std::string &needle)
 {
     size_t count = 0;
     for (const std::string &line : lines)
         count += line.find(needle) != std::string::npos ? 1U : 0U;
     return count;
+}
+
+// The run ended by itself with status 0, counted each failure once and
+// reported it from the place of a call check, which goes into seen.
+void expect_ends_well(const outcome &o, const std::set<std::string> &sites, std::set<std::string> *seen)
+{
+    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
+    ASSERT_FALSE(o.run.timedOut) << "hung";
+    ASSERT_EQ(o.run.signal, 0) << "crashed";
+    ASSERT_EQ(o.run.exitStatus, 0);
+    ASSERT_FALSE(o.lines.empty());
+    EXPECT_EQ(o.lines.front(), "connecting to dorvane_test");
+
+    int counted = expect_counter_lines_count_up(o.lines);
+    EXPECT_EQ(count_prefix(o.lines, "check_error> "), static_cast<size_t>(std::max(counted, 0)));
+    EXPECT_EQ(count_prefix(o.lines, "return code = "), static_cast<size_t>(std::max(counted, 0)));
+    // A call that succeeded with information is never reported, whatever
+    // the driver manager made of it on its own calls.
+    EXPECT_EQ(count_prefix(o.lines, "SQL_SUCCESS_WITH_INFO"), 0U);
+    EXPECT_EQ(count_prefix(o.lines, "return code = 1 "), 0U);
+    bool budget = o.lines.back() == "max errors, exiting";
+    EXPECT_TRUE(budget || o.lines.back() == "disconnecting" || o.lines.back().rfind("buffer: ", 0) == 0 ||
+                o.lines.back().rfind("return code = ", 0) == 0)
+        << "ends with: " << o.lines.back();
+    if (budget) {
+        EXPECT_GT(counted, 50);
+    }
+
+    for (const std::string &line : o.run.out.empty() ? std::vector<std::string>{} : split_lines(o.run.out)) {
+        std::smatch match;
+        if (std::regex_search(line, match, location)) {
+            std::string place = match[1].str() + ":" + match[2].str();
+            EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+            seen->insert(place);
+        }
+    }
 }
 
 TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
@@ -94,14 +149,14 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // Every position fails every way; under the sanitizers, whose runs cost
     // many times more, every position fails hard and one other way in turn,
     // so that each way still meets every kind of call.
-    const int ways[] = {SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO};
+    const int *ways = WAYS;
     bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
     std::vector<position> positions;
     for (size_t i = 0; i < calls.size(); i++) {
         const auto &[call, occurrence] = calls[i];
         positions.push_back({call, occurrence, SQL_ERROR});
-        for (size_t w = 0; w < std::size(ways); w++) {
-            if (!sanitized || w == i % std::size(ways))
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
                 positions.push_back({call, occurrence, ways[w]});
         }
     }
@@ -115,7 +170,7 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
         ASSERT_GT(last, 2);
         for (long from : {1L, 2L, last / 2, last}) {
             positions.push_back({call, from, SQL_ERROR, true});
-            for (int way : ways)
+            for (int way : WAYS)
                 positions.push_back({call, from, way, true});
         }
     }
@@ -123,51 +178,89 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
 
     std::set<std::string> sites = check_sites();
     std::set<std::string> seen;
-    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
     for (const outcome &o : outcomes) {
         SCOPED_TRACE(o.at.call + (o.at.stuck ? " stuck from " : " occurrence ") + std::to_string(o.at.occurrence) +
                      " rc " + std::to_string(o.at.rc));
-        ASSERT_FALSE(o.run.timedOut) << "hung";
-        ASSERT_EQ(o.run.signal, 0) << "crashed";
-        ASSERT_EQ(o.run.exitStatus, 0);
-        ASSERT_FALSE(o.lines.empty());
-        EXPECT_EQ(o.lines.front(), "connecting to dorvane_test");
-
-        int counted = expect_counter_lines_count_up(o.lines);
-        EXPECT_EQ(count_prefix(o.lines, "check_error> "), static_cast<size_t>(std::max(counted, 0)));
-        EXPECT_EQ(count_prefix(o.lines, "return code = "), static_cast<size_t>(std::max(counted, 0)));
-        // A call that succeeded with information is never reported, whatever
-        // the driver manager made of it on its own calls.
-        EXPECT_EQ(count_prefix(o.lines, "SQL_SUCCESS_WITH_INFO"), 0U);
-        EXPECT_EQ(count_prefix(o.lines, "return code = 1 "), 0U);
-        bool budget = o.lines.back() == "max errors, exiting";
-        EXPECT_TRUE(budget || o.lines.back() == "disconnecting" || o.lines.back().rfind("buffer: ", 0) == 0 ||
-                    o.lines.back().rfind("return code = ", 0) == 0)
-            << "ends with: " << o.lines.back();
-        if (budget) {
-            EXPECT_GT(counted, 50);
-        }
-
-        for (const std::string &line : o.run.out.empty() ? std::vector<std::string>{} : split_lines(o.run.out)) {
-            std::smatch match;
-            if (std::regex_search(line, match, location)) {
-                std::string place = match[1].str() + ":" + match[2].str();
-                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
-                seen.insert(place);
-            }
-        }
+        expect_ends_well(o, sites, &seen);
     }
 
     // Every check is seen to report from its own place, but for the three
-    // on the environment, whose calls the driver manager answers alone.
+    // on the environment, whose calls the driver manager answers alone, and
+    // those of the lookups, which only a portable run makes.
+    std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site))
+        if (!seen.count(site) && !portableSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U);
     for (const std::string &site : unseen)
         EXPECT_EQ(site.rfind("src/harness/main.cpp:", 0), 0U) << site << " never reported a failure";
+}
+
+// The summary of a portable run: its "portable SQL: " lines but the
+// refusals.
+std::vector<std::string> choices_of(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> choices;
+    for (const std::string &line : lines) {
+        if (line.rfind("portable SQL: ", 0) == 0 && line.find(" refused: ") == std::string::npos)
+            choices.push_back(line);
+    }
+    return choices;
+}
+
+// Every call of a portable run's lookups fails, once per run, every way. The
+// scripted driver names its types as the default run does, so whatever a
+// lookup comes to, each type the run uses has its fixed name: a failed
+// lookup keeps it, and none ever makes a statement of anything else.
+TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
+{
+    scripted_result clean = run_scripted("campaign/portable_clean", nlohmann::json::array(), {"--portable"});
+    std::vector<std::string> cleanChoices = choices_of(clean.lines);
+    ASSERT_EQ(cleanChoices.size(), 15U);
+    std::vector<std::pair<std::string, long>> calls = lookups_of(clean);
+    // The quote, then five calls for each of thirteen types.
+    ASSERT_EQ(calls.size(), 1U + 5U * 13U);
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::vector<position> positions;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
+                positions.push_back({call, occurrence, WAYS[w]});
+        }
+    }
+    std::vector<outcome> outcomes = run_campaign(positions, {"--portable"});
+
+    std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (size_t p = 0; p < outcomes.size(); p++) {
+        const outcome &o = outcomes[p];
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+        std::vector<std::string> choices = choices_of(o.lines);
+        ASSERT_EQ(choices.size(), cleanChoices.size());
+        for (size_t i = 0; i < choices.size(); i++) {
+            std::string choice = choices[i];
+            if (size_t keeps = choice.find(" keeps "); keeps != std::string::npos)
+                choice.replace(keeps, 7, " as ");
+            EXPECT_EQ(choice, cleanChoices[i]);
+        }
+        // The line of what the failed call looked up: the quote, or the type
+        // of the lookup that the call belongs to.
+        size_t call = 0;
+        while (calls[call].first != o.at.call || calls[call].second != o.at.occurrence)
+            call++;
+        const std::string &hit = choices[call == 0 ? 0 : 1 + (call - 1) / 5];
+        if (SQL_SUCCEEDED(o.at.rc))
+            EXPECT_NE(hit.find(" as "), std::string::npos) << hit;
+        else
+            EXPECT_NE(hit.find(" keeps "), std::string::npos) << hit;
+    }
+    for (const std::string &site : portable_check_sites())
+        EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
 }
 
 } // namespace

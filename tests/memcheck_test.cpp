@@ -1,5 +1,5 @@
 // varnel under valgrind's memcheck, against the SQLite data source: a whole
-// run and a run that the error budget ends; and varnel-info, connected and
+// run, a whole portable run and a run that the error budget ends; and varnel-info, connected and
 // not. No invalid access, no use of uninitialised values and no leak may
 // show but those that tests/valgrind.supp names (each there with its reason).
 #include "support/expected_report.h"
@@ -47,6 +47,15 @@ TEST(Memcheck, AWholeRunAgainstSqlite)
     run_result run = run_memcheck(dir, {}, &log);
     expect_no_error(run, log);
     expect_report("sqlite.txt", run.out, dir);
+}
+
+TEST(Memcheck, AWholePortableRunAgainstSqlite)
+{
+    std::filesystem::path dir = make_test_dir("memcheck_portable");
+    std::string log;
+    run_result run = run_memcheck(dir, {"--portable"}, &log);
+    expect_no_error(run, log);
+    expect_report("sqlite-portable.txt", run.out, dir);
 }
 
 TEST(Memcheck, ARunThatTheBudgetEnds)

@@ -111,6 +111,33 @@ TEST(ServerReport, PostgreSQLRefusesTheGraveAccentsUntilTheBudgetEndsTheRun)
     expect_not_shown(run, server_password());
 }
 
+// With the data source's own SQL every run goes through to its end.
+TEST(ServerReport, MariaDBPortable)
+{
+    REQUIRE_SERVER("mariadb");
+    std::filesystem::path dir = make_test_dir("server_mariadb_portable");
+    run_result run = run_program({varnel_binary(), "--portable", "mariadb"}, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report("mariadb-portable.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+    expect_not_shown(run, server_password());
+}
+
+TEST(ServerReport, PostgreSQLPortable)
+{
+    REQUIRE_SERVER("postgresql");
+    std::filesystem::path dir = make_test_dir("server_postgresql_portable");
+    run_result run = run_program({varnel_binary(), "--portable", "postgresql"}, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report("postgresql-portable.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+    expect_not_shown(run, server_password());
+}
+
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {
     REQUIRE_SERVER("mariadb");

@@ -25,6 +25,20 @@ TEST(SqliteReport, WholeReportOnAFreshDatabase)
     expect_report("sqlite.txt", run.out, dir);
 }
 
+// The SQLite driver quotes with double quotes and lists no type for
+// SQL_REAL or SQL_NUMERIC, which keep their fixed names.
+TEST(SqliteReport, WholePortableReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_portable");
+    run_result run = run_program({varnel_binary(), "--portable"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-portable.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");
@@ -112,27 +126,36 @@ TEST(SqliteReport, AnUnknownDataSourceEndsThroughTheBudget)
 TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
 {
     std::set<std::string> sites = check_sites();
-    EXPECT_EQ(sites.size(), 23U) << "the call check stands after 23 calls, each on a line of its own";
+    std::set<std::string> portableSites = portable_check_sites();
+    EXPECT_EQ(sites.size() - portableSites.size(), 23U)
+        << "the call check stands after 23 calls, each on a line of its own";
+    EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";
 
     std::filesystem::path dir = make_test_dir("sqlite_places");
     auto env = sqlite_env(dir);
     static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
     std::set<std::string> seen;
     for (const char *dsn : {"dorvane_test", "nosuch_dsn"}) {
-        run_result run = run_program({varnel_binary(), dsn}, env);
-        for (const std::string &line : split_lines(run.out)) {
-            std::smatch match;
-            if (!std::regex_search(line, match, location))
-                continue;
-            std::string place = match[1].str() + ":" + match[2].str();
-            EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
-            seen.insert(place);
+        for (bool portable : {false, true}) {
+            std::vector<std::string> argv = {varnel_binary(), dsn};
+            if (portable)
+                argv.insert(argv.begin() + 1, "--portable");
+            run_result run = run_program(argv, env);
+            for (const std::string &line : split_lines(run.out)) {
+                std::smatch match;
+                if (!std::regex_search(line, match, location))
+                    continue;
+                std::string place = match[1].str() + ":" + match[2].str();
+                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+                EXPECT_TRUE(portable || !portableSites.count(place)) << "a default run reported from " << place;
+                seen.insert(place);
+            }
         }
     }
-    // The SQLite run and the unknown data source between them fail at
+    // The SQLite runs and the unknown data source between them fail at
     // these checks; each is named by its own place.
-    for (const char *fileName :
-         {"src/harness/main.cpp", "src/conversion/c_type_phase.cpp", "src/conversion/sql_type_phase.cpp"}) {
+    for (const char *fileName : {"src/harness/main.cpp", "src/conversion/c_type_phase.cpp",
+                                 "src/conversion/sql_type_phase.cpp", "src/conversion/portable_sql.cpp"}) {
         bool any = false;
         for (const std::string &place : seen)
             any = any || place.rfind(fileName, 0) == 0;

@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 
@@ -72,14 +73,14 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         std::printf("(%lld)\n", static_cast<long long>(*orind));
 
-        rc = SQLExecDirect(hstmt, odbc_text("Insert into `testbool` values (?, ?)"), SQL_NTS);
+        rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     }
 
     std::printf("Fetching bool table\n");
     fetch_testbool(hstmt, SQL_BIT);
 
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text("delete from  `testbool`"), SQL_NTS);
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(delete_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
 

@@ -4,6 +4,7 @@
 #include "conversion/readback.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 
@@ -19,7 +20,7 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
     if (std::optional<int> row = find_sql_type(sqlType))
         std::printf("Fetching c type SQL_C_BIT SQL type %s\n", sql_types[*row].name);
 
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text("select * from `testbool`"), SQL_NTS);
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
     for (;;) {

@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 
@@ -26,7 +27,7 @@ step_buffers bound;
 
 void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, SQLSMALLINT sqlType)
 {
-    char query[100] = {};
+    char query[CREATE_STATEMENT_SIZE] = {};
     std::int32_t columnSize = 0;
     const std::int32_t decimalDigits = 0;
 
@@ -42,7 +43,7 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
 
     columnSize = value_column_size(sqlType);
 
-    std::snprintf(query, sizeof query, "create table `testbool`(`w` varchar(20), `x` %s)", columnType);
+    format_step_create(query, sizeof query, columnType);
     SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(query), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
@@ -54,12 +55,12 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     std::printf("(%lld)\n", static_cast<long long>(bound.orind));
 
-    rc = SQLExecDirect(hstmt, odbc_text("Insert into `testbool` values (?, ?)"), SQL_NTS);
+    rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
     fetch_testbool(hstmt, sqlType);
 
-    rc = SQLExecDirect(hstmt, odbc_text("drop table `testbool`"), SQL_NTS);
+    rc = SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
 
@@ -76,7 +77,7 @@ void run_sql_type_phase(SQLHSTMT hstmt, std::uint8_t *boolVal)
             *boolVal = 0;
         }
         for (const type_entry &sqlType : sql_types) {
-            const char *columnType = ddl_type_for(sqlType.code);
+            const char *columnType = column_type_for(sqlType.code);
             if (columnType == nullptr)
                 continue;
             test_sql_type(hstmt, columnType, *boolVal, static_cast<SQLSMALLINT>(sqlType.code));

@@ -1,13 +1,18 @@
 // varnel: connects to one ODBC data source and shows how its driver converts
 // boolean values, C types sent as SQL_BIT and SQL_C_BIT sent as SQL types.
 // Every failed call is counted and reported and the run goes on; the exit
-// status is 0 on every path.
+// status is 0 on every path. With --portable first, the statements take the
+// data source's own identifier quote and type names.
+#include "conversion/catalogues.h"
 #include "conversion/phases.h"
+#include "conversion/portable_sql.h"
+#include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 #include "harness/usage.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,9 +38,13 @@ int main(int argc, char **argv)
     c_type_values values;
 
     set_true_values(&values);
-    const char *dataSource = argc > 1 ? argv[1] : "dorvane_test";
-    const char *user = argc > 2 ? argv[2] : "root";
-    const char *password = argc > 3 ? argv[3] : default_password();
+    // Only as the first argument; the settings follow it.
+    const bool portable = argc > 1 && std::strcmp(argv[1], "--portable") == 0;
+    const int first = portable ? 2 : 1;
+    const char *dataSource = argc > first ? argv[first] : "dorvane_test";
+    const char *user = argc > first + 1 ? argv[first + 1] : "root";
+    const char *password = argc > first + 2 ? argv[first + 2] : default_password();
+    build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
 
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
@@ -50,9 +59,12 @@ int main(int argc, char **argv)
     rc = SQLAllocStmt(hdbc, &hstmt);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
 
+    if (portable)
+        use_portable_sql(hdbc, hstmt);
+
     // The table may not be there yet: this result is of no interest.
-    SQLExecDirect(hstmt, odbc_text("drop table `testbool`"), SQL_NTS);
-    rc = SQLExecDirect(hstmt, odbc_text("create table `testbool`( `w` varchar(20), `x` bit)"), SQL_NTS);
+    SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);
+    rc = SQLExecDirect(hstmt, odbc_text(setup_create_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
     run_c_type_phase(hstmt, &values);

@@ -51,11 +51,16 @@ struct row {
     std::optional<double> x;
 };
 
+// One row of SQLGetTypeInfo's result: its 19 columns as text, NULL empty.
+using type_info_row = std::vector<std::optional<std::string>>;
+
 struct stmt_handle : handle_base {
     dbc_handle *dbc = nullptr;
     std::map<SQLUSMALLINT, param_binding> params;
     bool hasCursor = false;
+    bool typeInfo = false; // the cursor holds typeRows, not result
     std::vector<row> result;
+    std::vector<type_info_row> typeRows;
     size_t position = 0; // rows fetched so far; the current row is position - 1
     SQLLEN rowCount = -1;
     desc_handle descs[4];
@@ -67,6 +72,7 @@ struct fault {
     std::optional<std::string> statement;
     std::optional<int> column;
     std::optional<int> infoType; // the information type of SQLGetInfo
+    std::optional<int> dataType; // the SQL type asked of SQLGetTypeInfo
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -81,12 +87,16 @@ struct fault {
     bool noNul = false;      // text fills the buffer without a terminating NUL
     long sleepMs = 0;        // how long the call sleeps before it answers
     bool readParams = false; // an execution reads every bound parameter first
+    // The rows SQLGetTypeInfo answers instead of the sound ones: each an
+    // object that may set "type_name" and "create_params" (text or null).
+    std::optional<nlohmann::json> rows;
 };
 
 // The first fault of the script that catches this call, counting the call
 // for every entry whose filters it passes; nullptr when none does. `column`
 // is the number the call is about: the column of SQLGetData, the parameter
-// of SQLBindParameter, the information type of SQLGetInfo.
+// of SQLBindParameter, the information type of SQLGetInfo, the SQL type of
+// SQLGetTypeInfo.
 const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0);
 
 // One line of the log, as JSON.
@@ -102,6 +112,9 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text);
 // Reads and logs every parameter bound on the statement, as an execution
 // that uses them would, whatever the statement is.
 void read_bound_parameters(const stmt_handle *stmt);
+// Opens the cursor of SQLGetTypeInfo on the types the server has of this
+// SQL type (SQL_ALL_TYPES: all), or on the script's rows.
+SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override);
 SQLRETURN fetch_row(stmt_handle *stmt);
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override);

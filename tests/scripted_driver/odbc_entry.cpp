@@ -290,7 +290,7 @@ SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
         return SQL_INVALID_HANDLE;
     return scripted_call(stmt, {{"call", "SQLNumResultCols"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
         if (columnCount != nullptr)
-            *columnCount = stmt->hasCursor ? 2 : 0;
+            *columnCount = static_cast<SQLSMALLINT>(!stmt->hasCursor ? 0 : stmt->typeInfo ? 19 : 2);
         return SQL_SUCCESS;
     });
 }
@@ -303,6 +303,15 @@ SQLRETURN SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount)
     if (rowCount != nullptr)
         *rowCount = stmt->rowCount;
     return SQL_SUCCESS;
+}
+
+SQLRETURN SQLGetTypeInfo(SQLHSTMT statementHandle, SQLSMALLINT dataType)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLGetTypeInfo"}, {"data_type", dataType}}, nullptr, dataType,
+                         [&](const fault *caught) { return type_info(stmt, dataType, caught); });
 }
 
 SQLRETURN SQLFetch(SQLHSTMT statementHandle)
@@ -337,7 +346,9 @@ SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
         switch (option) {
         case SQL_CLOSE:
             stmt->hasCursor = false;
+            stmt->typeInfo = false;
             stmt->result.clear();
+            stmt->typeRows.clear();
             stmt->position = 0;
             break;
         case SQL_RESET_PARAMS:

@@ -41,6 +41,13 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.column = entry["column"].get<int>();
         if (entry.contains("info_type"))
             f.infoType = entry["info_type"].get<int>();
+        if (entry.contains("data_type"))
+            f.dataType = entry["data_type"].get<int>();
+        if (entry.contains("rows")) {
+            f.rows = entry["rows"];
+            if (!f.rows->is_array())
+                throw std::invalid_argument("rows is not an array");
+        }
         if (entry.contains("occurrence")) {
             f.from = entry["occurrence"].get<long>();
             f.count = 1;
@@ -109,7 +116,8 @@ const fault *match_fault(const std::string &call, const std::string *statement, 
     const fault *caught = nullptr;
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
-            (f.column && *f.column != column) || (f.infoType && *f.infoType != column))
+            (f.column && *f.column != column) || (f.infoType && *f.infoType != column) ||
+            (f.dataType && *f.dataType != column))
             continue;
         f.seen++;
         bool inRange = f.seen >= f.from && (f.count < 0 || f.seen < f.from + f.count);

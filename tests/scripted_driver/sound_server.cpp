@@ -3,6 +3,7 @@
 // values sent as parameters and read back as SQL_C_BIT.
 #include "driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,91 @@ bool known_column_type(const std::string &text)
             return true;
     }
     return false;
+}
+
+// The types the server lists in SQLGetTypeInfo, in the order of their
+// DATA_TYPE, each named as the column types it takes: a client that creates
+// its columns with the first type listed for each SQL type sends the same
+// statements as varnel's default run.
+struct sound_type {
+    const char *name;
+    const char *createParams; // nullptr: NULL
+    long columnSize;
+    int maximumScale;
+    SQLSMALLINT dataType;
+    bool character;
+};
+
+const sound_type sound_types[] = {
+    {"bit", nullptr, 1, 0, SQL_BIT, false},
+    {"tinyint", nullptr, 3, 0, SQL_TINYINT, false},
+    {"bigint", nullptr, 19, 0, SQL_BIGINT, false},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, true},
+    {"varchar", "length", 255, 0, SQL_CHAR, true},
+    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, false},
+    {"integer", nullptr, 10, 0, SQL_INTEGER, false},
+    {"smallint", nullptr, 5, 0, SQL_SMALLINT, false},
+    {"double", nullptr, 15, 0, SQL_FLOAT, false},
+    {"real", nullptr, 7, 0, SQL_REAL, false},
+    {"double", nullptr, 15, 0, SQL_DOUBLE, false},
+    {"varchar", "length", 255, 0, SQL_VARCHAR, true},
+};
+
+std::optional<std::string> number_text(long number)
+{
+    return std::to_string(number);
+}
+
+// The 19 columns of SQLGetTypeInfo for one type.
+type_info_row type_info_row_of(const sound_type &type)
+{
+    const std::optional<std::string> null;
+    const bool numeric = !type.character && type.dataType != SQL_BIT;
+    return {type.name,
+            number_text(type.dataType),
+            number_text(type.columnSize),
+            type.character ? std::optional<std::string>("'") : null,
+            type.character ? std::optional<std::string>("'") : null,
+            type.createParams != nullptr ? std::optional<std::string>(type.createParams) : null,
+            number_text(SQL_NULLABLE),
+            number_text(type.character ? SQL_TRUE : SQL_FALSE),
+            number_text(type.character ? SQL_SEARCHABLE : SQL_PRED_BASIC),
+            numeric ? number_text(SQL_FALSE) : null,
+            number_text(SQL_FALSE),
+            numeric ? number_text(SQL_FALSE) : null,
+            null,
+            numeric ? number_text(0) : null,
+            numeric ? number_text(type.maximumScale) : null,
+            number_text(type.dataType),
+            null,
+            numeric ? number_text(10) : null,
+            null};
+}
+
+// The row of a script's entry: the sound row of the type asked for (or of
+// varchar, with that DATA_TYPE, for a type the server has not), with the
+// entry's TYPE_NAME and CREATE_PARAMS.
+type_info_row scripted_type_row(SQLSMALLINT dataType, const nlohmann::json &entry)
+{
+    const sound_type *base = &sound_types[std::size(sound_types) - 1];
+    for (const sound_type &type : sound_types) {
+        if (type.dataType == dataType) {
+            base = &type;
+            break;
+        }
+    }
+    type_info_row columns = type_info_row_of(*base);
+    columns[1] = columns[15] = number_text(dataType);
+    for (const auto &[key, index] : {std::pair<const char *, size_t>{"type_name", 0}, {"create_params", 5}}) {
+        if (!entry.contains(key))
+            continue;
+        if (entry[key].is_null())
+            columns[index].reset();
+        else
+            columns[index] = entry[key].get<std::string>();
+    }
+    return columns;
 }
 
 // The outcome of a conversion: success, or the SQLSTATE of its failure.
@@ -214,11 +300,13 @@ void read_bound_parameters(const stmt_handle *stmt)
 
 SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
 {
-    static const std::regex drop(R"(drop table `(\w+)`)");
-    static const std::regex create(R"(create table `(\w+)`\( ?`w` varchar\(20\), `x` ([a-z0-9(), ]+)\))");
-    static const std::regex insert(R"(Insert into `(\w+)` values \(\?, \?\))");
-    static const std::regex select(R"(select \* from `(\w+)`)");
-    static const std::regex remove(R"(delete from +`(\w+)`)");
+    // Identifiers in grave accents, in double quotes or bare, the same in
+    // every place of a statement: the quote is group 1, the table group 2.
+    static const std::regex drop(R"(drop table ([`"]?)(\w+)\1)");
+    static const std::regex create(R"(create table ([`"]?)(\w+)\1\( ?\1w\1 ([a-z0-9(), ]+?), \1x\1 ([a-z0-9(), ]+)\))");
+    static const std::regex insert(R"(Insert into ([`"]?)(\w+)\1 values \(\?, \?\))");
+    static const std::regex select(R"(select \* from ([`"]?)(\w+)\1)");
+    static const std::regex remove(R"(delete from +([`"]?)(\w+)\1)");
     std::smatch match;
     stmt->rowCount = -1;
 
@@ -227,29 +315,31 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
         return SQL_ERROR;
     }
     if (std::regex_match(text, match, drop)) {
-        if (tables().erase(match[1]) == 0) {
-            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[1].str());
+        if (tables().erase(match[2]) == 0) {
+            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[2].str());
             return SQL_ERROR;
         }
         return SQL_SUCCESS;
     }
     if (std::regex_match(text, match, create)) {
-        if (!known_column_type(match[2])) {
-            add_diag(stmt, "42000", 0, "syntax error: unknown column type " + match[2].str());
+        for (const std::string &columnType : {match[3].str(), match[4].str()}) {
+            if (!known_column_type(columnType) && columnType != "varchar(20)") {
+                add_diag(stmt, "42000", 0, "syntax error: unknown column type " + columnType);
+                return SQL_ERROR;
+            }
+        }
+        if (tables().count(match[2])) {
+            add_diag(stmt, "42S01", 0, "base table or view already exists: " + match[2].str());
             return SQL_ERROR;
         }
-        if (tables().count(match[1])) {
-            add_diag(stmt, "42S01", 0, "base table or view already exists: " + match[1].str());
-            return SQL_ERROR;
-        }
-        tables()[match[1]] = table{};
+        tables()[match[2]] = table{};
         return SQL_SUCCESS;
     }
     if (std::regex_match(text, match, insert) || std::regex_match(text, match, select) ||
         std::regex_match(text, match, remove)) {
-        auto found = tables().find(match[1]);
+        auto found = tables().find(match[2]);
         if (found == tables().end()) {
-            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[1].str());
+            add_diag(stmt, "42S02", 0, "base table or view not found: " + match[2].str());
             return SQL_ERROR;
         }
         if (text[0] == 'I')
@@ -258,6 +348,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
             stmt->result = found->second.rows;
             stmt->position = 0;
             stmt->hasCursor = true;
+            stmt->typeInfo = false;
             return SQL_SUCCESS;
         }
         // A searched delete that matches no row has no data, as ODBC 3 says.
@@ -269,27 +360,117 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
     return SQL_ERROR;
 }
 
+SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override)
+{
+    if (stmt->hasCursor) {
+        add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
+        return SQL_ERROR;
+    }
+    stmt->typeRows.clear();
+    if (override != nullptr && override->rows) {
+        for (const nlohmann::json &entry : *override->rows)
+            stmt->typeRows.push_back(scripted_type_row(dataType, entry));
+    } else {
+        for (const sound_type &type : sound_types) {
+            if (dataType == SQL_ALL_TYPES || type.dataType == dataType)
+                stmt->typeRows.push_back(type_info_row_of(type));
+        }
+    }
+    stmt->result.clear();
+    stmt->position = 0;
+    stmt->hasCursor = true;
+    stmt->typeInfo = true;
+    return SQL_SUCCESS;
+}
+
 SQLRETURN fetch_row(stmt_handle *stmt)
 {
     if (!stmt->hasCursor) {
         add_diag(stmt, "24000", 0, "invalid cursor state: no cursor");
         return SQL_ERROR;
     }
-    if (stmt->position >= stmt->result.size()) {
-        stmt->position = stmt->result.size() + 1;
+    size_t rows = stmt->typeInfo ? stmt->typeRows.size() : stmt->result.size();
+    if (stmt->position >= rows) {
+        stmt->position = rows + 1;
         return SQL_NO_DATA;
     }
     stmt->position++;
     return SQL_SUCCESS;
 }
 
+namespace {
+
+// A column of SQLGetTypeInfo's current row, as text or as a number; a
+// script's text stands in for the column it caught.
+SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
+                             SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
+{
+    if (column < 1 || column > 19) {
+        add_diag(stmt, "07009", 0, "invalid descriptor index");
+        return SQL_ERROR;
+    }
+    std::optional<std::string> value = stmt->typeRows[stmt->position - 1][column - 1];
+    if (override != nullptr && override->text)
+        value = override->text;
+    if (!value || (override != nullptr && override->null)) {
+        if (indicator != nullptr)
+            *indicator = SQL_NULL_DATA;
+        return SQL_SUCCESS;
+    }
+    switch (targetType) {
+    case SQL_C_CHAR: {
+        if (indicator != nullptr)
+            *indicator = static_cast<SQLLEN>(value->size());
+        if (bufferLength <= 0)
+            return SQL_SUCCESS_WITH_INFO;
+        const std::string &text = *value;
+        if (override != nullptr && override->noNul) {
+            std::memcpy(target, text.data(), std::min(static_cast<size_t>(bufferLength), text.size()));
+            return SQL_SUCCESS;
+        }
+        size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
+        std::memcpy(target, text.data(), copied);
+        static_cast<char *>(target)[copied] = '\0';
+        if (copied < text.size()) {
+            add_diag(stmt, "01004", 0, "string data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
+    }
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT: {
+        auto number = static_cast<SQLSMALLINT>(std::strtol(value->c_str(), nullptr, 10));
+        std::memcpy(target, &number, sizeof number);
+        if (indicator != nullptr)
+            *indicator = sizeof number;
+        return SQL_SUCCESS;
+    }
+    case SQL_C_LONG:
+    case SQL_C_SLONG: {
+        auto number = static_cast<SQLINTEGER>(std::strtol(value->c_str(), nullptr, 10));
+        std::memcpy(target, &number, sizeof number);
+        if (indicator != nullptr)
+            *indicator = sizeof number;
+        return SQL_SUCCESS;
+    }
+    default:
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation");
+        return SQL_ERROR;
+    }
+}
+
+} // namespace
+
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
 {
-    if (!stmt->hasCursor || stmt->position == 0 || stmt->position > stmt->result.size()) {
+    size_t rows = stmt->typeInfo ? stmt->typeRows.size() : stmt->result.size();
+    if (!stmt->hasCursor || stmt->position == 0 || stmt->position > rows) {
         add_diag(stmt, "24000", 0, "invalid cursor state: no current row");
         return SQL_ERROR;
     }
+    if (stmt->typeInfo)
+        return get_type_info_data(stmt, column, targetType, target, bufferLength, indicator, override);
     const row &current = stmt->result[stmt->position - 1];
     if (column == 1) {
         std::optional<std::string> w = override && override->text ? override->text : current.w;

@@ -83,6 +83,10 @@ std::filesystem::path expected_dir();
 // the source root, the form the location lines name them in.
 std::set<std::string> check_sites();
 
+// The uses of the call check that only a portable run reaches: those of
+// its lookups, all in src/conversion/portable_sql.cpp.
+std::set<std::string> portable_check_sites();
+
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);
 
