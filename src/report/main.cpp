@@ -254,10 +254,10 @@ int run(int argc, char **argv)
     }
     if (unreadable)
         return 2;
-    for (report &run : runs) {
-        const auto given = sidecars.find(run.label);
-        const std::string sidecar = given != sidecars.end() ? given->second : sidecar_of(run.file);
-        if (!sidecar.empty() && !load_identity(sidecar, &run))
+    for (report &each : runs) {
+        const auto given = sidecars.find(each.label);
+        const std::string sidecar = given != sidecars.end() ? given->second : sidecar_of(each.file);
+        if (!sidecar.empty() && !load_identity(sidecar, &each))
             return 2;
     }
 
