@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <regex>
 
 namespace varnel_test {
@@ -37,15 +38,17 @@ nlohmann::json sidecar(const std::string &build, const std::string &driver, cons
             {"identifier_quote_char", "`"}};
 }
 
-// A real report of the scripted driver, made once for every test here.
-const std::string &scripted_report()
+// A real report of the scripted driver, made in a folder of the test's own:
+// ctest runs the tests side by side.
+std::string scripted_report()
 {
-    static const std::string report = [] {
-        scripted_result made = run_scripted("outputs_report", nlohmann::json::array());
-        expect_clean_exit(made.run);
-        return made.run.out;
-    }();
-    return report;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("outputs_report_") + test->test_suite_name() + "_" + test->name();
+    for (char &c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    scripted_result made = run_scripted(name, nlohmann::json::array());
+    expect_clean_exit(made.run);
+    return made.run.out;
 }
 
 // The row of the runs table that starts with "| LABEL |".
@@ -143,8 +146,9 @@ TEST(Report, FileNamesAreRelativeToTheCurrentDirectory)
 TEST(Report, BuildsThatReachedOtherDriversAreNamed)
 {
     std::filesystem::path dir = make_test_dir("outputs_other_drivers");
+    const std::string report = scripted_report();
     for (const char *build : {"x64", "x86"}) {
-        write_text(dir / (std::string("s-") + build + ".txt"), scripted_report());
+        write_text(dir / (std::string("s-") + build + ".txt"), report);
         write_text(dir / (std::string("s-") + build + ".info.json"),
                    sidecar(build, build == std::string("x64") ? "liba.so" : "libb.so", "1.0",
                            build == std::string("x64") ? "7.1" : "7.2")
