@@ -64,12 +64,13 @@ testing::AssertionResult survives(const std::string &text, bool written)
         varnel_report::report other = run;
         other.label = "r-x86";
         const std::vector<varnel_report::report> runs = {run, other};
-        const std::set<varnel_report::finding_key> baseline;
+        const varnel_report::baseline_findings baseline;
         const std::string markdown = varnel_report::markdown(runs, baseline);
-        const std::string page = varnel_report::html({run}, baseline);
+        const std::string page = varnel_report::html({run}, baseline, ".");
+        const std::string junit = varnel_report::junit(runs, baseline);
         const std::string json = varnel_report::to_json({run}).dump(2, ' ', true);
         if (markdown.find("| phase | pass | type |") == std::string::npos || !page.ends_with("</html>\n") ||
-            !json.ends_with("}"))
+            !json.ends_with("}") || !junit.ends_with("</testsuites>\n"))
             return testing::AssertionFailure() << "an output is incomplete";
     } catch (const std::exception &error) {
         return testing::AssertionFailure() << error.what();

@@ -185,7 +185,7 @@ TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
     EXPECT_NE(
         run.out.find(
             "### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
-            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n\n"),
+            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n"),
         std::string::npos)
         << run.out;
 }

@@ -2,6 +2,7 @@
 // conversion against the ODBC reference and, for CI, fails on findings
 // that no reviewed baseline accepts. Exit status: 0 done, 1 --check found
 // what the baseline does not name, 2 a usage error or input it can't read.
+#include "report_identity.h"
 #include "report_model.h"
 #include "report_output.h"
 #include "report_text.h"
@@ -14,9 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -93,36 +97,10 @@ bool write_file(const std::string &path, const std::string &text)
     return true;
 }
 
-// "LINE:COLUMN" of a byte offset (1-based, as nlohmann counts it).
-std::string position_of(const std::string &text, size_t byte)
-{
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i + 1 < byte && i < text.size(); i++) {
-        if (text[i] == '\n') {
-            line++;
-            column = 1;
-        } else {
-            column++;
-        }
-    }
-    return fmt::format("{}:{}", line, column);
-}
-
-// nlohmann's message without its "[json.exception...] parse error at
-// line L, column C: " prefix, which the position already says.
-std::string parse_error_text(const nlohmann::json::parse_error &error)
-{
-    std::string what = error.what();
-    const size_t column = what.find("column ");
-    const size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
-}
-
 // A baseline names reviewed findings, each with the reason it is accepted.
 // A baseline that can't be read or is no baseline is named with where it
 // goes wrong; false then.
-bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
+bool load_baseline(const std::string &path, baseline_findings *baseline)
 {
     std::string reason;
     std::optional<std::string> text = read_file(path, &reason);
@@ -135,8 +113,7 @@ bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
     try {
         json = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::parse_error &error) {
-        std::cerr << fmt::format("{}:{}: not JSON: {}\n", name, position_of(*text, error.byte),
-                                 terminal_text(parse_error_text(error)));
+        std::cerr << fmt::format("{}:{}\n", name, terminal_text(json_error(*text, error)));
         return false;
     }
     if (!json.is_object() || !json.contains("deviations") || !json["deviations"].is_array()) {
@@ -160,9 +137,54 @@ bool load_baseline(const std::string &path, std::set<finding_key> *baseline)
                                      terminal_text(text_of("run")), terminal_text(text_of("where")));
             return false;
         }
-        baseline->insert({text_of("run"), text_of("where"), text_of("finding")});
+        baseline->emplace(finding_key{text_of("run"), text_of("where"), text_of("finding")}, text_of("reason"));
     }
     return true;
+}
+
+// The sidecar scripts/compare keeps beside a report: FILE.info.json for
+// FILE.txt, or FILE.info.json beside any other FILE; "" when there is none.
+std::string sidecar_of(const std::string &path)
+{
+    if (path == "-")
+        return {};
+    std::vector<std::string> candidates;
+    if (path.ends_with(".txt"))
+        candidates.push_back(path.substr(0, path.size() - 4) + ".info.json");
+    candidates.push_back(path + ".info.json");
+    for (const std::string &candidate : candidates) {
+        if (access(candidate.c_str(), F_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Reads a run's sidecar into it; a sidecar that can't be read or is none
+// is named, with where it goes wrong, and false then.
+bool load_identity(const std::string &path, report *run)
+{
+    std::string reason;
+    std::optional<std::string> text = read_file(path, &reason);
+    if (!text) {
+        std::cerr << fmt::format("{}: cannot read the sidecar of {}: {}\n", terminal_text(path),
+                                 terminal_text(run->label), reason);
+        return false;
+    }
+    std::string error;
+    if (!parse_identity(path, *text, &run->identity, &error)) {
+        std::cerr << terminal_text(error) << '\n';
+        return false;
+    }
+    return true;
+}
+
+// LABEL=FILE into its parts; false when either is empty.
+bool split_labelled(const std::string &input, std::string *label, std::string *path)
+{
+    const size_t equals = input.find('=');
+    *label = equals == std::string::npos ? input : input.substr(0, equals);
+    *path = equals == std::string::npos ? input : input.substr(equals + 1);
+    return !label->empty() && !path->empty();
 }
 
 int run(int argc, char **argv)
@@ -175,10 +197,15 @@ int run(int argc, char **argv)
     std::string jsonFile;
     std::string baselineFile;
     std::string writeBaselineFile;
+    std::string junitFile;
+    std::vector<std::string> infos;
     bool check = false;
     app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")->required();
     app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix");
     app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON");
+    app.add_option("--junit", junitFile, "write JUnit XML: a testsuite per run, a testcase per cell");
+    app.add_option("--info", infos,
+                   "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)");
     app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");
     app.add_option("--baseline", baselineFile, "known, reviewed findings, each with its reason");
     app.add_option("--write-baseline", writeBaselineFile, "write today's findings as a starting baseline");
@@ -197,16 +224,27 @@ int run(int argc, char **argv)
 
     std::vector<std::pair<std::string, std::string>> named;
     for (const std::string &input : inputs) {
-        const size_t equals = input.find('=');
-        std::string label = equals == std::string::npos ? input : input.substr(0, equals);
-        std::string path = equals == std::string::npos ? input : input.substr(equals + 1);
-        if (label.empty() || path.empty())
+        std::string label;
+        std::string path;
+        if (!split_labelled(input, &label, &path))
             return usage_error(fmt::format("{}: want LABEL=FILE", input));
         for (const auto &[other, otherPath] : named) {
             if (other == label)
                 return usage_error(fmt::format("the label {} is given twice ({} and {})", label, otherPath, path));
         }
         named.emplace_back(label, path);
+    }
+
+    std::map<std::string, std::string> sidecars;
+    for (const std::string &input : infos) {
+        std::string label;
+        std::string path;
+        if (!split_labelled(input, &label, &path))
+            return usage_error(fmt::format("--info {}: want LABEL=FILE", input));
+        if (std::none_of(named.begin(), named.end(), [&](const auto &n) { return n.first == label; }))
+            return usage_error(fmt::format("--info {}: no report is labelled {}", input, label));
+        if (!sidecars.emplace(label, path).second)
+            return usage_error(fmt::format("--info: the label {} is given twice", label));
     }
 
     bool badInput = false;
@@ -224,13 +262,21 @@ int run(int argc, char **argv)
     }
     if (unreadable)
         return 2;
+    for (report &each : runs) {
+        const auto given = sidecars.find(each.label);
+        const std::string sidecar = given != sidecars.end() ? given->second : sidecar_of(each.file);
+        if (!sidecar.empty() && !load_identity(sidecar, &each))
+            return 2;
+    }
 
-    std::set<finding_key> baseline;
+    baseline_findings baseline;
     if (!baselineFile.empty() && !load_baseline(baselineFile, &baseline))
         return 2;
 
     std::cout << markdown(runs, baseline);
-    if (!htmlFile.empty() && !write_file(htmlFile, html(runs, baseline)))
+    if (!htmlFile.empty() && !write_file(htmlFile, html(runs, baseline, std::filesystem::path(htmlFile).parent_path())))
+        return 2;
+    if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
     if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
         return 2;

@@ -1,7 +1,8 @@
-// The JSON form of the result: every run's parsed records, its verdicts and
-// its findings. Every text is valid UTF-8 (see json_text) and is written
+// The JSON form of the result: every run's parsed records, the driver its
+// sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
+#include "report_identity.h"
 #include "report_output.h"
 #include "report_summary.h"
 #include "report_text.h"
@@ -105,7 +106,45 @@ nlohmann::json judgements_json(const assessment &judged)
     return judgements;
 }
 
-nlohmann::json run_json(const assessment &judged)
+nlohmann::json value_json(const info_value &v)
+{
+    return v.present ? text(v.text) : nlohmann::json();
+}
+
+// The sidecar as the runs table shows it, and each of its answers; null
+// without one.
+nlohmann::json identity_json(const run_identity &id, const std::filesystem::path &base)
+{
+    if (!id.known)
+        return nullptr;
+    nlohmann::json out = nlohmann::json::object();
+    out["file"] = text(shown_path(id.file, base));
+    out["driver"] = text(driver_text(id));
+    out["dbms"] = text(dbms_text(id));
+    out["driver_manager"] = text(dm_text(id));
+    const std::pair<const char *, const info_value *> KEYS[] = {
+        {"dsn", &id.dsn},
+        {"build", &id.build},
+        {"varnel_version", &id.varnelVersion},
+        {"date", &id.date},
+        {"host", &id.host},
+        {"dm_ver", &id.dmVer},
+        {"driver_name", &id.driverName},
+        {"driver_ver", &id.driverVer},
+        {"driver_odbc_ver", &id.driverOdbcVer},
+        {"dbms_name", &id.dbmsName},
+        {"dbms_ver", &id.dbmsVer},
+        {"identifier_quote_char", &id.identifierQuoteChar},
+    };
+    for (const auto &[key, value] : KEYS) {
+        out[key] = value_json(*value);
+        if (value->refused)
+            out[std::string(key) + "_sqlstate"] = value->sqlstate.empty() ? nlohmann::json() : text(value->sqlstate);
+    }
+    return out;
+}
+
+nlohmann::json run_json(const assessment &judged, const std::filesystem::path &base)
 {
     const report &run = *judged.run;
     nlohmann::json findings = nlohmann::json::array();
@@ -117,11 +156,16 @@ nlohmann::json run_json(const assessment &judged)
     }
     nlohmann::json errors = nlohmann::json::array();
     for (const std::string &e : run.errors)
-        errors.push_back(text(e));
+        errors.push_back(text(shown_error(run, e, base)));
     nlohmann::json out = nlohmann::json::object();
     out["label"] = text(run.label);
-    out["file"] = text(run.file);
+    out["file"] = text(shown_path(run.file, base));
     out["data_source"] = text(run.dataSource);
+    nlohmann::json dialect = nlohmann::json::array();
+    for (const std::string &line : run.sqlDialect)
+        dialect.push_back(text(line));
+    out["sql_dialect"] = std::move(dialect);
+    out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
     out["not_measured"] = text(judged.notMeasured);
     out["complete"] = run.complete;
@@ -143,9 +187,11 @@ nlohmann::json run_json(const assessment &judged)
 
 nlohmann::json to_json(const std::vector<report> &runs)
 {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
     nlohmann::json all = nlohmann::json::array();
     for (const assessment &judged : assess_all(runs))
-        all.push_back(run_json(judged));
+        all.push_back(run_json(judged, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
     return out;

@@ -232,14 +232,17 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     bool undefined = false;
     bool insertFailed = false;
     std::string notAccepted;
+    const failure *notAcceptedBy = nullptr;
     for (const failure &f : c->failures) {
         // The first create of the SQL-type phase meets the table the
         // C-type phase left.
         if (firstStep && &f == &c->failures.front() && (f.steps & step_create) != 0U && f.says_table_exists())
             continue;
         if (context.not_accepted(f)) {
-            if ((f.steps & MEASURING_STEPS) != 0U && notAccepted.empty())
+            if ((f.steps & MEASURING_STEPS) != 0U && notAccepted.empty()) {
                 notAccepted = failure_text(f);
+                notAcceptedBy = &f;
+            }
             continue;
         }
         insertFailed = insertFailed || f.steps == step_insert;
@@ -255,6 +258,7 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             for (const failure &f : p->failures) {
                 if ((f.steps & step_read_back) != 0U && context.not_accepted(f)) {
                     notAccepted = failure_text(f);
+                    notAcceptedBy = &f;
                     break;
                 }
             }
@@ -307,6 +311,7 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     }
     std::string text = joined(items);
     j.sqlNotAccepted = notAccepted;
+    j.notAcceptedBy = notAcceptedBy;
     if (!notAccepted.empty()) {
         std::string why = fmt::format("not measured: SQL not accepted ({})", notAccepted);
         if (!deviates) {

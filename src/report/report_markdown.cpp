@@ -1,10 +1,13 @@
-// The Markdown form of the result, which reads as plain text in a terminal:
-// the runs, the matrix, the findings and the comparison of the builds.
-#include "report_output.h"
+// The Markdown writer, whose result reads as plain text in a terminal:
+// headings, tables with a verdict's mark before each cell's text, and
+// lists. Blocks stand apart by one empty line.
 #include "report_summary.h"
 #include "report_text.h"
+#include "report_writer.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace varnel_report {
 
@@ -15,101 +18,121 @@ std::string cell_text(std::string_view text)
     return terminal_text(text, true);
 }
 
-std::string runs_table(const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
-{
-    std::string out = "| run | data source | file | end | failures | findings | not measured |\n"
-                      "|---|---|---|---|---|---|---|\n";
-    for (const assessment &a : judged) {
-        const report &run = *a.run;
-        size_t count = 0;
-        for (const finding_key &f : findings)
-            count += f.run == run.label ? 1U : 0U;
-        out += fmt::format("| {} | {} | {} | {} | {} | {} | {} |\n", cell_text(run.label), cell_text(run.dataSource),
-                           cell_text(run.file), run_end(run), failure_count(run), count, cell_text(a.notMeasured));
-    }
-    return out;
-}
+class markdown_output final : public writer {
+public:
+    explicit markdown_output(std::filesystem::path base) : base_(std::move(base)) {}
 
-std::string matrix(const std::vector<assessment> &judged)
-{
-    std::string out = "| phase | pass | type |";
-    for (const assessment &a : judged)
-        out += fmt::format(" {} |", cell_text(a.run->label));
-    out += "\n|---|---|---|";
-    for (size_t i = 0; i < judged.size(); i++)
-        out += "---|";
-    out += '\n';
-    for (size_t i = 0; i < matrix_rows().size(); i++) {
-        const matrix_row &row = matrix_rows()[i];
-        out += fmt::format("| {} | {} | {} |", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type);
-        for (const assessment &a : judged)
-            out += fmt::format(" {}{} |", mark(a.cells[i].result), cell_text(a.cells[i].text));
-        out += '\n';
+    bool detailed() const override
+    {
+        return false;
     }
-    return out;
-}
 
-std::string findings_list(const std::vector<finding_key> &findings, const std::set<finding_key> &baseline)
-{
-    size_t known = 0;
-    std::string list;
-    for (const finding_key &f : findings) {
-        if (in_baseline(baseline, f)) {
-            known++;
-            continue;
+    const std::filesystem::path &base() const override
+    {
+        return base_;
+    }
+
+    void heading(int level, std::string_view text) override
+    {
+        block(fmt::format("{} {}\n", std::string(static_cast<size_t>(level), '#'), terminal_text(text)));
+    }
+
+    void paragraph(std::string_view text) override
+    {
+        block(terminal_text(text) + "\n");
+    }
+
+    void summary(const std::vector<summary_count> &counts, std::string_view builds) override
+    {
+        std::string line;
+        for (size_t i = 0; i < counts.size(); i++) {
+            line += fmt::format("{}{} {}", i == 0 ? "" : (i == 2 ? ": " : ", "), counts[i].count, counts[i].words);
         }
-        list += fmt::format("- {}: {}: {}\n", terminal_text(f.run), terminal_text(f.where), terminal_text(f.finding));
+        block(fmt::format("{}. {}\n", line, terminal_text(builds)));
     }
-    std::string out = list.empty() ? "None" : list;
-    if (known > 0)
-        out +=
-            fmt::format("{}{} known findings of the baseline are left out.\n", list.empty() ? " new. " : "\n", known);
-    else if (list.empty())
-        out += ".\n";
-    return out;
-}
 
-std::string builds(const std::vector<assessment> &judged)
-{
-    std::vector<build_pair> pairs = build_pairs(judged);
-    if (pairs.empty())
-        return "No data source has runs of both builds (labels naming x64 and x86).\n";
-    std::string out;
-    for (const build_pair &pair : pairs) {
-        out += fmt::format("### {}\n\n", cell_text(pair.title));
-        if (pair.differences.empty()) {
-            out += "No differences.\n\n";
-            continue;
+    void legend(std::string_view intro, const std::vector<legend_entry> &entries) override
+    {
+        std::string out = terminal_text(intro);
+        for (const legend_entry &e : entries) {
+            // The terminal has no mark of its own for known deviations.
+            if (e.known || !e.result || *e.result == verdict::conforming)
+                continue;
+            out += fmt::format(" {}{}: {}.", mark(*e.result), terminal_text(e.name), terminal_text(e.meaning));
         }
-        out += "| where | x64 | x86 |\n|---|---|---|\n";
-        for (const build_difference &d : pair.differences)
-            out += fmt::format("| {} | {} | {} |\n", cell_text(d.where), cell_text(d.x64), cell_text(d.x86));
-        out += '\n';
+        block(out + "\n");
     }
-    return out;
-}
+
+    void table(const table_spec &t) override
+    {
+        std::string out = "|";
+        for (const std::string &h : t.header)
+            out += fmt::format(" {} |", cell_text(h));
+        out += "\n|";
+        for (size_t i = 0; i < t.header.size(); i++)
+            out += "---|";
+        out += '\n';
+        for (const std::vector<table_cell> &row : t.rows) {
+            out += '|';
+            for (const table_cell &c : row)
+                out += fmt::format(" {}{} |", c.result ? mark(*c.result) : "", cell_text(c.text));
+            out += '\n';
+        }
+        block(out);
+    }
+
+    void list(std::string_view, const std::vector<list_entry> &entries) override
+    {
+        std::string out;
+        for (const list_entry &e : entries) {
+            out += fmt::format("- {}\n", terminal_text(e.text));
+            for (const std::string &item : e.items)
+                out += fmt::format("  - {}\n", terminal_text(item));
+        }
+        block(out);
+    }
+
+    void preformatted(std::string_view text) override
+    {
+        std::string out = "```\n";
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            out += terminal_text(text.substr(start, end - start)) + "\n";
+            start = end + 1;
+        }
+        block(out + "```\n");
+    }
+
+    void input_errors(const std::vector<std::string> &errors) override
+    {
+        std::string out;
+        for (const std::string &e : errors)
+            out += fmt::format("> {}\n", terminal_text(e));
+        block(out);
+    }
+
+    std::string finish() override
+    {
+        return std::move(out_);
+    }
+
+private:
+    void block(const std::string &text)
+    {
+        if (!out_.empty())
+            out_ += '\n';
+        out_ += text;
+    }
+
+    std::filesystem::path base_;
+    std::string out_;
+};
 
 } // namespace
 
-std::string markdown(const std::vector<report> &runs, const std::set<finding_key> &baseline)
+std::unique_ptr<writer> markdown_writer(const std::filesystem::path &base)
 {
-    const std::vector<assessment> judged = assess_all(runs);
-    const std::vector<finding_key> findings = findings_of(judged);
-    std::string out = "# varnel-report\n\n" + runs_table(judged, findings);
-    out += "\n## Conversions\n\nEach cell: the value and indicator read back as SQL_C_BIT, or the step that failed "
-           "with its SQLSTATE. ✗ deviates from the ODBC reference, ~ is a conversion the reference does not define, "
-           "○ was not measured (the run never connected, or the data source did not take varnel's SQL), "
-           "– was not reached.\n\n" +
-           matrix(judged);
-    out += "\n## Findings\n\n" + findings_list(findings, baseline);
-    out += "\n## 64-bit against 32-bit\n\n" + builds(judged);
-    for (const report &run : runs) {
-        for (const std::string &e : run.errors)
-            out += fmt::format("\n> {}", terminal_text(e));
-    }
-    if (!out.ends_with('\n'))
-        out += '\n';
-    return out;
+    return std::make_unique<markdown_output>(base);
 }
 
 } // namespace varnel_report

@@ -77,10 +77,30 @@ struct pass {
     size_t rowsReadBack = 0;
 };
 
+// One answer of varnel-info: the driver's text, or null with the SQLSTATE
+// of its refusal (empty when the driver left none).
+struct info_value {
+    bool present = false; // the sidecar has the key with text
+    bool refused = false; // or with null
+    std::string text;
+    std::string sqlstate;
+};
+
+// What varnel-info said of the data source a run reached, read from the
+// run's sidecar (REPORT.info.json) or from --info.
+struct run_identity {
+    bool known = false; // a sidecar was read
+    std::string file;
+    info_value dsn, build, varnelVersion, date, host, dmVer, driverName, driverVer, driverOdbcVer, dbmsName, dbmsVer,
+        identifierQuoteChar;
+};
+
 struct report {
     std::string label;
     std::string file;
     std::string dataSource;
+    std::vector<std::string> sqlDialect; // "portable SQL: ..." lines after "connecting to", verbatim
+    run_identity identity;
     std::vector<failure> setup;
     std::vector<failure> teardown;
     std::vector<pass> passes; // the C-type phase's, in order
@@ -104,9 +124,10 @@ enum class verdict { conforming, deviation, not_defined, not_measured, not_reach
 
 struct judgement {
     verdict result = verdict::not_reached;
-    std::string text;           // what the cell shows: "1/1", "insert 07009", ...
-    std::string finding;        // for a deviation or a cell not reached: stable enough for a baseline
-    std::string sqlNotAccepted; // the refused call that left the cell unmeasured: "insert 42601"
+    std::string text;                       // what the cell shows: "1/1", "insert 07009", ...
+    std::string finding;                    // for a deviation or a cell not reached: stable enough for a baseline
+    std::string sqlNotAccepted;             // the refused call that left the cell unmeasured: "insert 42601"
+    const failure *notAcceptedBy = nullptr; // that call's failure
     const cell *source = nullptr;
 };
 

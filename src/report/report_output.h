@@ -1,5 +1,5 @@
-// The three forms of varnel-report's result: a Markdown table for the
-// terminal, a self-contained HTML page and JSON; and the findings that
+// The forms of varnel-report's result: a Markdown table for the terminal,
+// a self-contained HTML page, JSON and JUnit XML; and the findings that
 // --check and a baseline weigh.
 #pragma once
 
@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -24,18 +25,26 @@ struct finding_key {
     }
 };
 
+// The reviewed findings of a baseline file, each with the reason it is
+// accepted, keyed in their baseline form.
+using baseline_findings = std::map<finding_key, std::string>;
+
 // A finding as a baseline file holds it: its texts as valid UTF-8, the way
 // the JSON writes them.
 finding_key baseline_form(const finding_key &f);
 
 // Whether a reviewed baseline names this finding.
-bool in_baseline(const std::set<finding_key> &baseline, const finding_key &f);
+bool in_baseline(const baseline_findings &baseline, const finding_key &f);
 
 // Every finding of the runs: each run's own, then its cells', in matrix order.
 std::vector<finding_key> all_findings(const std::vector<report> &runs);
 
-std::string markdown(const std::vector<report> &runs, const std::set<finding_key> &baseline);
-std::string html(const std::vector<report> &runs, const std::set<finding_key> &baseline);
+// File names show relative to the current directory in the terminal and
+// the JSON, and relative to the page's folder in the page.
+std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline);
+std::string html(const std::vector<report> &runs, const baseline_findings &baseline,
+                 const std::filesystem::path &pageFolder);
 nlohmann::json to_json(const std::vector<report> &runs);
+std::string junit(const std::vector<report> &runs, const baseline_findings &baseline);
 
 } // namespace varnel_report

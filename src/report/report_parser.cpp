@@ -74,6 +74,8 @@ const std::string_view SQL_TITLE = "Inserting and fetching into SQL_C_BIT from s
 const std::string_view HEADING = "Fetching c type SQL_C_BIT SQL type ";
 const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
 const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
+// What varnel --portable prints after "connecting to": the SQL it sends.
+constexpr const char PORTABLE_SQL[] = "portable SQL: ";
 
 // Whether a line can follow the last line of a diagnostic message: the
 // start of any line varnel prints after one. An empty line counts only
@@ -85,8 +87,9 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
     std::string_view line = lines[i];
     if (line.empty())
         return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE);
-    for (std::string_view start : {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ",
-                                   "Fetching ", "===Bool value is ", "max errors, exiting", "disconnecting", "EOD"}) {
+    for (std::string_view start :
+         {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
+          "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
         if (line.starts_with(start))
             return true;
     }
@@ -605,6 +608,11 @@ private:
             connecting_ = true;
             run_.dataSource = rest;
             region_ = region::after_connecting;
+            return true;
+        }
+        // Notes on the SQL, kept as they are: they bound no call.
+        if (connecting_ && !phase_ && line.starts_with(PORTABLE_SQL)) {
+            run_.sqlDialect.emplace_back(line);
             return true;
         }
         if (line == BANNER_TRUE || line == BANNER_FALSE) {

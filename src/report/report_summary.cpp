@@ -1,10 +1,14 @@
 // What every output shows of a run beside its cells.
 #include "report_summary.h"
 
+#include "report_identity.h"
 #include "report_output.h"
 #include "report_text.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 
 namespace varnel_report {
 
@@ -20,7 +24,154 @@ std::string build_of(const std::string &label)
     return {};
 }
 
+constexpr const char PORTABLE_SQL[] = "portable SQL: ";
+
 } // namespace
+
+std::string dialect_text(const report &run)
+{
+    if (run.sqlDialect.empty())
+        return {};
+    std::vector<std::string> notes;
+    for (const std::string &line : run.sqlDialect) {
+        std::string note = line.substr(std::min(line.size(), sizeof PORTABLE_SQL - 1));
+        if (!note.empty())
+            notes.push_back(note);
+    }
+    return notes.empty() ? "portable" : fmt::format("portable: {}", fmt::join(notes, "; "));
+}
+
+std::string shown_path(const std::string &path, const std::filesystem::path &base)
+{
+    if (path == "-")
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    const std::filesystem::path from = std::filesystem::absolute(base, error).lexically_normal();
+    std::filesystem::path relative = error ? std::filesystem::path() : absolute.lexically_relative(from);
+    if (relative.empty())
+        relative = std::filesystem::path(path).filename();
+    return relative.generic_string();
+}
+
+std::string shown_error(const report &run, const std::string &error, const std::filesystem::path &base)
+{
+    if (!run.file.empty() && error.starts_with(run.file + ":"))
+        return shown_path(run.file, base) + error.substr(run.file.size());
+    return error;
+}
+
+verdict_counts count_verdicts(const std::vector<assessment> &judged, const baseline_findings &baseline)
+{
+    verdict_counts counts;
+    counts.runs = judged.size();
+    for (const assessment &a : judged) {
+        for (size_t i = 0; i < a.cells.size(); i++) {
+            const judgement &j = a.cells[i];
+            counts.cells++;
+            switch (j.result) {
+            case verdict::conforming:
+                counts.conforming++;
+                break;
+            case verdict::deviation:
+                counts.deviation++;
+                if (in_baseline(baseline, {a.run->label, where_of(matrix_rows()[i]), j.finding}))
+                    counts.known++;
+                break;
+            case verdict::not_defined:
+                counts.notDefined++;
+                break;
+            case verdict::not_measured:
+                counts.notMeasured++;
+                break;
+            case verdict::not_reached:
+                counts.notReached++;
+                break;
+            }
+        }
+    }
+    return counts;
+}
+
+std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline)
+{
+    std::vector<finding_group> groups;
+    for (const assessment &a : judged) {
+        const std::string &label = a.run->label;
+        const size_t first = groups.size();
+        // The run's own findings, each of its place; SQL not accepted
+        // gathers the cells it left not measured.
+        for (const run_finding &f : a.findings) {
+            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false};
+            groups.push_back(std::move(g));
+        }
+        auto cause_group = [&](const failure *by) -> finding_group * {
+            finding_group *firstCause = nullptr;
+            for (size_t k = first; k < groups.size(); k++) {
+                if (!groups[k].finding.starts_with("SQL not accepted: "))
+                    continue;
+                firstCause = firstCause == nullptr ? &groups[k] : firstCause;
+                if (by != nullptr && !by->records.empty() &&
+                    groups[k].finding ==
+                        fmt::format("SQL not accepted: {} {}", by->sqlstate(), by->records.front().message))
+                    return &groups[k];
+            }
+            // A table missing after a refused create: the first refusal's.
+            return firstCause;
+        };
+        for (size_t i = 0; i < a.cells.size(); i++) {
+            const judgement &j = a.cells[i];
+            if (j.result == verdict::not_measured && !j.sqlNotAccepted.empty()) {
+                if (finding_group *g = cause_group(j.notAcceptedBy)) {
+                    g->cells.push_back(i);
+                    g->unmeasured = true;
+                }
+            }
+            if (j.finding.empty())
+                continue;
+            const std::string where = where_of(matrix_rows()[i]);
+            auto same = std::find_if(
+                groups.begin() + static_cast<std::ptrdiff_t>(first), groups.end(),
+                [&](const finding_group &g) { return !g.unmeasured && g.where.empty() && g.finding == j.finding; });
+            if (same == groups.end()) {
+                groups.push_back({label, {}, j.finding, {}, false, {}, false});
+                same = groups.end() - 1;
+            }
+            same->cells.push_back(i);
+            same->keys.push_back({label, where, j.finding});
+        }
+    }
+    for (finding_group &g : groups) {
+        // A group of one cell names its place, as a finding of one place does.
+        if (g.where.empty() && g.cells.size() == 1 && !g.unmeasured)
+            g.where = where_of(matrix_rows()[g.cells.front()]);
+        g.known =
+            std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
+    }
+    return groups;
+}
+
+std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells)
+{
+    std::vector<std::string> lines;
+    std::string pass;
+    std::vector<std::string> types;
+    auto flush = [&] {
+        if (!types.empty())
+            lines.push_back(fmt::format("{}: {}", pass, fmt::join(types, ", ")));
+        types.clear();
+    };
+    for (size_t i : cells) {
+        const matrix_row &row = matrix_rows()[i];
+        std::string rowPass = fmt::format("{} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE");
+        if (rowPass != pass)
+            flush();
+        pass = rowPass;
+        types.push_back(row.type);
+    }
+    flush();
+    return lines;
+}
 
 std::string mark(verdict v)
 {
@@ -82,7 +233,7 @@ finding_key baseline_form(const finding_key &f)
     return {json_text(f.run), json_text(f.where), json_text(f.finding)};
 }
 
-bool in_baseline(const std::set<finding_key> &baseline, const finding_key &f)
+bool in_baseline(const baseline_findings &baseline, const finding_key &f)
 {
     return baseline.count(baseline_form(f)) > 0;
 }
@@ -124,13 +275,24 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
         for (const assessment &b : judged) {
             if (build_of(b.run->label) != "x86" || b.run->dataSource != a.run->dataSource)
                 continue;
-            build_pair pair{fmt::format("{} against {} ({})", a.run->label, b.run->label, a.run->dataSource), {}};
+            build_pair pair{fmt::format("{} against {} ({})", a.run->label, b.run->label, a.run->dataSource), {}, {}};
             for (size_t i = 0; i < a.cells.size(); i++) {
                 const judgement &ja = a.cells[i];
                 const judgement &jb = b.cells[i];
                 if (ja.text != jb.text || ja.result != jb.result)
                     pair.differences.push_back(
                         {where_of(matrix_rows()[i]), mark(ja.result) + ja.text, mark(jb.result) + jb.text});
+            }
+            const run_identity &ia = a.run->identity;
+            const run_identity &ib = b.run->identity;
+            if (ia.known && ib.known) {
+                const std::pair<const char *, std::string (*)(const run_identity &)> SAID[] = {
+                    {"driver", driver_text}, {"DBMS", dbms_text}, {"driver manager", dm_text}};
+                for (const auto &[what, text_of] : SAID) {
+                    if (text_of(ia) != text_of(ib))
+                        pair.identityDifferences.push_back(fmt::format("{}: {} ({}) against {} ({})", what, text_of(ia),
+                                                                       a.run->label, text_of(ib), b.run->label));
+                }
             }
             pairs.push_back(pair);
         }

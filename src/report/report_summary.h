@@ -1,11 +1,13 @@
 // What every output shows of a run beside its cells: the marks and names of
-// the verdicts, how the run ended, how many calls failed, and the cells in
-// which the two builds of one data source differ.
+// the verdicts, how the run ended, how many calls failed, how many cells
+// came to each verdict, the findings grouped by cause, and the cells and
+// drivers in which the two builds of one data source differ.
 #pragma once
 
 #include "report_model.h"
 #include "report_output.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +25,53 @@ std::string run_end(const report &run);
 
 size_t failure_count(const report &run);
 
+// The SQL a run sent, from its "portable SQL: " lines: "portable: ...", or
+// "" for varnel's own.
+std::string dialect_text(const report &run);
+
+// A file name as an output shows it: relative to `base` (a folder), never
+// an absolute path of this machine; "-" stays "-".
+std::string shown_path(const std::string &path, const std::filesystem::path &base);
+
+// An input error with its file shown as shown_path shows it.
+std::string shown_error(const report &run, const std::string &error, const std::filesystem::path &base);
+
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells'.
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
+
+struct verdict_counts {
+    size_t runs = 0;
+    size_t cells = 0;
+    size_t conforming = 0;
+    size_t deviation = 0;
+    size_t known = 0; // of the deviations, those the baseline names
+    size_t notDefined = 0;
+    size_t notMeasured = 0;
+    size_t notReached = 0;
+};
+
+verdict_counts count_verdicts(const std::vector<assessment> &judged, const baseline_findings &baseline);
+
+// The findings of one run that share a cause: one text, found in one or
+// more cells (a deviation's finding), or a finding of the run's own with
+// the cells it left unmeasured (SQL not accepted).
+struct finding_group {
+    std::string run;
+    std::string where;         // for a group of one place: where it was found
+    std::string finding;       // the cause
+    std::vector<size_t> cells; // matrix rows, in order
+    bool unmeasured = false;   // the cells are those the cause left not measured
+    std::vector<finding_key> keys;
+    bool known = false; // every finding of it is in the baseline
+};
+
+std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline);
+
+// "SQL_C_BIT as SQL type / TRUE: SQL_BIT, SQL_TINYINT", one per pass of a
+// phase, for the cells of a group.
+std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells);
 
 struct build_difference {
     std::string where;
@@ -37,6 +82,13 @@ struct build_difference {
 struct build_pair {
     std::string title; // "LABEL against LABEL (data source)"
     std::vector<build_difference> differences;
+    // Where the sidecars name another driver, DBMS or driver manager:
+    // "driver: sqlite3odbc.so 0.9998 (x64) against libother.so 1.0 (x86)".
+    std::vector<std::string> identityDifferences;
+    bool agree() const
+    {
+        return differences.empty() && identityDifferences.empty();
+    }
 };
 
 // Cell by cell, the differences between the two builds of one data source

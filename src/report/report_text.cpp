@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace varnel_report {
 
 namespace {
@@ -109,6 +111,54 @@ std::string html_text(std::string_view text)
             break;
         case '\'':
             out += "&#39;";
+            break;
+        default:
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string xml_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = utf8_length(text, i);
+        const bool nonCharacter = length == 3 && c == 0xEFU && static_cast<unsigned char>(text[i + 1]) == 0xBFU &&
+                                  static_cast<unsigned char>(text[i + 2]) >= 0xBEU;
+        if (length == 0 || nonCharacter || (control(c) && c != '\n' && c != '\r' && c != '\t')) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); k++)
+                out += hex_byte(static_cast<unsigned char>(text[i + k]));
+            i += std::max<size_t>(length, 1);
+            continue;
+        }
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\t':
+            out += "&#9;";
             break;
         default:
             out.append(text.substr(i, length));

@@ -17,6 +17,11 @@ std::string terminal_text(std::string_view text, bool inTable = false);
 // control characters as \xHH in a span of class "byte".
 std::string html_text(std::string_view text);
 
+// For XML text and attribute values: the markup characters and line ends
+// as references, stray bytes and the control characters XML 1.0 can't
+// hold (and U+FFFE, U+FFFF) as the text \xHH.
+std::string xml_text(std::string_view text);
+
 // Valid UTF-8 for a JSON string: each byte that starts no UTF-8 sequence
 // becomes the character of its Latin-1 code point (0xE9 becomes U+00E9).
 std::string json_text(std::string_view text);

@@ -1,0 +1,263 @@
+// The one walk over the sections of the terminal's and the page's result:
+// the summary line, the runs with the driver each reached, the matrix and
+// its legend, the findings grouped by cause, the comparison of the builds
+// and the failures outside cells. The writer of each format marks it up.
+#include "report_identity.h"
+#include "report_output.h"
+#include "report_summary.h"
+#include "report_writer.h"
+
+#include <fmt/format.h>
+
+namespace varnel_report {
+
+namespace {
+
+// One failure with all its records, as the diagnostics show it.
+std::string failure_details(const std::string &prefix, const failure &f)
+{
+    std::string out =
+        fmt::format("{}{}: rc {} at {}:{} (error counter {})", prefix, f.step, f.rc, f.file, f.line, f.counter);
+    for (const diag_record &r : f.records)
+        out += fmt::format("\nSQLSTATE {} native {}: {}", r.sqlstate, r.native, r.message);
+    return out;
+}
+
+std::string row_details(const std::string &prefix, const readback_row &r)
+{
+    return fmt::format("{}row {}: x is <{}> with orind {} (report line {})", prefix, r.name, r.value, r.indicator,
+                       r.reportLine);
+}
+
+// A row of cells that are only text.
+std::vector<table_cell> texts(std::vector<std::string> values)
+{
+    std::vector<table_cell> row(values.size());
+    for (size_t i = 0; i < values.size(); i++)
+        row[i].text = std::move(values[i]);
+    return row;
+}
+
+std::string plural(size_t n, const char *one, const char *many)
+{
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+std::string builds_agreement(const std::vector<build_pair> &pairs)
+{
+    if (pairs.empty())
+        return "No data source has runs of both builds.";
+    size_t differing = 0;
+    for (const build_pair &p : pairs)
+        differing += p.agree() ? 0U : 1U;
+    if (differing == 0)
+        return pairs.size() == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", pairs.size());
+    return fmt::format("The builds differ in {} of {}.", differing, plural(pairs.size(), "pair", "pairs"));
+}
+
+void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
+             const std::vector<build_pair> &pairs)
+{
+    const verdict_counts c = count_verdicts(judged, baseline);
+    std::vector<summary_count> counts = {
+        {"runs", c.runs, c.runs == 1 ? "run" : "runs"}, {"cells", c.cells, c.cells == 1 ? "cell" : "cells"},
+        {"conforming", c.conforming, "conform"},        {"deviation", c.deviation, "deviate"},
+        {"not-defined", c.notDefined, "not defined"},   {"not-measured", c.notMeasured, "not measured"},
+        {"not-reached", c.notReached, "not reached"},
+    };
+    if (c.known > 0)
+        counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
+    w.summary(counts, builds_agreement(pairs));
+}
+
+void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
+{
+    table_spec t{"runs",
+                 "",
+                 {"run", "data source", "file", "end", "failures", "findings", "not measured", "driver", "DBMS",
+                  "driver manager", "build", "date", "SQL"},
+                 {}};
+    for (const assessment &a : judged) {
+        const report &run = *a.run;
+        size_t count = 0;
+        for (const finding_key &f : findings)
+            count += f.run == run.label ? 1U : 0U;
+        t.rows.push_back(texts({run.label, run.dataSource, shown_path(run.file, w.base()), run_end(run),
+                                std::to_string(failure_count(run)), std::to_string(count), a.notMeasured,
+                                driver_text(run.identity), dbms_text(run.identity), dm_text(run.identity),
+                                build_text(run.identity), date_text(run.identity), dialect_text(run)}));
+    }
+    w.table(t);
+}
+
+void legend(writer &w)
+{
+    w.legend(
+        "Each cell shows value/indicator, what varnel read back as SQL_C_BIT: 1/1 is the value 1 with the "
+        "indicator 1 (one byte), 0/2 the value 0 with the indicator 2. A failed call shows its step and "
+        "SQLSTATE: insert 07009.",
+        {
+            {verdict::conforming, false, "conforming",
+             "1/1 in the TRUE pass, 0/1 in the FALSE pass, and no call "
+             "of the cell failed"},
+            {verdict::deviation, false, "deviation",
+             "deviates from the ODBC reference (a failed call, another value or indicator, a missing or extra row)"},
+            {verdict::deviation, true, "known deviation", "a deviation that the baseline names, with its reason"},
+            {verdict::not_defined, false, "not defined", "a conversion that the ODBC reference does not define"},
+            {verdict::not_measured, false, "not measured",
+             "the run never connected, or the data source did not take varnel's SQL"},
+            {verdict::not_reached, false, "not reached", "the run ended before the cell"},
+        });
+}
+
+void matrix(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
+{
+    table_spec t{"matrix", "", {"phase", "pass", "type"}, {}};
+    for (const assessment &a : judged)
+        t.header.push_back(a.run->label);
+    for (size_t i = 0; i < matrix_rows().size(); i++) {
+        const matrix_row &row = matrix_rows()[i];
+        std::vector<table_cell> cells = texts({phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type});
+        for (const assessment &a : judged) {
+            const judgement &j = a.cells[i];
+            table_cell c{j.text, j.result, false, {}};
+            c.known = j.result == verdict::deviation && in_baseline(baseline, {a.run->label, where_of(row), j.finding});
+            if (j.source != nullptr && w.detailed()) {
+                for (const failure &f : j.source->failures)
+                    c.details.push_back(failure_details("", f));
+                for (const readback_row &r : j.source->strayRows)
+                    c.details.push_back(row_details("", r));
+            }
+            cells.push_back(std::move(c));
+        }
+        t.rows.push_back(std::move(cells));
+    }
+    w.table(t);
+}
+
+void findings_list(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
+{
+    std::vector<list_entry> entries;
+    size_t known = 0;
+    for (const finding_group &g : group_findings(judged, baseline)) {
+        if (g.known && !w.detailed()) {
+            known += g.keys.size();
+            continue;
+        }
+        list_entry e;
+        e.known = g.known;
+        if (g.unmeasured)
+            e.text = fmt::format("{}: {}: {} not measured", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
+        else if (!g.where.empty())
+            e.text = fmt::format("{}: {}: {}", g.run, g.where, g.finding);
+        else
+            e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
+        if (g.known)
+            e.text += " (known, in the baseline)";
+        if (g.cells.size() > 1 || g.unmeasured)
+            e.items = cells_by_pass(g.cells);
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty())
+        w.paragraph(known > 0 ? fmt::format("None new. {} known findings of the baseline are left out.", known)
+                              : "None.");
+    else
+        w.list("findings", entries);
+    if (!entries.empty() && known > 0)
+        w.paragraph(fmt::format("{} known findings of the baseline are left out.", known));
+}
+
+void builds(writer &w, const std::vector<build_pair> &pairs)
+{
+    if (pairs.empty()) {
+        w.paragraph("No data source has runs of both builds (labels naming x64 and x86).");
+        return;
+    }
+    for (const build_pair &pair : pairs) {
+        w.heading(3, pair.title);
+        if (!pair.identityDifferences.empty()) {
+            std::vector<list_entry> said;
+            for (const std::string &d : pair.identityDifferences)
+                said.push_back({d, false, {}});
+            w.paragraph("The builds did not reach the same driver and DBMS:");
+            w.list("", said);
+        }
+        if (pair.differences.empty()) {
+            w.paragraph(pair.identityDifferences.empty() ? "No differences." : "No differences in the cells.");
+            continue;
+        }
+        table_spec t{"", "builds", {"where", "x64", "x86"}, {}};
+        for (const build_difference &d : pair.differences)
+            t.rows.push_back(texts({d.where, d.x64, d.x86}));
+        w.table(t);
+    }
+}
+
+void other_failures(writer &w, const std::vector<report> &runs)
+{
+    for (const report &run : runs) {
+        for (const failure &f : run.setup)
+            w.preformatted(failure_details(run.label + ": ", f));
+        for (const pass &p : run.passes) {
+            const std::string prefix =
+                fmt::format("{}: {} / {}: ", run.label, phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+            for (const failure &f : p.failures)
+                w.preformatted(failure_details(prefix, f));
+            for (const readback_row &r : p.strayRows)
+                w.preformatted(row_details(prefix, r));
+        }
+        for (const auto *list : {&run.unplaced, &run.teardown}) {
+            for (const failure &f : *list)
+                w.preformatted(failure_details(run.label + ": ", f));
+        }
+    }
+}
+
+} // namespace
+
+void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
+{
+    const std::vector<assessment> judged = assess_all(runs);
+    const std::vector<finding_key> findings = findings_of(judged);
+    const std::vector<build_pair> pairs = build_pairs(judged);
+    w.heading(1, "varnel-report");
+    summary(w, judged, baseline, pairs);
+    runs_table(w, judged, findings);
+    w.heading(2, "Conversions");
+    legend(w);
+    matrix(w, judged, baseline);
+    w.heading(2, "Findings");
+    findings_list(w, judged, baseline);
+    w.heading(2, "64-bit against 32-bit");
+    builds(w, pairs);
+    if (w.detailed()) {
+        w.heading(2, "Other failures");
+        other_failures(w, runs);
+    }
+    std::vector<std::string> errors;
+    for (const report &run : runs) {
+        for (const std::string &e : run.errors)
+            errors.push_back(shown_error(run, e, w.base()));
+    }
+    if (!errors.empty())
+        w.input_errors(errors);
+}
+
+std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline)
+{
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    std::unique_ptr<writer> w = markdown_writer(here);
+    write_sections(*w, runs, baseline);
+    return w->finish();
+}
+
+std::string html(const std::vector<report> &runs, const baseline_findings &baseline,
+                 const std::filesystem::path &pageFolder)
+{
+    std::unique_ptr<writer> w = html_writer(pageFolder);
+    write_sections(*w, runs, baseline);
+    return w->finish();
+}
+
+} // namespace varnel_report

@@ -1,0 +1,524 @@
+// What varnel-report's outputs say beside the matrix: the driver, DBMS and
+// driver manager of each run from its varnel-info sidecar (the real
+// varnel-info's too), a sidecar that is none, varnel --portable's notes on
+// its SQL, the page in a real browser (summary, sticky header, legend,
+// findings grouped by cause, no path of this machine) and the JUnit XML
+// read back by a real XML parser.
+#include "report_model.h"
+#include "support/report_run.h"
+#include "support/scripted_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <regex>
+
+namespace varnel_test {
+namespace {
+
+using varnel_report::verdict;
+
+nlohmann::json sidecar(const std::string &build, const std::string &driver, const std::string &driverVer,
+                       const std::string &dbmsVer)
+{
+    return {{"dsn", "dorvane_test"},
+            {"build", build},
+            {"varnel_version", "0.1.0"},
+            {"date", "2026-12-22T06:16:18Z"},
+            {"host", "vm"},
+            {"dm_ver", "03.52.0002.0003"},
+            {"driver_name", driver},
+            {"driver_ver", driverVer},
+            {"driver_odbc_ver", "03.00"},
+            {"dbms_name", "scripted"},
+            {"dbms_ver", dbmsVer},
+            {"identifier_quote_char", "`"}};
+}
+
+// A real report of the scripted driver, made in a folder of the test's own:
+// ctest runs the tests side by side.
+std::string scripted_report()
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("outputs_report_") + test->test_suite_name() + "_" + test->name();
+    for (char &c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    scripted_result made = run_scripted(name, nlohmann::json::array());
+    expect_clean_exit(made.run);
+    return made.run.out;
+}
+
+// The row of the runs table that starts with "| LABEL |".
+std::string runs_row(const std::string &out, const std::string &label)
+{
+    const size_t at = out.find("\n| " + label + " |");
+    return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// "| a | b |": the columns as the terminal's table writes them.
+std::string fmt_row(const std::vector<std::string> &columns)
+{
+    std::string row = "|";
+    for (const std::string &c : columns)
+        row += " " + c + " |";
+    return row;
+}
+
+struct sidecar_case {
+    const char *label;
+    const char *reportName;  // the report's file in the test's folder
+    const char *sidecarName; // its sidecar's, "" for none
+    bool explicitInfo;       // given with --info rather than found
+    std::string row;         // the runs table's columns after "not measured"
+};
+
+std::ostream &operator<<(std::ostream &out, const sidecar_case &c)
+{
+    return out << c.label;
+}
+
+class SidecarInTheRunsTable : public testing::TestWithParam<sidecar_case> {};
+
+TEST_P(SidecarInTheRunsTable, OfEveryOutput)
+{
+    const sidecar_case &c = GetParam();
+    std::filesystem::path dir = make_test_dir(std::string("outputs_sidecar_") + c.label);
+    write_text(dir / c.reportName, scripted_report());
+    if (*c.sidecarName != '\0')
+        write_text(dir / c.sidecarName, sidecar("x64", "libvarnel_scripted_driver.so", "01.00.0000", "7.1").dump(2));
+    std::vector<std::string> args = {std::string("s-x64=") + (dir / c.reportName).string(), "--json",
+                                     (dir / "report.json").string()};
+    if (c.explicitInfo)
+        args.insert(args.end(), {"--info", std::string("s-x64=") + (dir / c.sidecarName).string()});
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("| not measured | driver | DBMS | driver manager | build | date | SQL |"), std::string::npos)
+        << run.out;
+    const std::string row = runs_row(run.out, "s-x64");
+    EXPECT_TRUE(row.ends_with(c.row)) << row;
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    const nlohmann::json &info = json["runs"][0]["info"];
+    if (*c.sidecarName == '\0') {
+        EXPECT_TRUE(info.is_null()) << info;
+        return;
+    }
+    EXPECT_EQ(info["driver"], "libvarnel_scripted_driver.so 01.00.0000");
+    EXPECT_EQ(info["driver_name"], "libvarnel_scripted_driver.so");
+    EXPECT_EQ(info["dbms"], "scripted 7.1");
+    EXPECT_EQ(info["driver_manager"], "03.52.0002.0003");
+    const std::string shown = info["file"];
+    EXPECT_TRUE(shown.ends_with(std::string("/") + c.sidecarName) && !shown.starts_with("/")) << shown;
+}
+
+const std::string WITH_SIDECAR =
+    "| libvarnel_scripted_driver.so 01.00.0000 | scripted 7.1 | 03.52.0002.0003 | x64 | 2026-12-22T06:16:18Z |  |";
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, SidecarInTheRunsTable,
+    testing::Values(sidecar_case{"beside_the_txt", "run.txt", "run.info.json", false, WITH_SIDECAR},
+                    sidecar_case{"beside_any_file", "run.log", "run.log.info.json", false, WITH_SIDECAR},
+                    sidecar_case{"given_with_info", "run.txt", "elsewhere.json", true, WITH_SIDECAR},
+                    sidecar_case{"none", "run.txt", "", false, "| – | – | – | – | – |  |"}),
+    [](const testing::TestParamInfo<sidecar_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// The JSON names the sidecar relative to the current directory: run there.
+TEST(Report, FileNamesAreRelativeToTheCurrentDirectory)
+{
+    std::filesystem::path dir = make_test_dir("outputs_relative");
+    write_text(dir / "run.txt", scripted_report());
+    write_text(dir / "run.info.json", sidecar("x64", "a.so", "1", "1").dump());
+    run_result run = run_program({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" s-x64=\"$1/run.txt\" --json report.json",
+                                  report_binary(), dir.string()},
+                                 {{"PATH", "/usr/bin:/bin"}});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("| s-x64 | dorvane_test | run.txt |"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(dir.string()), std::string::npos) << "an absolute path is shown";
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    EXPECT_EQ(json["runs"][0]["file"], "run.txt");
+    EXPECT_EQ(json["runs"][0]["info"]["file"], "run.info.json");
+}
+
+// Two builds of one data source whose sidecars name other drivers: the
+// comparison says so, though every cell agrees.
+TEST(Report, BuildsThatReachedOtherDriversAreNamed)
+{
+    std::filesystem::path dir = make_test_dir("outputs_other_drivers");
+    const std::string report = scripted_report();
+    for (const char *build : {"x64", "x86"}) {
+        write_text(dir / (std::string("s-") + build + ".txt"), report);
+        write_text(dir / (std::string("s-") + build + ".info.json"),
+                   sidecar(build, build == std::string("x64") ? "liba.so" : "libb.so", "1.0",
+                           build == std::string("x64") ? "7.1" : "7.2")
+                       .dump(2));
+    }
+    run_result run = run_report({"s-x64=" + (dir / "s-x64.txt").string(), "s-x86=" + (dir / "s-x86.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("### s-x64 against s-x86 (dorvane_test)\n\nThe builds did not reach the same driver and "
+                           "DBMS:\n\n- driver: liba.so 1.0 (s-x64) against libb.so 1.0 (s-x86)\n"
+                           "- DBMS: scripted 7.1 (s-x64) against scripted 7.2 (s-x86)\n\nNo differences in the cells."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("The builds differ in 1 of 1 pair."), std::string::npos) << run.out;
+
+    // The same drivers: the builds agree.
+    write_text(dir / "s-x86.info.json", sidecar("x86", "liba.so", "1.0", "7.1").dump(2));
+    run_result same = run_report({"s-x64=" + (dir / "s-x64.txt").string(), "s-x86=" + (dir / "s-x86.txt").string()});
+    EXPECT_NE(same.out.find("(dorvane_test)\n\nNo differences.\n"), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("The builds agree."), std::string::npos) << same.out;
+}
+
+// The sidecar the real varnel-info writes against the SQLite data source,
+// beside a real report of the same data source.
+TEST(Report, ReadsTheSidecarOfTheRealVarnelInfo)
+{
+    std::filesystem::path dir = make_test_dir("outputs_real_info");
+    auto env = write_odbc_config(dir, {sqlite_source(dir)});
+    run_result report = run_program({varnel_binary()}, env);
+    expect_clean_exit(report);
+    run_result info = run_program({VARNEL_INFO_BINARY}, env);
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    write_text(dir / "sqlite-x64.txt", report.out);
+    write_text(dir / "sqlite-x64.info.json", info.out);
+    nlohmann::json said = nlohmann::json::parse(info.out);
+
+    run_result run = run_report({"sqlite-x64=" + (dir / "sqlite-x64.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string build = sizeof(void *) == 8 ? "x64" : "x86";
+    EXPECT_EQ(said["driver_name"], std::filesystem::path(SQLITE_DRIVER).filename().string().substr(3))
+        << "the driver names its own file without the lib prefix";
+    EXPECT_TRUE(
+        runs_row(run.out, "sqlite-x64")
+            .ends_with(fmt_row({said["driver_name"].get<std::string>() + " " + said["driver_ver"].get<std::string>(),
+                                "SQLite " + said["dbms_ver"].get<std::string>(), said["dm_ver"].get<std::string>(),
+                                build, said["date"].get<std::string>(), ""})))
+        << run.out;
+}
+
+struct bad_sidecar {
+    const char *label;
+    std::string content;
+    std::string error; // stderr after "FILE"
+};
+
+std::ostream &operator<<(std::ostream &out, const bad_sidecar &c)
+{
+    return out << c.label;
+}
+
+class BadSidecar : public testing::TestWithParam<bad_sidecar> {};
+
+// Like a bad baseline: named with where it goes wrong, exit status 2, and
+// nothing on standard output.
+TEST_P(BadSidecar, IsAnInputErrorNamedWithItsPosition)
+{
+    const bad_sidecar &c = GetParam();
+    std::filesystem::path dir = make_test_dir(std::string("outputs_bad_sidecar_") + c.label);
+    write_text(dir / "run.txt", scripted_report());
+    write_text(dir / "run.info.json", c.content);
+    run_result run = run_report({"s-x64=" + (dir / "run.txt").string()});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, (dir / "run.info.json").string() + c.error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, BadSidecar,
+    testing::Values(
+        bad_sidecar{"cut_short", "{\n  \"dsn\": \"x\",\n  \"build\"",
+                    ":3:10: not JSON: syntax error while parsing object separator - unexpected end of input; "
+                    "expected ':'"},
+        bad_sidecar{"not_an_object", "[1, 2]", ": not a varnel-info sidecar: want a JSON object"},
+        bad_sidecar{"a_number_for_text", R"({"driver_name": 3})",
+                    ": not a varnel-info sidecar: \"driver_name\" is neither text nor null"},
+        bad_sidecar{"another_program_s", R"({"name": "x"})", ": not a varnel-info sidecar: no \"driver_name\""}),
+    [](const testing::TestParamInfo<bad_sidecar> &paramInfo) { return std::string(paramInfo.param.label); });
+
+TEST(Report, InfoForALabelNoReportHasIsAUsageError)
+{
+    run_result run = run_report({"a=/dev/null", "--info", "b=/dev/null"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err,
+              "varnel-report: --info b=/dev/null: no report is labelled b\nrun varnel-report --help for usage\n");
+}
+
+// varnel --portable's notes on the SQL it sends, after "connecting to": kept
+// as they are and shown in the runs table; they bind no failure.
+TEST(Report, PortableSqlNotesAreKeptAndShown)
+{
+    std::filesystem::path dir = make_test_dir("outputs_portable");
+    std::string report = scripted_report();
+    const size_t afterConnecting = report.find('\n') + 1;
+    report.insert(afterConnecting, "portable SQL: identifiers in double quotes\nportable SQL: boolean as smallint\n");
+    write_text(dir / "run.txt", report);
+    run_result run = run_report({"s-x64=" + (dir / "run.txt").string(), "--json", (dir / "report.json").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(
+        runs_row(run.out, "s-x64").ends_with("| – | portable: identifiers in double quotes; boolean as smallint |"))
+        << run.out;
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    EXPECT_EQ(json["runs"][0]["sql_dialect"], nlohmann::json::array({"portable SQL: identifiers in double quotes",
+                                                                     "portable SQL: boolean as smallint"}));
+    varnel_report::report parsed = varnel_report::parse_report("s", "run.txt", report);
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    for (const auto &[at, j] : judgements(parsed))
+        EXPECT_TRUE(j.result == verdict::conforming) << at << ": " << j.text;
+}
+
+size_t count_of(const std::string &text, const std::string &needle)
+{
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+// The expected reports of SQLite, MariaDB and PostgreSQL in a folder of
+// their own, SQLite's with a sidecar.
+std::vector<std::string> expected_reports(const std::filesystem::path &folder)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> inputs;
+    for (const char *name : {"sqlite", "mariadb", "postgresql"}) {
+        const std::filesystem::path file = folder / (std::string(name) + "-x64.txt");
+        write_text(file, read_text(expected_dir() / (std::string(name) + ".txt")));
+        inputs.push_back(std::string(name) + "-x64=" + file.string());
+    }
+    write_text(folder / "sqlite-x64.info.json", sidecar("x64", "sqlite3odbc.so", "0.9998", "3.39.3").dump(2));
+    return inputs;
+}
+
+// What a person sees of the page in Debian's chromium. A script added to a
+// copy of the page scrolls into the matrix and writes down where its
+// header row stands and how it is positioned.
+TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
+{
+    const char *chromium = "/usr/bin/chromium";
+    if (access(chromium, X_OK) != 0) {
+        const char *required = std::getenv("VARNEL_REQUIRE_BROWSER");
+        if (required != nullptr && std::string(required) == "1")
+            FAIL() << "no chromium";
+        GTEST_SKIP() << "no chromium";
+    }
+    std::filesystem::path dir = make_test_dir("outputs_page");
+    std::vector<std::string> args = expected_reports(dir / "reports");
+    std::filesystem::create_directories(dir / "page");
+    const std::string page = (dir / "page" / "report.html").string();
+    args.insert(args.end(), {"--html", page});
+    run_result made = run_report(args);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+
+    std::string probe = read_text(page);
+    probe.insert(probe.rfind("</body>"), R"(<script>
+var th = document.querySelector("#matrix thead th");
+document.querySelectorAll("#matrix tbody tr")[40].scrollIntoView();
+var p = document.createElement("pre");
+p.id = "probe";
+p.textContent = JSON.stringify({position: getComputedStyle(th).position, top: th.getBoundingClientRect().top,
+                                scrolled: window.scrollY});
+document.body.appendChild(p);
+</script>)");
+    write_text(dir / "page" / "probe.html", probe);
+
+    std::vector<std::string> browser = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--window-size=1200,700",
+                                        "--user-data-dir=" + (dir / "profile").string(),
+                                        "--dump-dom",
+                                        "file://" + (dir / "page" / "probe.html").string()};
+    if (geteuid() == 0)
+        browser.insert(browser.begin() + 1, "--no-sandbox");
+    run_result dom = run_program(browser, {{"PATH", "/usr/bin:/bin"}, {"HOME", dir.string()}});
+    ASSERT_EQ(dom.exitStatus, 0) << dom.err;
+    const std::string &html = dom.out;
+
+    // The header row is sticky and, scrolled into the matrix, at the top.
+    static const std::regex probed(R"re(<pre id="probe">([^<]*)</pre>)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, probed)) << html;
+    std::string said = m[1];
+    for (auto [entity, text] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+        for (size_t at = said.find(entity); at != std::string::npos; at = said.find(entity))
+            said.replace(at, std::string(entity).size(), text);
+    }
+    nlohmann::json header = nlohmann::json::parse(said);
+    EXPECT_EQ(header["position"], "sticky");
+    EXPECT_GT(header["scrolled"].get<double>(), 300.0) << "the page did not scroll";
+    EXPECT_NEAR(header["top"].get<double>(), 0.0, 1.0) << "the header row scrolled away";
+
+    // The summary's numbers add up to the cells, and the cells to the matrix.
+    std::map<std::string, size_t> counts;
+    static const std::regex count(R"re(data-count="([a-z-]+)">(\d+)</span>)re");
+    for (std::sregex_iterator it(html.begin(), html.end(), count), end; it != end; ++it)
+        counts[(*it)[1]] = std::stoul((*it)[2]);
+    EXPECT_EQ(counts["runs"], 3U);
+    EXPECT_EQ(counts["cells"], 3U * varnel_report::matrix_rows().size());
+    EXPECT_EQ(counts["conforming"] + counts["deviation"] + counts["not-defined"] + counts["not-measured"] +
+                  counts["not-reached"],
+              counts["cells"]);
+    std::string matrix = html.substr(html.find("<table id=\"matrix\">"));
+    matrix.resize(matrix.find("</table>"));
+    for (const char *v : {"conforming", "deviation", "not-defined", "not-measured", "not-reached"})
+        EXPECT_EQ(count_of(matrix, std::string("<td class=\"") + v + "\">"), counts[v]) << v;
+    EXPECT_EQ(counts["deviation"], 4U);
+    EXPECT_NE(html.find("No data source has runs of both builds."), std::string::npos);
+
+    // The runs table names SQLite's driver from its sidecar, each file
+    // relative to the page's folder, and no path of this machine shows.
+    EXPECT_NE(html.find("<td>../reports/sqlite-x64.txt</td><td>complete</td><td>3</td><td>2</td><td></td>"
+                        "<td>sqlite3odbc.so 0.9998</td><td>scripted 3.39.3</td><td>03.52.0002.0003</td>"
+                        "<td>x64</td><td>2026-12-22T06:16:18Z</td>"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find(dir.string()), std::string::npos);
+    EXPECT_EQ(html.find(source_dir().string()), std::string::npos);
+    EXPECT_EQ(html.find("/work/"), std::string::npos);
+
+    // A swatch for every verdict and the known deviation; "1/1" explained.
+    std::string legend = html.substr(html.find("<div id=\"legend\">"));
+    legend.resize(legend.find("</div>"));
+    EXPECT_EQ(count_of(legend, "<span class=\"swatch "), 6U);
+    EXPECT_NE(legend.find("1/1 is the value 1 with the indicator 1"), std::string::npos) << legend;
+
+    // PostgreSQL's one cause is one entry holding its 27 cells; SQLite's
+    // two cells of insert 07009 are one entry too.
+    std::string findings = html.substr(html.find("<ul id=\"findings\">"));
+    findings.resize(findings.find("</ul>\n"));
+    EXPECT_NE(findings.find("<li><details class=\"group\"><summary>postgresql-x64: SQL not accepted: 42601 ERROR: "
+                            "syntax error at or near \"`\";\nError while executing the query: 27 cells not measured"
+                            "</summary><ul><li>C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT,"),
+              std::string::npos)
+        << findings;
+    EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells</summary><ul><li>C type as SQL_BIT / TRUE: "
+                            "SQL_C_NUMERIC</li><li>C type as SQL_BIT / FALSE: SQL_C_NUMERIC</li></ul>"),
+              std::string::npos)
+        << findings;
+    EXPECT_EQ(count_of(findings, "<li"), 3U + 3U + 4U + 1U) << findings;
+}
+
+// The Markdown groups the findings as the page does.
+TEST(Report, TheTerminalGroupsFindingsByCause)
+{
+    std::filesystem::path dir = make_test_dir("outputs_grouped");
+    run_result run = run_report(expected_reports(dir));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("\n- postgresql-x64: SQL not accepted: 42601 ERROR: syntax error at or near \"`\"; "
+                           "Error while executing the query: 27 cells not measured\n"
+                           "  - C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT, SQL_C_SHORT, SQL_C_LONG, "
+                           "SQL_C_SBIGINT, SQL_C_FLOAT, SQL_C_DOUBLE, SQL_C_NUMERIC, SQL_C_DEFAULT, SQL_C_CHAR\n"
+                           "  - C type as SQL_BIT / FALSE: SQL_C_BIT,"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n  - SQL_C_BIT as SQL type / TRUE: SQL_BIT, SQL_TINYINT, SQL_SMALLINT, SQL_LONG, "
+                           "SQL_BIGINT, SQL_FLOAT, SQL_DOUBLE\n- postgresql-x64: run: ended by the error budget\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(count_of(run.out, "insert 42601\n"), 0U) << "a line per cell";
+}
+
+std::string xpath(const std::string &file, const std::string &expression)
+{
+    run_result run = run_program({"/usr/bin/xmllint", "--xpath", expression, file}, {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(run.exitStatus, 0) << expression << ": " << run.err;
+    if (run.out.ends_with('\n'))
+        run.out.pop_back();
+    return run.out;
+}
+
+// JUnit XML, read back with libxml2's xmllint: a suite per run, a case per
+// cell, each deviation a failure and every other verdict but conforming a
+// skip, counted against the judge's own matrix.
+TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
+{
+    std::filesystem::path dir = make_test_dir("outputs_junit");
+    std::vector<std::string> args = expected_reports(dir);
+    // A driver message with markup characters, a control character and a
+    // byte that is no UTF-8, in a deviation of the scripted driver.
+    scripted_result made = run_scripted(
+        "outputs_junit_scripted",
+        nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "HY004"}, {"message", "bad type"}}}))}));
+    expect_clean_exit(made.run);
+    const size_t message = made.run.out.find("bad type");
+    ASSERT_NE(message, std::string::npos) << made.run.out;
+    made.run.out.replace(message, 8, "bad <type> & \"x\" 'y' \x01 \xe9");
+    write_text(dir / "scripted-x64.txt", made.run.out);
+    args.push_back("scripted-x64=" + (dir / "scripted-x64.txt").string());
+    // One of SQLite's two deviations is known, with its reason.
+    const std::string reason = "SQLite's driver binds no SQL_C_NUMERIC";
+    nlohmann::json baseline = {{"deviations",
+                                {{{"run", "sqlite-x64"},
+                                  {"where", "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"},
+                                  {"finding", "insert 07009"},
+                                  {"reason", reason}}}}};
+    write_text(dir / "baseline.json", baseline.dump(2));
+    const std::string file = (dir / "junit.xml").string();
+    args.insert(args.end(), {"--junit", file, "--baseline", (dir / "baseline.json").string()});
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    run_result wellFormed = run_program({"/usr/bin/xmllint", "--noout", file}, {{"PATH", "/usr/bin:/bin"}});
+    ASSERT_EQ(wellFormed.exitStatus, 0) << wellFormed.err;
+
+    size_t cases = 0;
+    size_t failures = 0;
+    size_t skipped = 0;
+    for (const char *name : {"sqlite-x64", "mariadb-x64", "postgresql-x64", "scripted-x64"}) {
+        const std::string text =
+            name == std::string("scripted-x64") ? made.run.out : read_text(dir / (std::string(name) + ".txt"));
+        const varnel_report::report parsed = varnel_report::parse_report(name, "r.txt", text);
+        const varnel_report::assessment judged = varnel_report::assess(parsed);
+        size_t fails = 0;
+        size_t skips = 0;
+        for (const varnel_report::judgement &j : judged.cells) {
+            fails += j.result == verdict::deviation ? 1U : 0U;
+            skips += j.result != verdict::deviation && j.result != verdict::conforming ? 1U : 0U;
+        }
+        if (name == std::string("sqlite-x64")) {
+            fails--;
+            skips++;
+        }
+        const std::string suite = std::string("//testsuite[@name='") + name + "']";
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase)"), std::to_string(judged.cells.size())) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/failure)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/skipped)"), std::to_string(skips)) << name;
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@failures)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@skipped)"), std::to_string(skips)) << name;
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@tests)"), std::to_string(judged.cells.size())) << name;
+        cases += judged.cells.size();
+        failures += fails;
+        skipped += skips;
+    }
+    EXPECT_EQ(xpath(file, "count(//testsuite)"), "4");
+    EXPECT_EQ(xpath(file, "string(/testsuites/@tests)"), std::to_string(cases));
+    EXPECT_EQ(xpath(file, "string(/testsuites/@failures)"), std::to_string(failures));
+    EXPECT_EQ(xpath(file, "string(/testsuites/@skipped)"), std::to_string(skipped));
+    EXPECT_EQ(failures, 1U + 2U + 1U);
+    EXPECT_EQ(skipped, 1U + 27U + 19U);
+
+    const std::string sqlite = "//testsuite[@name='sqlite-x64']/testcase[@name='C type as SQL_BIT / ";
+    EXPECT_EQ(xpath(file, "string(" + sqlite + "TRUE / SQL_C_NUMERIC']/skipped/@message)"),
+              "known deviation, in the baseline: " + reason + " (insert 07009)");
+    EXPECT_EQ(xpath(file, "string(" + sqlite + "FALSE / SQL_C_NUMERIC']/failure/@message)"), "insert 07009");
+    const std::string pg = "//testsuite[@name='postgresql-x64']/testcase[@name='";
+    EXPECT_EQ(xpath(file, "string(" + pg + "C type as SQL_BIT / TRUE / SQL_C_BIT']/skipped/@message)"),
+              "not measured: SQL not accepted (insert 42601)");
+    EXPECT_EQ(xpath(file, "string(" + pg + "SQL_C_BIT as SQL type / FALSE / SQL_BIT']/skipped/@message)"),
+              "not reached");
+    const std::string tinyint =
+        "//testsuite[@name='scripted-x64']/testcase[@name='SQL_C_BIT as SQL type / TRUE / SQL_TINYINT']/failure";
+    EXPECT_EQ(xpath(file, "string(" + tinyint + "/@message)"), "create or bind HY004; 1/1");
+    EXPECT_NE(xpath(file, "string(" + tinyint + ")").find("bad <type> & \"x\" 'y' \\x01 \\xE9"), std::string::npos)
+        << xpath(file, "string(" + tinyint + ")");
+}
+
+} // namespace
+} // namespace varnel_test
