@@ -252,16 +252,20 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
     std::filesystem::path dir = make_test_dir("outputs_portable");
     std::string report = scripted_report();
     const size_t afterConnecting = report.find('\n') + 1;
-    report.insert(afterConnecting, "portable SQL: identifiers in double quotes\nportable SQL: boolean as smallint\n");
+    report.insert(afterConnecting, "portable SQL: SQL_REAL refused: TYPE_NAME is empty\nportable SQL: quote \"\n"
+                                   "portable SQL: SQL_BIT as boolean\nportable SQL: SQL_TINYINT as smallint\n"
+                                   "portable SQL: SQL_REAL keeps real\nportable SQL: w as varchar(20)\n");
     write_text(dir / "run.txt", report);
     run_result run = run_report({"s-x64=" + (dir / "run.txt").string(), "--json", (dir / "report.json").string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(
-        runs_row(run.out, "s-x64").ends_with("| – | portable: identifiers in double quotes; boolean as smallint |"))
+    EXPECT_TRUE(runs_row(run.out, "s-x64")
+                    .ends_with("| – | portable: quote \"; 2 driver types; fixed: SQL_REAL; refused: SQL_REAL |"))
         << run.out;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
-    EXPECT_EQ(json["runs"][0]["sql_dialect"], nlohmann::json::array({"portable SQL: identifiers in double quotes",
-                                                                     "portable SQL: boolean as smallint"}));
+    EXPECT_EQ(json["runs"][0]["sql_dialect"],
+              nlohmann::json::array({"portable SQL: SQL_REAL refused: TYPE_NAME is empty", "portable SQL: quote \"",
+                                     "portable SQL: SQL_BIT as boolean", "portable SQL: SQL_TINYINT as smallint",
+                                     "portable SQL: SQL_REAL keeps real", "portable SQL: w as varchar(20)"}));
     varnel_report::report parsed = varnel_report::parse_report("s", "run.txt", report);
     EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     for (const auto &[at, j] : judgements(parsed))

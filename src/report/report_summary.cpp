@@ -28,17 +28,43 @@ constexpr const char PORTABLE_SQL[] = "portable SQL: ";
 
 } // namespace
 
+// The notes of a portable run, short enough for a table cell: the quote,
+// how many column types the driver named, which types kept their fixed
+// names and which answers were refused. The notes themselves stand whole
+// in the JSON; a note of another form is shown as it is.
 std::string dialect_text(const report &run)
 {
     if (run.sqlDialect.empty())
         return {};
-    std::vector<std::string> notes;
+    std::vector<std::string> parts;
+    std::vector<std::string> fixed;
+    std::vector<std::string> refused;
+    std::vector<std::string> others;
+    int driverTypes = 0;
     for (const std::string &line : run.sqlDialect) {
-        std::string note = line.substr(std::min(line.size(), sizeof PORTABLE_SQL - 1));
-        if (!note.empty())
-            notes.push_back(note);
+        const std::string note = line.substr(std::min(line.size(), sizeof PORTABLE_SQL - 1));
+        const size_t blank = note.find(' ');
+        const std::string what = note.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? std::string() : note.substr(blank + 1);
+        if (what == "quote" && rest.find("refused:") != 0)
+            parts.insert(parts.begin(), note);
+        else if (rest.starts_with("refused: "))
+            refused.push_back(what);
+        else if (rest.starts_with("as ") && what != "w")
+            driverTypes++;
+        else if (rest.starts_with("keeps ") && what != "w")
+            fixed.push_back(what);
+        else if (what != "w" && !note.empty())
+            others.push_back(note);
     }
-    return notes.empty() ? "portable" : fmt::format("portable: {}", fmt::join(notes, "; "));
+    if (driverTypes > 0)
+        parts.push_back(fmt::format("{} driver type{}", driverTypes, driverTypes == 1 ? "" : "s"));
+    if (!fixed.empty())
+        parts.push_back(fmt::format("fixed: {}", fmt::join(fixed, ", ")));
+    if (!refused.empty())
+        parts.push_back(fmt::format("refused: {}", fmt::join(refused, ", ")));
+    parts.insert(parts.end(), others.begin(), others.end());
+    return parts.empty() ? "portable" : fmt::format("portable: {}", fmt::join(parts, "; "));
 }
 
 std::string shown_path(const std::string &path, const std::filesystem::path &base)
