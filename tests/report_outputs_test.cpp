@@ -252,7 +252,7 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
     std::filesystem::path dir = make_test_dir("outputs_portable");
     std::string report = scripted_report();
     const size_t afterConnecting = report.find('\n') + 1;
-    report.insert(afterConnecting, "portable SQL: SQL_REAL refused: TYPE_NAME is empty\nportable SQL: quote \"\n"
+    report.insert(afterConnecting, "portable SQL: SQL_REAL refused: TYPE_NAME is empty\nportable SQL: quote as \"\n"
                                    "portable SQL: SQL_BIT as boolean\nportable SQL: SQL_TINYINT as smallint\n"
                                    "portable SQL: SQL_REAL keeps real\nportable SQL: w as varchar(20)\n");
     write_text(dir / "run.txt", report);
@@ -263,13 +263,37 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
         << run.out;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     EXPECT_EQ(json["runs"][0]["sql_dialect"],
-              nlohmann::json::array({"portable SQL: SQL_REAL refused: TYPE_NAME is empty", "portable SQL: quote \"",
+              nlohmann::json::array({"portable SQL: SQL_REAL refused: TYPE_NAME is empty", "portable SQL: quote as \"",
                                      "portable SQL: SQL_BIT as boolean", "portable SQL: SQL_TINYINT as smallint",
                                      "portable SQL: SQL_REAL keeps real", "portable SQL: w as varchar(20)"}));
     varnel_report::report parsed = varnel_report::parse_report("s", "run.txt", report);
     EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     for (const auto &[at, j] : judgements(parsed))
         EXPECT_TRUE(j.result == verdict::conforming) << at << ": " << j.text;
+}
+
+// Default and portable runs of one data source in both builds: each run is
+// laid beside the run its label names in the other build, never beside a
+// run of the other kind of SQL.
+TEST(Report, BuildsPairByTheirLabels)
+{
+    std::filesystem::path dir = make_test_dir("outputs_build_pairs");
+    std::string report = scripted_report();
+    write_text(dir / "default.txt", report);
+    report.insert(report.find('\n') + 1, "portable SQL: quote as \"\n");
+    write_text(dir / "portable.txt", report);
+    run_result run = run_report({"s-x64=" + (dir / "default.txt").string(), "s-x86=" + (dir / "default.txt").string(),
+                                 "s-portable-x64=" + (dir / "portable.txt").string(),
+                                 "s-portable-x86=" + (dir / "portable.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> headings;
+    for (const std::string &line : split_lines(run.out)) {
+        if (line.starts_with("### "))
+            headings.push_back(line);
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"### s-x64 against s-x86 (dorvane_test)",
+                                                  "### s-portable-x64 against s-portable-x86 (dorvane_test)"}))
+        << run.out;
 }
 
 size_t count_of(const std::string &text, const std::string &needle)

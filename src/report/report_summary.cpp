@@ -46,7 +46,9 @@ std::string dialect_text(const report &run)
         const size_t blank = note.find(' ');
         const std::string what = note.substr(0, blank);
         const std::string rest = blank == std::string::npos ? std::string() : note.substr(blank + 1);
-        if (what == "quote" && rest.find("refused:") != 0)
+        if (what == "quote" && rest.starts_with("as "))
+            parts.insert(parts.begin(), "quote " + rest.substr(3));
+        else if (what == "quote" && !rest.starts_with("refused: "))
             parts.insert(parts.begin(), note);
         else if (rest.starts_with("refused: "))
             refused.push_back(what);
@@ -292,6 +294,31 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
     return findings_of(assess_all(runs));
 }
 
+// The label with its build's name turned into the other's: the label of
+// the same run in the other build, when the labels follow one scheme.
+std::string other_build_label(std::string label)
+{
+    const size_t at = label.rfind("x64");
+    if (at != std::string::npos)
+        label.replace(at, 3, "x86");
+    return label;
+}
+
+// Whether b is the 32-bit run to lay beside the 64-bit run a: the label
+// that names a's in the other build, or else, when no label does, a run of
+// the same data source that sent the same kind of SQL (portable or not).
+bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
+{
+    if (build_of(b.run->label) != "x86")
+        return false;
+    const std::string mate = other_build_label(a.run->label);
+    const bool mateExists =
+        std::any_of(judged.begin(), judged.end(), [&](const assessment &c) { return c.run->label == mate; });
+    if (mateExists)
+        return b.run->label == mate;
+    return b.run->dataSource == a.run->dataSource && b.run->sqlDialect.empty() == a.run->sqlDialect.empty();
+}
+
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
 {
     std::vector<build_pair> pairs;
@@ -299,7 +326,7 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
         if (build_of(a.run->label) != "x64")
             continue;
         for (const assessment &b : judged) {
-            if (build_of(b.run->label) != "x86" || b.run->dataSource != a.run->dataSource)
+            if (!pairs_with(a, b, judged))
                 continue;
             build_pair pair{fmt::format("{} against {} ({})", a.run->label, b.run->label, a.run->dataSource), {}, {}};
             for (size_t i = 0; i < a.cells.size(); i++) {
