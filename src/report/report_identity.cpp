@@ -6,6 +6,21 @@
 
 namespace varnel_report {
 
+const identity_key IDENTITY_KEYS[12] = {
+    {"dsn", &run_identity::dsn},
+    {"build", &run_identity::build},
+    {"varnel_version", &run_identity::varnelVersion},
+    {"date", &run_identity::date},
+    {"host", &run_identity::host},
+    {"dm_ver", &run_identity::dmVer},
+    {"driver_name", &run_identity::driverName},
+    {"driver_ver", &run_identity::driverVer},
+    {"driver_odbc_ver", &run_identity::driverOdbcVer},
+    {"dbms_name", &run_identity::dbmsName},
+    {"dbms_ver", &run_identity::dbmsVer},
+    {"identifier_quote_char", &run_identity::identifierQuoteChar},
+};
+
 namespace {
 
 const char NONE[] = "–";
@@ -80,23 +95,9 @@ bool parse_identity(const std::string &file, const std::string &text, run_identi
     run_identity id;
     id.known = true;
     id.file = file;
-    const std::pair<const char *, info_value *> KEYS[] = {
-        {"dsn", &id.dsn},
-        {"build", &id.build},
-        {"varnel_version", &id.varnelVersion},
-        {"date", &id.date},
-        {"host", &id.host},
-        {"dm_ver", &id.dmVer},
-        {"driver_name", &id.driverName},
-        {"driver_ver", &id.driverVer},
-        {"driver_odbc_ver", &id.driverOdbcVer},
-        {"dbms_name", &id.dbmsName},
-        {"dbms_ver", &id.dbmsVer},
-        {"identifier_quote_char", &id.identifierQuoteChar},
-    };
     std::string why;
-    for (const auto &[key, value] : KEYS) {
-        if (!read_value(json, key, value, &why)) {
+    for (const auto &[key, field] : IDENTITY_KEYS) {
+        if (!read_value(json, key, &(id.*field), &why)) {
             *error = fmt::format("{}: not a varnel-info sidecar: {}", file, why);
             return false;
         }

@@ -30,4 +30,12 @@ std::string date_text(const run_identity &id);   // "2026-12-22T06:16:18Z"
 // sidecar lacks the key.
 std::string value_text(const info_value &v);
 
+// The keys of varnel-info's object and the fields of run_identity that hold
+// them, in the order varnel-info writes them.
+struct identity_key {
+    const char *key;
+    info_value run_identity::*field;
+};
+extern const identity_key IDENTITY_KEYS[12];
+
 } // namespace varnel_report

@@ -122,24 +122,11 @@ nlohmann::json identity_json(const run_identity &id, const std::filesystem::path
     out["driver"] = text(driver_text(id));
     out["dbms"] = text(dbms_text(id));
     out["driver_manager"] = text(dm_text(id));
-    const std::pair<const char *, const info_value *> KEYS[] = {
-        {"dsn", &id.dsn},
-        {"build", &id.build},
-        {"varnel_version", &id.varnelVersion},
-        {"date", &id.date},
-        {"host", &id.host},
-        {"dm_ver", &id.dmVer},
-        {"driver_name", &id.driverName},
-        {"driver_ver", &id.driverVer},
-        {"driver_odbc_ver", &id.driverOdbcVer},
-        {"dbms_name", &id.dbmsName},
-        {"dbms_ver", &id.dbmsVer},
-        {"identifier_quote_char", &id.identifierQuoteChar},
-    };
-    for (const auto &[key, value] : KEYS) {
-        out[key] = value_json(*value);
-        if (value->refused)
-            out[std::string(key) + "_sqlstate"] = value->sqlstate.empty() ? nlohmann::json() : text(value->sqlstate);
+    for (const auto &[key, field] : IDENTITY_KEYS) {
+        const info_value &value = id.*field;
+        out[key] = value_json(value);
+        if (value.refused)
+            out[std::string(key) + "_sqlstate"] = value.sqlstate.empty() ? nlohmann::json() : text(value.sqlstate);
     }
     return out;
 }
