@@ -1,7 +1,7 @@
 // varnel-report's judge on reports of real runs against the scripted
 // driver: each fault's cells and findings as a person would name them, and
 // whether --check lets the run pass.
-#include "report_model.h"
+#include "reading/model.h"
 #include "support/report_run.h"
 #include "support/scripted_run.h"
 

@@ -4,7 +4,7 @@
 // its SQL, the page in a real browser (summary, sticky header, legend,
 // findings grouped by cause, no path of this machine) and the JUnit XML
 // read back by a real XML parser.
-#include "report_model.h"
+#include "reading/model.h"
 #include "support/report_run.h"
 #include "support/scripted_run.h"
 

@@ -2,7 +2,7 @@
 // in the location lines, failures before the connection, messages over
 // several lines with blanks at their ends, lines of any length) and naming
 // input it can't read once, with exit status 2.
-#include "report_model.h"
+#include "reading/model.h"
 #include "support/report_run.h"
 #include "support/scripted_run.h"
 

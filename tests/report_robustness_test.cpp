@@ -3,8 +3,8 @@
 // and written in every form without an exception (the sanitized build
 // watches the memory), and through the binary a sample of them ends with
 // status 0, 1 or 2, never with a signal.
-#include "report_model.h"
-#include "report_output.h"
+#include "reading/model.h"
+#include "writing/output.h"
 #include "support/report_run.h"
 
 #include <fmt/format.h>

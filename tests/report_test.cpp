@@ -1,7 +1,7 @@
 // varnel-report on the checked-in expected reports and on reports of the
 // scripted driver: the judgements a person would give, the comparison of
 // builds, the CI exit statuses, bad input, and the page in a real browser.
-#include "report_model.h"
+#include "reading/model.h"
 #include "support/report_run.h"
 #include "support/scripted_run.h"
 #include "varnel_version.h"

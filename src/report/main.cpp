@@ -2,10 +2,10 @@
 // conversion against the ODBC reference and, for CI, fails on findings
 // that no reviewed baseline accepts. Exit status: 0 done, 1 --check found
 // what the baseline does not name, 2 a usage error or input it can't read.
-#include "report_identity.h"
-#include "report_model.h"
-#include "report_output.h"
-#include "report_text.h"
+#include "reading/identity.h"
+#include "reading/model.h"
+#include "writing/output.h"
+#include "writing/text.h"
 #include "varnel_version.h"
 
 #include <CLI/CLI.hpp>

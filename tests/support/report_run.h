@@ -2,7 +2,7 @@
 // environment, and the judgements of a report parsed in-process.
 #pragma once
 
-#include "report_model.h"
+#include "reading/model.h"
 #include "support/varnel_run.h"
 
 #include <map>

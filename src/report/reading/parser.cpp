@@ -4,7 +4,7 @@
 // lines (banners, insert lines, headings, rows), never by the file its
 // location line names. Lines end in LF or CRLF and may be of any length;
 // anything varnel never prints is an error naming the file and line.
-#include "report_model.h"
+#include "reading/model.h"
 
 #include <fmt/format.h>
 

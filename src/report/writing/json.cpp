@@ -2,10 +2,10 @@
 // sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
-#include "report_identity.h"
-#include "report_output.h"
-#include "report_summary.h"
-#include "report_text.h"
+#include "reading/identity.h"
+#include "writing/output.h"
+#include "judging/summary.h"
+#include "writing/text.h"
 
 namespace varnel_report {
 

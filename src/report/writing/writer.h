@@ -3,8 +3,8 @@
 // it into its own markup.
 #pragma once
 
-#include "report_model.h"
-#include "report_output.h"
+#include "reading/model.h"
+#include "writing/output.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,7 +3,7 @@
 // driver manager from it.
 #pragma once
 
-#include "report_model.h"
+#include "reading/model.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The Markdown writer, whose result reads as plain text in a terminal:
 // headings, tables with a verdict's mark before each cell's text, and
 // lists. Blocks stand apart by one empty line.
-#include "report_summary.h"
-#include "report_text.h"
-#include "report_writer.h"
+#include "judging/summary.h"
+#include "writing/text.h"
+#include "writing/writer.h"
 
 #include <fmt/format.h>
 

@@ -2,9 +2,9 @@
 // readably, with the summary line on top, a legend of colour swatches, a
 // matrix whose header row stays in view and whose cells hold every
 // failure's diagnostics, and the findings grouped by cause.
-#include "report_summary.h"
-#include "report_text.h"
-#include "report_writer.h"
+#include "judging/summary.h"
+#include "writing/text.h"
+#include "writing/writer.h"
 
 #include <fmt/format.h>
 

@@ -4,8 +4,8 @@
 // drivers in which the two builds of one data source differ.
 #pragma once
 
-#include "report_model.h"
-#include "report_output.h"
+#include "reading/model.h"
+#include "writing/output.h"
 
 #include <filesystem>
 #include <string>

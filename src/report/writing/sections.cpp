@@ -2,10 +2,10 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
-#include "report_identity.h"
-#include "report_output.h"
-#include "report_summary.h"
-#include "report_writer.h"
+#include "reading/identity.h"
+#include "writing/output.h"
+#include "judging/summary.h"
+#include "writing/writer.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // --check and a baseline weigh.
 #pragma once
 
-#include "report_model.h"
+#include "reading/model.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // What every output shows of a run beside its cells.
-#include "report_summary.h"
+#include "judging/summary.h"
 
-#include "report_identity.h"
-#include "report_output.h"
-#include "report_text.h"
+#include "reading/identity.h"
+#include "writing/output.h"
+#include "writing/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,6 +1,6 @@
 // Reads a report's sidecar, the JSON object varnel-info prints: each key
 // text, or null with a KEY_sqlstate beside it when the driver refused it.
-#include "report_identity.h"
+#include "reading/identity.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 // Report text as each output can hold it: UTF-8 sequences are kept, other
 // bytes are escaped or taken as Latin-1.
-#include "report_text.h"
+#include "writing/text.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 // of the SQL-type phase meeting the table the C-type phase left, and SQL
 // that the data source does not take (SQLSTATE class 42), whose cells are
 // "not measured" and whose cause is one finding of the run.
-#include "report_model.h"
+#include "reading/model.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

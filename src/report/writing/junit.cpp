@@ -3,10 +3,10 @@
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. The run's own findings go to its suite's system-out.
-#include "report_identity.h"
-#include "report_output.h"
-#include "report_summary.h"
-#include "report_text.h"
+#include "reading/identity.h"
+#include "writing/output.h"
+#include "judging/summary.h"
+#include "writing/text.h"
 
 #include <fmt/format.h>
 
