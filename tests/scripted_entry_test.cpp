@@ -169,7 +169,8 @@ TEST(Entry, AFailedDisconnectStillTriesBothReleases)
 }
 
 // The command line's own answers: what each prints, that it exits 0, and
-// that no call reaches the driver. Any other first argument is a DSN.
+// that no call reaches the driver. Options come in any order before the
+// DSN; "--" ends them; a name with a single leading '-' is a DSN.
 struct command_line_case {
     const char *label;
     std::vector<std::string> args;
@@ -184,7 +185,7 @@ std::ostream &operator<<(std::ostream &out, const command_line_case &c)
 
 class CommandLine : public testing::TestWithParam<command_line_case> {};
 
-const std::vector<std::string> USAGE_TEXTS = {"usage: varnel [DSN [USER [PASSWORD]]]\n",
+const std::vector<std::string> USAGE_TEXTS = {"usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]]\n",
                                               "(default: dorvane_test)",
                                               "(default: root)",
                                               "VARNEL_PASSWORD",
@@ -216,9 +217,47 @@ INSTANTIATE_TEST_SUITE_P(
                     command_line_case{"long_help", {"--help", "scripted"}, USAGE_TEXTS, nullptr},
                     command_line_case{"version", {"--version"}, {"varnel "}, nullptr},
                     command_line_case{"dash_dsn", {"-scripted"}, {"connecting to -scripted\n"}, "-scripted"},
-                    command_line_case{
-                        "help_as_second", {"scripted", "--help"}, {"connecting to scripted\n"}, "scripted"}),
+                    command_line_case{"dashes_then_dash_dsn", {"--", "--scripted"}, {"connecting to --scripted\n"},
+                                      "--scripted"},
+                    command_line_case{"options_in_any_order", {"--bindcol", "--portable", "--sentinels", "scripted"},
+                                      {"connecting to scripted\n"}, "scripted"},
+                    command_line_case{"option_as_user_after_dashes", {"--", "scripted", "--portable"},
+                                      {"connecting to scripted\n"}, "scripted"}),
     [](const testing::TestParamInfo<command_line_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// A misplaced or unknown option is a usage error: one line on standard
+// error that points to --help, exit status 2, and no call to the driver.
+struct usage_error_case {
+    const char *label;
+    std::vector<std::string> args;
+    const char *message; // what the one line of standard error holds
+};
+
+class UsageError : public testing::TestWithParam<usage_error_case> {};
+
+TEST_P(UsageError, OneLineExitTwoAndNoCall)
+{
+    const usage_error_case &c = GetParam();
+    scripted_result result = run_scripted(std::string("usage_error_") + c.label, nlohmann::json::array(), c.args);
+    EXPECT_FALSE(result.run.timedOut);
+    EXPECT_EQ(result.run.exitStatus, 2);
+    EXPECT_TRUE(result.run.out.empty()) << result.run.out;
+    EXPECT_NE(result.run.err.find(c.message), std::string::npos) << result.run.err;
+    EXPECT_NE(result.run.err.find("varnel --help"), std::string::npos) << result.run.err;
+    EXPECT_EQ(std::count(result.run.err.begin(), result.run.err.end(), '\n'), 1) << result.run.err;
+    EXPECT_TRUE(result.log.empty()) << "a call reached the driver: " << result.log.front().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, UsageError,
+    testing::Values(usage_error_case{"unknown_option", {"--sentinel", "scripted"}, "unknown option: --sentinel"},
+                    usage_error_case{"option_after_dsn", {"scripted", "--portable"},
+                                     "options come before the data source name: --portable"},
+                    usage_error_case{"help_as_user", {"scripted", "--help"},
+                                     "options come before the data source name: --help"},
+                    usage_error_case{"option_as_password", {"--edges", "scripted", "root", "--bindcol"},
+                                     "options come before the data source name: --bindcol"}),
+    [](const testing::TestParamInfo<usage_error_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Entry, VersionNamesTheProjectVersion)
 {

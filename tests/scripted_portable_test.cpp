@@ -134,8 +134,12 @@ TEST(Portable, EachLookupIsClosedBeforeTheNextAndAllComeBeforeTheFirstStatement)
 TEST(Portable, ADefaultRunAsksTheDriverNothing)
 {
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{}, {"dorvane_test", "--portable"}, {"-portable"}, {"--Portable"}}) {
-        std::string label = args.empty() ? "none" : args.front() + (args.size() > 1 ? "_" + args[1] : "");
+         {std::vector<std::string>{}, {"-portable"}, {"--", "--portable"}, {"--sentinels", "--bindcol"}}) {
+        std::string label;
+        for (const std::string &arg : args)
+            label += (label.empty() ? "" : "_") + arg;
+        if (label.empty())
+            label = "none";
         SCOPED_TRACE(label);
         scripted_result result = run_scripted("portable_not_asked_" + label, nlohmann::json::array(), args);
         expect_clean_exit(result.run);
@@ -159,8 +163,8 @@ std::ostream &operator<<(std::ostream &out, const argument_case &c)
 
 class PortableArguments : public testing::TestWithParam<argument_case> {};
 
-// --portable first takes the place of nothing: the settings follow it, and
-// an option after it is a data source name like any other.
+// --portable takes the place of no setting: the settings follow the options,
+// whatever their order.
 TEST_P(PortableArguments, TheSettingsFollowTheOption)
 {
     const argument_case &c = GetParam();
@@ -182,12 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
                     argument_case{"dsn", {"--portable", "scripted"}, "scripted", "root"},
                     argument_case{"dsn_user", {"--portable", "scripted", "someone"}, "scripted", "someone"},
                     argument_case{"dash_dsn", {"--portable", "-scripted"}, "-scripted", "root"},
+                    argument_case{"among_others", {"--sentinels", "--portable", "--", "scripted"}, "scripted", "root"},
                     argument_case{"fourth_ignored", {"--portable", "scripted", "u", "p", "extra"}, "scripted", "u"}),
     [](const testing::TestParamInfo<argument_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
-TEST(Portable, HelpAfterTheOptionIsADataSourceName)
+// After "--" even --help is a data source name.
+TEST(Portable, HelpAfterTheDashesIsADataSourceName)
 {
-    scripted_result result = run_scripted("portable_help_as_dsn", nlohmann::json::array(), {"--portable", "--help"});
+    scripted_result result =
+        run_scripted("portable_help_as_dsn", nlohmann::json::array(), {"--portable", "--", "--help"});
     expect_clean_exit(result.run);
     EXPECT_EQ(result.run.out.find("usage:"), std::string::npos);
     ASSERT_FALSE(result.lines.empty());

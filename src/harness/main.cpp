@@ -1,8 +1,8 @@
 // varnel: connects to one ODBC data source and shows how its driver converts
 // boolean values, C types sent as SQL_BIT and SQL_C_BIT sent as SQL types.
 // Every failed call is counted and reported and the run goes on; the exit
-// status is 0 on every path. With --portable first, the statements take the
-// data source's own identifier quote and type names.
+// status is 0 on every run (2 for a usage error). The options before the
+// data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
@@ -12,7 +12,6 @@
 #include "harness/usage.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -29,8 +28,15 @@ const char *default_password()
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // a run killed in a hanging call keeps every line before it
-    if (answer_command_line(argc, argv))
+    run_options options;
+    switch (read_command_line(argc, argv, default_password(), &options)) {
+    case COMMAND_LINE_RUN:
+        break;
+    case COMMAND_LINE_ANSWERED:
         return 0;
+    case COMMAND_LINE_USAGE_ERROR:
+        return 2;
+    }
 
     SQLHENV henv = SQL_NULL_HENV;
     SQLHDBC hdbc = SQL_NULL_HDBC;
@@ -38,12 +44,7 @@ int main(int argc, char **argv)
     c_type_values values;
 
     set_true_values(&values);
-    // Only as the first argument; the settings follow it.
-    const bool portable = argc > 1 && std::strcmp(argv[1], "--portable") == 0;
-    const int first = portable ? 2 : 1;
-    const char *dataSource = argc > first ? argv[first] : "dorvane_test";
-    const char *user = argc > first + 1 ? argv[first + 1] : "root";
-    const char *password = argc > first + 2 ? argv[first + 2] : default_password();
+    const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
 
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
@@ -54,12 +55,12 @@ int main(int argc, char **argv)
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
 
     std::printf("connecting to %s\n", dataSource);
-    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(user), SQL_NTS, odbc_text(password), SQL_NTS);
+    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password), SQL_NTS);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
     rc = SQLAllocStmt(hdbc, &hstmt);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
 
-    if (portable)
+    if (options.portable)
         use_portable_sql(hdbc, hstmt);
 
     // The table may not be there yet: this result is of no interest.

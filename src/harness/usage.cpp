@@ -1,5 +1,7 @@
-// The usage text and the version line. They go to standard output, since
-// they are what was asked for; neither opens the ODBC environment.
+// The command line: the options before the data source name, the usage
+// text and the version line. Help and version go to standard output, since
+// they are what was asked for; a usage error is one line on standard error.
+// None of them opens the ODBC environment.
 #include "harness/usage.h"
 
 #include "varnel_version.h"
@@ -9,50 +11,121 @@
 
 namespace {
 
-const char USAGE_TEXT[] = "usage: varnel [DSN [USER [PASSWORD]]]\n"
-                          "       varnel --portable [DSN [USER [PASSWORD]]]\n"
-                          "       varnel -h | --help | --version\n"
-                          "\n"
-                          "Connects to the ODBC data source DSN and shows how its driver converts\n"
-                          "boolean values: each of ten C types sent as SQL_BIT, and SQL_C_BIT sent\n"
-                          "as each of thirteen SQL types, every row read back as SQL_C_BIT. It drops\n"
-                          "and re-creates the table testbool in that data source.\n"
-                          "\n"
-                          "  DSN       the data source name (default: dorvane_test)\n"
-                          "  USER      the user name (default: root)\n"
-                          "  PASSWORD  the password (default: the environment variable\n"
-                          "            VARNEL_PASSWORD, or empty when it is unset); prefer\n"
-                          "            VARNEL_PASSWORD, since others can read a command line\n"
-                          "\n"
-                          "By default the statements are MySQL's: identifiers in grave accents\n"
-                          "and fixed column types (bit, tinyint, ..., long varchar). --portable\n"
-                          "asks the driver instead: identifiers take its SQL_IDENTIFIER_QUOTE_CHAR\n"
-                          "and each column the first type that SQLGetTypeInfo lists for the SQL\n"
-                          "type; the report's \"portable SQL:\" lines, after its first line, say\n"
-                          "which. Only as the first argument; DSN, USER and PASSWORD follow it.\n"
-                          "\n"
-                          "Every other first argument is a data source name, even one that starts\n"
-                          "with '-'. varnel prints neither the user nor the password.\n"
-                          "\n"
-                          "The exit status is 0 on every run, complete or not: varnel judges\n"
-                          "nothing itself, and a failed call is part of what it reports, not a\n"
-                          "failure of varnel. Read the report on standard output; the section\n"
-                          "\"Reading the report\" of README.md explains its lines.\n";
+const char USAGE_TEXT[] =
+    "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]]\n"
+    "       varnel -h | --help | --version\n"
+    "\n"
+    "Connects to the ODBC data source DSN and shows how its driver converts\n"
+    "boolean values: each of ten C types sent as SQL_BIT, and SQL_C_BIT sent\n"
+    "as each of thirteen SQL types, every row read back as SQL_C_BIT. It drops\n"
+    "and re-creates the table testbool in that data source.\n"
+    "\n"
+    "  DSN       the data source name (default: dorvane_test)\n"
+    "  USER      the user name (default: root)\n"
+    "  PASSWORD  the password (default: the environment variable\n"
+    "            VARNEL_PASSWORD, or empty when it is unset); prefer\n"
+    "            VARNEL_PASSWORD, since others can read a command line\n"
+    "\n"
+    "Options, in any order before DSN:\n"
+    "  --portable   ask the driver for its identifier quote\n"
+    "               (SQL_IDENTIFIER_QUOTE_CHAR) and, for each column, the\n"
+    "               first type SQLGetTypeInfo lists for the SQL type; the\n"
+    "               report's \"portable SQL:\" lines say which. Without it\n"
+    "               the statements are MySQL's: identifiers in grave accents\n"
+    "               and fixed column types (bit, tinyint, ..., long varchar)\n"
+    "  --sentinels  fill every output buffer with a known pattern before each\n"
+    "               read and guard every parameter, so the report tells what\n"
+    "               the driver wrote and read from what it left alone\n"
+    "  --bindcol    read rows back through SQLBindCol instead of SQLGetData\n"
+    "  --edges      after the two phases, send and read values a driver must\n"
+    "               refuse or truncate (2, -1, 0.5, \"true\", ...)\n"
+    "  --           ends the options, for a DSN that starts with '-'\n"
+    "\n"
+    "An unknown option, or an option after DSN, is a usage error (exit\n"
+    "status 2). varnel prints neither the user nor the password.\n"
+    "\n"
+    "The exit status is 0 on every run, complete or not: varnel judges\n"
+    "nothing itself, and a failed call is part of what it reports, not a\n"
+    "failure of varnel. Read the report on standard output; the section\n"
+    "\"Reading the report\" of README.md explains its lines.\n";
+
+// The options that switch a mode on, and where each is kept.
+struct mode_option {
+    const char *name;
+    bool run_options::*flag;
+};
+
+const mode_option MODE_OPTIONS[] = {
+    {"--portable", &run_options::portable},
+    {"--sentinels", &run_options::sentinels},
+    {"--bindcol", &run_options::bindcol},
+    {"--edges", &run_options::edges},
+};
+
+bool is_help(const char *arg)
+{
+    return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+}
+
+bool is_own_option(const char *arg)
+{
+    if (is_help(arg) || std::strcmp(arg, "--version") == 0)
+        return true;
+    for (const mode_option &mode : MODE_OPTIONS)
+        if (std::strcmp(arg, mode.name) == 0)
+            return true;
+    return false;
+}
+
+command_line_result usage_error(const char *what, const char *arg)
+{
+    if (arg != nullptr)
+        std::fprintf(stderr, "varnel: %s: %s (see varnel --help)\n", what, arg);
+    else
+        std::fprintf(stderr, "varnel: %s (see varnel --help)\n", what);
+    return COMMAND_LINE_USAGE_ERROR;
+}
 
 } // namespace
 
-bool answer_command_line(int argc, char **argv)
+command_line_result read_command_line(int argc, char **argv, const char *defaultPassword, run_options *options)
 {
-    if (argc < 2)
-        return false;
-    const char *first = argv[1];
-    if (std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0) {
-        std::fputs(USAGE_TEXT, stdout);
-        return true;
+    *options = run_options{false, false, false, false, "dorvane_test", "root", defaultPassword};
+    int next = 1;
+    for (; next < argc; next++) {
+        const char *arg = argv[next];
+        if (std::strcmp(arg, "--") == 0) {
+            next++;
+            break;
+        }
+        if (is_help(arg)) {
+            std::fputs(USAGE_TEXT, stdout);
+            return COMMAND_LINE_ANSWERED;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("varnel %s\n", VARNEL_VERSION);
+            return COMMAND_LINE_ANSWERED;
+        }
+        bool known = false;
+        for (const mode_option &mode : MODE_OPTIONS)
+            if (std::strcmp(arg, mode.name) == 0) {
+                options->*mode.flag = true;
+                known = true;
+            }
+        if (known)
+            continue;
+        if (std::strncmp(arg, "--", 2) == 0)
+            return usage_error("unknown option", arg);
+        break; // the data source name, even one that starts with a single '-'
     }
-    if (std::strcmp(first, "--version") == 0) {
-        std::printf("varnel %s\n", VARNEL_VERSION);
-        return true;
+    const char **settings[] = {&options->dataSource, &options->user, &options->password};
+    const bool afterDashes = next > 1 && std::strcmp(argv[next - 1], "--") == 0;
+    for (const char **setting : settings) {
+        if (next >= argc)
+            break;
+        if (!afterDashes && is_own_option(argv[next]))
+            return usage_error("options come before the data source name", argv[next]);
+        *setting = argv[next++];
     }
-    return false;
+    return COMMAND_LINE_RUN;
 }
