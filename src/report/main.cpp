@@ -4,6 +4,7 @@
 // what the baseline does not name, 2 a usage error or input it can't read.
 #include "reading/identity.h"
 #include "reading/model.h"
+#include "repro/repro.h"
 #include "writing/output.h"
 #include "writing/text.h"
 #include "varnel_version.h"
@@ -198,12 +199,14 @@ int run(int argc, char **argv)
     std::string baselineFile;
     std::string writeBaselineFile;
     std::string junitFile;
+    std::string reproDir;
     std::vector<std::string> infos;
     bool check = false;
     app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")->required();
     app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix");
     app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON");
     app.add_option("--junit", junitFile, "write JUnit XML: a testsuite per run, a testcase per cell");
+    app.add_option("--repro", reproDir, "write DIR/RUN--PHASE-PASS-TYPE.c, a minimal C program for each finding of a cell");
     app.add_option("--info", infos,
                    "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)");
     app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");
@@ -279,6 +282,8 @@ int run(int argc, char **argv)
     if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
     if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
+        return 2;
+    if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cout, std::cerr))
         return 2;
     std::vector<finding_key> findings = all_findings(runs);
     if (!writeBaselineFile.empty()) {

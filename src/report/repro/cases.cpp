@@ -1,0 +1,135 @@
+// Which findings get a program, what each program needs of its run and
+// cell, and writing them into the folder that --repro names.
+#include "judging/summary.h"
+#include "repro/repro.h"
+#include "writing/text.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace varnel_report {
+
+namespace {
+
+constexpr std::string_view PORTABLE_SQL = "portable SQL: ";
+
+// A label as part of a file name: letters, digits, '.', '_' and '-' as they
+// are, anything else '_', so that no label names a path elsewhere.
+std::string file_part(const std::string &label)
+{
+    std::string part;
+    for (char c : label) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '-';
+        part += plain ? c : '_';
+    }
+    return part.empty() || part == "." || part == ".." ? "run" + part : part;
+}
+
+} // namespace
+
+run_sql sql_of(const report &run)
+{
+    run_sql sql;
+    for (const std::string &line : run.sqlDialect) {
+        if (!line.starts_with(PORTABLE_SQL))
+            continue;
+        const std::string rest = line.substr(PORTABLE_SQL.size());
+        if (rest == "quote none") {
+            sql.quote.clear();
+            continue;
+        }
+        // "WHAT as TEXT" (the driver's) or "WHAT keeps TEXT" (varnel's own);
+        // a refusal is followed by the line of what the run kept.
+        const size_t blank = rest.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        const std::string what = rest.substr(0, blank);
+        std::string text;
+        if (rest.compare(blank, 4, " as ") == 0)
+            text = rest.substr(blank + 4);
+        else if (rest.compare(blank, 7, " keeps ") == 0)
+            text = rest.substr(blank + 7);
+        else
+            continue;
+        if (what == "quote")
+            sql.quote = text;
+        else if (what == "w")
+            sql.wType = text;
+        else
+            sql.columnTypes[what] = text;
+    }
+    return sql;
+}
+
+std::vector<repro_case> repro_cases(const std::vector<report> &runs)
+{
+    std::vector<repro_case> cases;
+    std::set<std::string> names;
+    for (const report &run : runs) {
+        if (run.unreadable)
+            continue;
+        const assessment judged = assess(run);
+        const std::string label = file_part(run.label);
+        for (size_t i = 0; i < judged.cells.size(); i++) {
+            const judgement &j = judged.cells[i];
+            if (j.result != verdict::deviation || j.source == nullptr)
+                continue;
+            const matrix_row &row = matrix_rows()[i];
+            repro_case c;
+            c.runLabel = run.label;
+            c.reportFile = run.file;
+            c.dataSource = run.dataSource;
+            c.varnelVersion = run.identity.varnelVersion.text;
+            c.build = run.identity.build.text;
+            c.sql = sql_of(run);
+            c.inPhase = row.inPhase;
+            c.truePass = row.truePass;
+            c.type = row.type;
+            c.where = where_of(row);
+            c.showed = j.text;
+            for (const failure &f : j.source->failures) {
+                if (!f.records.empty() && !f.records.front().message.empty())
+                    c.messages.push_back(f.records.front().message);
+            }
+            const std::string base = fmt::format("{}--{}-{}-{}", label, row.inPhase == phase::c_type ? "c-type" : "sql-type",
+                                                 row.truePass ? "true" : "false", row.type);
+            c.fileName = base + ".c";
+            for (int n = 2; !names.insert(c.fileName).second; n++)
+                c.fileName = fmt::format("{}-{}.c", base, n);
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
+bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
+                          std::ostream &out, std::ostream &err)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        err << fmt::format("{}: cannot make the folder: {}\n", terminal_text(dir), error.message());
+        return false;
+    }
+    const std::vector<repro_case> cases = repro_cases(runs);
+    for (const repro_case &c : cases) {
+        const std::filesystem::path file = std::filesystem::path(dir) / c.fileName;
+        std::ofstream program(file, std::ios::binary | std::ios::trunc);
+        program << c_program(c, reportVersion);
+        program.close();
+        if (!program) {
+            err << fmt::format("{}: cannot write: {}\n", terminal_text(file.string()), std::strerror(errno));
+            return false;
+        }
+    }
+    out << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
+    return true;
+}
+
+} // namespace varnel_report

@@ -1,0 +1,400 @@
+// The C program of one repro case: a fixed C89 template whose marks
+// (@NAME@) are filled in with the case's texts, each escaped, and with
+// the declarations and calls of its C type, SQL type and read path.
+#include "repro/c_text.h"
+#include "repro/repro.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+namespace varnel_report {
+
+namespace {
+
+// The program, mark by mark. It is C89 (and <sql.h>, <sqlext.h>) and stays
+// below 150 lines with the report's texts of a real run in it.
+const char TEMPLATE[] = R"C89(
+/* @HEADER@
+ * Build: cc -o repro @C_FILE@ -lodbc
+ *        (add -m32 for a 32-bit finding, or use MinGW-w64 with -lodbc32)
+ * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (USER root and DATA_SOURCE the run's unless
+ * given; no password is written here) */
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char DSN[] = @DSN@;
+static const char DROP[] = @DROP@;
+static const char CREATE[] = @CREATE@;
+static const char INSERT[] = @INSERT@;
+static const char SELECT[] = @SELECT@;
+static const char SHOWED[] = @SHOWED_PIECES@;
+static SQLHANDLE env, dbc, stmt;
+static char came[2048]; /* what came, in varnel-report's words */
+static int deviates, own;
+#define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
+
+static void note(const char *what, int deviation)
+{
+    if (strlen(came) + strlen(what) + 3 < sizeof came)
+        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
+    deviates = deviates || deviation;
+}
+
+static char *hex(char *out, const void *bytes, size_t size)
+{
+    size_t i = 0;
+    for (out[0] = '\0'; i < size; i++)
+        sprintf(out + strlen(out), "%s%02X", i == 0 ? "" : " ", (unsigned)((const unsigned char *)bytes)[i]);
+    return out;
+}
+
+/* Prints a call's return code and diagnostics; notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
+static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *step, int deviation)
+{
+    SQLHANDLE handle = type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt;
+    SQLCHAR state[6], message[513], what[64];
+    SQLINTEGER native;
+    SQLSMALLINT length, record = 1;
+    printf("%s: rc %d\n", call, (int)rc);
+    sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);
+    while (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, record++, state, &native, message, sizeof message, &length))) {
+        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
+        if (record == 2)
+            sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
+    }
+    if (!SQL_SUCCEEDED(rc) && step != 0)
+        note((char *)what, deviation);
+    return SQL_SUCCEEDED(rc);
+}
+
+static int run(const char *sql, const char *step, int deviation)
+{
+    printf("SQLExecDirect %s\n", sql);
+    return check("SQLExecDirect", SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT, step, deviation);
+}
+
+/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
+static void row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
+{
+    char what[96], valueBytes[8], indBytes[32];
+    printf("row: w %.20s (indicator %ld), x %d (bytes %s) with indicator %ld (bytes %s)\n", (const char *)w,
+           (long)wInd, (int)*value, hex(valueBytes, value, sizeof *value), (long)ind, hex(indBytes, &ind, sizeof ind));
+    if (strncmp((const char *)w, @NAME@, 20) != 0) {
+        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, (int)*value, (long)ind);
+        note(what, 1);
+        return;
+    }
+    own++;
+    sprintf(what, "%d/%ld", (int)*value, (long)ind);
+    if (*value > 1)
+        strcat(what, " more than one byte written");
+    else if (*value != @PASS_VALUE@)
+        sprintf(what + strlen(what), " value %d", (int)*value);
+    if (ind != 1)
+        sprintf(what + strlen(what), "%s indicator %ld", *value != @PASS_VALUE@ ? "," : "", (long)ind);
+    note(what, *value != @PASS_VALUE@ || ind != 1);
+}
+
+int main(int argc, char **argv)
+{
+    const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN;
+    const char *password = getenv("VARNEL_PASSWORD");
+    static SQLCHAR name[] = @NAME@;
+    static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
+    SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
+    SQLCHAR strVal[20] = "";
+    unsigned short boolVal = 0;
+    char bytes[64];
+    int sent, rows = 0;
+@VALUE_INIT@    printf("connecting to %s\n", dsn);
+    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
+    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
+                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
+        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
+        printf("ODBC reference: @EXPECTED@; came: %s\n", came);
+        return 2;
+    }
+    run(DROP, 0, 1); /* the table may not be there yet */
+    run(CREATE, "create", 1);
+    sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name), 0, name, 0,
+                                  &nameInd), SQL_HANDLE_STMT, "bind", 1);
+    sent = CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
+                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@) && sent;
+    printf("parameter 2 holds %s, indicator %ld\n", hex(bytes, &bound.value, sizeof bound.value), (long)orind);
+    sent = run(INSERT, "insert", @SENDING_DEVIATES@) && sent;@GUARD_CHECK@@BEFORE_SELECT@
+    if (run(SELECT, "read-back", 1)) {@READ_BACK@
+        CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
+    }
+    if ((own == 0 && sent) || own > 1)
+        note(own == 0 ? "no row read back" : (sprintf(bytes, "%d rows", own), bytes), 1);
+    run(DROP, @DROP_STEP@, 1);
+    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    printf("report: %s\nODBC reference: @EXPECTED@; came: %s\n", SHOWED, came);
+    return deviates ? 1 : 0;
+}
+)C89";
+
+// The buffer varnel binds as parameter 2 for each C type of its C-type
+// phase, and the indicator it stores with it.
+struct c_type_buffer {
+    const char *name;
+    const char *declaration; // of the member `value`
+    const char *indicator;
+};
+
+const c_type_buffer C_TYPE_BUFFERS[] = {
+    {"SQL_C_BIT", "unsigned char value", "0"},
+    {"SQL_C_TINYINT", "unsigned char value", "0"},
+    {"SQL_C_SHORT", "SQLSMALLINT value", "0"},
+    {"SQL_C_LONG", "SQLINTEGER value", "0"},
+    {"SQL_C_SBIGINT", "SQLBIGINT value", "0"},
+    {"SQL_C_FLOAT", "SQLREAL value", "0"},
+    {"SQL_C_DOUBLE", "SQLDOUBLE value", "0"},
+    {"SQL_C_NUMERIC", "SQL_NUMERIC_STRUCT value", "0"},
+    {"SQL_C_DEFAULT", "unsigned char value", "0"},
+    {"SQL_C_CHAR", "char value[10]", "SQL_NTS"},
+};
+
+// The SQL types of varnel's SQL-type phase: the ODBC code's name (varnel's
+// report names SQL_INTEGER "SQL_LONG"), varnel's own column type of x, and
+// the column size it binds.
+struct sql_type_column {
+    const char *name;
+    const char *code;
+    const char *columnType;
+    int columnSize;
+};
+
+const sql_type_column SQL_TYPE_COLUMNS[] = {
+    {"SQL_BIT", "SQL_BIT", "bit", 0},
+    {"SQL_TINYINT", "SQL_TINYINT", "tinyint", 0},
+    {"SQL_SMALLINT", "SQL_SMALLINT", "smallint", 0},
+    {"SQL_LONG", "SQL_INTEGER", "integer", 0},
+    {"SQL_BIGINT", "SQL_BIGINT", "bigint", 0},
+    {"SQL_FLOAT", "SQL_FLOAT", "double", 0},
+    {"SQL_DOUBLE", "SQL_DOUBLE", "double", 0},
+    {"SQL_REAL", "SQL_REAL", "real", 0},
+    {"SQL_NUMERIC", "SQL_NUMERIC", "decimal(31, 10)", 5},
+    {"SQL_CHAR", "SQL_CHAR", "varchar(10)", 5},
+    {"SQL_VARCHAR", "SQL_VARCHAR", "varchar(10)", 5},
+    {"SQL_LONGVARCHAR", "SQL_LONGVARCHAR", "long varchar", 5},
+    {"SQL_LONGVARBINARY", "SQL_LONGVARBINARY", "long varchar", 5},
+};
+
+const c_type_buffer *c_type_of(const std::string &name)
+{
+    for (const c_type_buffer &t : C_TYPE_BUFFERS) {
+        if (name == t.name)
+            return &t;
+    }
+    return nullptr;
+}
+
+const sql_type_column *sql_type_of(const std::string &name)
+{
+    for (const sql_type_column &t : SQL_TYPE_COLUMNS) {
+        if (name == t.name)
+            return &t;
+    }
+    return nullptr;
+}
+
+// The statements that fill `value` with the pass's boolean, as varnel's
+// buffers hold it: the SQL_NUMERIC_STRUCT with precision and scale 0 and
+// sign 1, its first digit byte the value; text "1" or "0".
+std::string value_init(const std::string &cType, bool truePass)
+{
+    const char *digit = truePass ? "1" : "0";
+    if (cType == "SQL_C_NUMERIC")
+        return fmt::format("    memset(&bound.value, 0, sizeof bound.value);\n"
+                           "    bound.value.sign = 1;\n"
+                           "    bound.value.val[0] = {};\n",
+                           digit);
+    if (cType == "SQL_C_CHAR")
+        return fmt::format("    strcpy(bound.value, \"{}\");\n", digit);
+    if (cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE")
+        return fmt::format("    bound.value = {}.0{};\n", digit, cType == "SQL_C_FLOAT" ? "F" : "");
+    return fmt::format("    bound.value = {};\n", digit);
+}
+
+const char GET_DATA[] = R"C89(
+        while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+            strInd = SQL_NTS;
+            CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
+            CHECK(SQLGetData(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
+            row(strVal, strInd, &boolVal, readInd);
+        })C89";
+
+const char BIND_COL[] = R"C89(
+        CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
+        CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
+        while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1))
+            row(strVal, strInd, &boolVal, readInd);
+        CHECK(SQLFreeStmt(stmt, SQL_UNBIND), SQL_HANDLE_STMT, "read-back", 1);)C89";
+
+// Replaces every @KEY@ of the template; a mark left unfilled is a fault of
+// this file, and throws.
+class marks {
+public:
+    void set(const std::string &key, std::string value)
+    {
+        values_.emplace_back("@" + key + "@", std::move(value));
+    }
+
+    std::string fill(std::string_view text) const
+    {
+        std::string out;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t open = text.find('@', at);
+            if (open == std::string_view::npos) {
+                out.append(text.substr(at));
+                break;
+            }
+            out.append(text.substr(at, open - at));
+            const size_t close = text.find('@', open + 1);
+            const std::string_view key = text.substr(open, close == std::string_view::npos ? 1 : close - open + 1);
+            const auto found =
+                std::find_if(values_.begin(), values_.end(), [&](const auto &entry) { return entry.first == key; });
+            if (found == values_.end())
+                throw std::logic_error(fmt::format("repro template: no value for {}", key));
+            out += found->second;
+            at = open + key.size();
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
+// A text cut to `most` bytes: a page of messages would make the program
+// long and tell nothing more.
+std::string cut_to(std::string text, size_t most)
+{
+    if (text.size() > most)
+        text = text.substr(0, most) + "...";
+    return text;
+}
+
+// The cell as the report shows it, with the message of each failure.
+std::string shown_text(const repro_case &c)
+{
+    std::string text = c.showed;
+    for (const std::string &message : c.messages)
+        text += " | " + message;
+    return cut_to(text, 280);
+}
+
+// The text for the head of a comment, its lines cut at blanks to fit 80
+// columns after " * ".
+std::string comment_lines(const std::string &text)
+{
+    constexpr size_t WIDTH = 100;
+    const std::string safe = c_comment_text(text);
+    std::string out;
+    size_t lineStart = 0;
+    size_t at = 0;
+    while (at < safe.size()) {
+        size_t end = safe.find(' ', at);
+        end = end == std::string::npos ? safe.size() : end;
+        if (end - lineStart > WIDTH && at > lineStart) {
+            out.back() = '\n';
+            out += " * ";
+            lineStart = at;
+        }
+        out.append(safe, at, end - at);
+        if (end < safe.size())
+            out += ' ';
+        at = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string c_program(const repro_case &c, const std::string &reportVersion)
+{
+    const bool cPhase = c.inPhase == phase::c_type;
+    const c_type_buffer *cType = cPhase ? c_type_of(c.type) : nullptr;
+    const sql_type_column *sqlType = cPhase ? sql_type_of("SQL_BIT") : sql_type_of(c.type);
+    if ((cPhase && cType == nullptr) || sqlType == nullptr)
+        throw std::invalid_argument(fmt::format("no program for the type {}", c.type));
+
+    const std::string &q = c.sql.quote;
+    auto column_type = [&c](const sql_type_column &t) {
+        const auto found = c.sql.columnTypes.find(t.name);
+        return found != c.sql.columnTypes.end() ? found->second : std::string(t.columnType);
+    };
+    const std::string table = q + "testbool" + q;
+    const std::string create =
+        cPhase ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType))
+               : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType));
+    const std::string passValue = c.truePass ? "1" : "0";
+    // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
+    // a refused bind or insert is no deviation there.
+    const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
+    const std::string sent = cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
+                                                  passValue, column_type(*sqlType))
+                                    : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", passValue,
+                                                  c.type, column_type(*sqlType));
+    const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
+
+    marks m;
+    std::string details = c.reportFile;
+    if (!c.varnelVersion.empty())
+        details += ", varnel " + c.varnelVersion;
+    if (!c.build.empty())
+        details += ", " + c.build;
+    m.set("HEADER", comment_lines(fmt::format("{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
+                                              "from the run {} ({}), whose report showed: {}. It prints each call's return code and diagnostics, "
+                                              "the value and indicator in hex and decimal, and last what the ODBC reference "
+                                              "expects and what came (exit status 0 when that came, 1 when not, 2 without "
+                                              "a connection).",
+                                              sent, path, c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 160))));
+    m.set("C_FILE", c_comment_text(c.fileName));
+    const std::string indent = "                           ";
+    m.set("DSN", c_string_pieces(c.dataSource, indent));
+    m.set("DROP", c_string_pieces("drop table " + table, indent));
+    m.set("CREATE", c_string_pieces(create, indent));
+    m.set("INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent));
+    m.set("SELECT", c_string_pieces("select * from " + table, indent));
+    m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
+    m.set("NAME", c_string_literal(c.type));
+    m.set("PASS_VALUE", passValue);
+    m.set("VALUE_TYPE", cPhase ? cType->declaration : "unsigned short value");
+    m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[8];" : "");
+    m.set("ORIND", cPhase ? cType->indicator : "0");
+    m.set("VALUE_INIT", cPhase ? value_init(c.type, c.truePass) : fmt::format("    bound.value = {};\n", passValue));
+    m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
+    m.set("SQL_TYPE", sqlType->code);
+    m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
+    m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
+    m.set("GUARD_CHECK", "");
+    // varnel's pass binds its other C types before the read-back, which
+    // never meets this one's binding.
+    m.set("BEFORE_SELECT", cPhase ? "\n    /* varnel's pass binds its other C types before it reads back */\n"
+                                    "    CHECK(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_HANDLE_STMT, 0, 1);"
+                                  : "");
+    m.set("READ_BACK", c.readPath == read_path::bind_col ? BIND_COL : GET_DATA);
+    m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
+    m.set("EXPECTED", sendingDefined ? fmt::format("{}/1", passValue)
+                                     : fmt::format("{}/1, or the bind or insert refused: not defined", passValue));
+    return m.fill(TEMPLATE + 1);
+}
+
+} // namespace varnel_report

@@ -1,0 +1,64 @@
+// varnel-report --repro: for every finding of a cell, the smallest C program
+// that makes that cell's one call sequence against the run's data source and
+// prints what came back, ready to attach to a driver's bug report.
+#pragma once
+
+#include "reading/model.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace varnel_report {
+
+// The SQL a run sent: varnel's own MySQL-style texts, or those its
+// "portable SQL: " lines name.
+struct run_sql {
+    std::string quote = "`";
+    std::string wType = "varchar(20)";
+    std::map<std::string, std::string> columnTypes; // by SQL type name, as the report names it: "SQL_LONG"
+};
+
+// varnel's own SQL, or a portable run's from its lines; a type its lines
+// leave out keeps varnel's fixed column type.
+run_sql sql_of(const report &run);
+
+// How the run read each row back.
+enum class read_path { get_data, bind_col };
+
+// Everything a program needs of its run and its cell.
+struct repro_case {
+    std::string fileName; // "mariadb-x64--c-type-true-SQL_C_NUMERIC.c"
+    std::string runLabel;
+    std::string reportFile;
+    std::string dataSource;
+    std::string varnelVersion; // from the run's sidecar, "" without one
+    std::string build;         // "x64", "x86" from the sidecar, else ""
+    run_sql sql;
+    read_path readPath = read_path::get_data;
+    bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
+    phase inPhase = phase::c_type;
+    bool truePass = true;
+    std::string type;      // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string where;     // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
+    std::string showed;    // the cell as the report shows it: "insert 22003"
+    std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
+};
+
+// One case for each cell of the runs whose verdict is a deviation; a
+// finding of a run that no cell holds gives none. File names are unique.
+std::vector<repro_case> repro_cases(const std::vector<report> &runs);
+
+// The C89 program of one case, plus <sql.h> and <sqlext.h>; `reportVersion`
+// names the varnel-report that made it. Every text of the report stands in
+// it as an escaped literal or a comment that can't end early.
+std::string c_program(const repro_case &c, const std::string &reportVersion);
+
+// Writes one program per case into dir, made if need be, and says on `out`
+// how many and where; false, with the reason on `err`, when a file can't be
+// written.
+bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
+                          std::ostream &out, std::ostream &err);
+
+} // namespace varnel_report
