@@ -5,9 +5,9 @@
 #include "reading/identity.h"
 #include "reading/model.h"
 #include "repro/repro.h"
+#include "varnel_version.h"
 #include "writing/output.h"
 #include "writing/text.h"
-#include "varnel_version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -206,7 +206,8 @@ int run(int argc, char **argv)
     app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix");
     app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON");
     app.add_option("--junit", junitFile, "write JUnit XML: a testsuite per run, a testcase per cell");
-    app.add_option("--repro", reproDir, "write DIR/RUN--PHASE-PASS-TYPE.c, a minimal C program for each finding of a cell");
+    app.add_option("--repro", reproDir,
+                   "write DIR/RUN--PHASE-PASS-TYPE.c, a minimal C program for each finding of a cell");
     app.add_option("--info", infos,
                    "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)");
     app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");

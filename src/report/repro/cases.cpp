@@ -83,7 +83,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             const matrix_row &row = matrix_rows()[i];
             repro_case c;
             c.runLabel = run.label;
-            c.reportFile = run.file;
+            c.reportFile = shown_path(run.file, ".");
             c.dataSource = run.dataSource;
             c.varnelVersion = run.identity.varnelVersion.text;
             c.build = run.identity.build.text;
@@ -97,8 +97,9 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
                 if (!f.records.empty() && !f.records.front().message.empty())
                     c.messages.push_back(f.records.front().message);
             }
-            const std::string base = fmt::format("{}--{}-{}-{}", label, row.inPhase == phase::c_type ? "c-type" : "sql-type",
-                                                 row.truePass ? "true" : "false", row.type);
+            const std::string base =
+                fmt::format("{}--{}-{}-{}", label, row.inPhase == phase::c_type ? "c-type" : "sql-type",
+                            row.truePass ? "true" : "false", row.type);
             c.fileName = base + ".c";
             for (int n = 2; !names.insert(c.fileName).second; n++)
                 c.fileName = fmt::format("{}-{}.c", base, n);

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     unsigned short boolVal = 0;
     char bytes[64];
     int sent, rows = 0;
-@VALUE_INIT@    printf("connecting to %s\n", dsn);
+@VALUE_INIT@    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
     CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
     CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
     CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    printf("report: %s\nODBC reference: @EXPECTED@; came: %s\n", SHOWED, came);
+    printf("ODBC reference: @EXPECTED@; came: %s\n", came);
     return deviates ? 1 : 0;
 }
 )C89";
@@ -157,16 +157,11 @@ struct c_type_buffer {
 };
 
 const c_type_buffer C_TYPE_BUFFERS[] = {
-    {"SQL_C_BIT", "unsigned char value", "0"},
-    {"SQL_C_TINYINT", "unsigned char value", "0"},
-    {"SQL_C_SHORT", "SQLSMALLINT value", "0"},
-    {"SQL_C_LONG", "SQLINTEGER value", "0"},
-    {"SQL_C_SBIGINT", "SQLBIGINT value", "0"},
-    {"SQL_C_FLOAT", "SQLREAL value", "0"},
-    {"SQL_C_DOUBLE", "SQLDOUBLE value", "0"},
-    {"SQL_C_NUMERIC", "SQL_NUMERIC_STRUCT value", "0"},
-    {"SQL_C_DEFAULT", "unsigned char value", "0"},
-    {"SQL_C_CHAR", "char value[10]", "SQL_NTS"},
+    {"SQL_C_BIT", "unsigned char value", "0"},     {"SQL_C_TINYINT", "unsigned char value", "0"},
+    {"SQL_C_SHORT", "SQLSMALLINT value", "0"},     {"SQL_C_LONG", "SQLINTEGER value", "0"},
+    {"SQL_C_SBIGINT", "SQLBIGINT value", "0"},     {"SQL_C_FLOAT", "SQLREAL value", "0"},
+    {"SQL_C_DOUBLE", "SQLDOUBLE value", "0"},      {"SQL_C_NUMERIC", "SQL_NUMERIC_STRUCT value", "0"},
+    {"SQL_C_DEFAULT", "unsigned char value", "0"}, {"SQL_C_CHAR", "char value[10]", "SQL_NTS"},
 };
 
 // The SQL types of varnel's SQL-type phase: the ODBC code's name (varnel's
@@ -342,16 +337,17 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     };
     const std::string table = q + "testbool" + q;
     const std::string create =
-        cPhase ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType))
-               : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType));
+        cPhase
+            ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType))
+            : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType));
     const std::string passValue = c.truePass ? "1" : "0";
     // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
     // a refused bind or insert is no deviation there.
     const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
     const std::string sent = cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
                                                   passValue, column_type(*sqlType))
-                                    : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", passValue,
-                                                  c.type, column_type(*sqlType));
+                                    : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", passValue, c.type,
+                                                  column_type(*sqlType));
     const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
 
     marks m;
@@ -360,12 +356,14 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
         details += ", varnel " + c.varnelVersion;
     if (!c.build.empty())
         details += ", " + c.build;
-    m.set("HEADER", comment_lines(fmt::format("{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
-                                              "from the run {} ({}), whose report showed: {}. It prints each call's return code and diagnostics, "
-                                              "the value and indicator in hex and decimal, and last what the ODBC reference "
-                                              "expects and what came (exit status 0 when that came, 1 when not, 2 without "
-                                              "a connection).",
-                                              sent, path, c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 160))));
+    m.set("HEADER",
+          comment_lines(fmt::format(
+              "{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
+              "from the run {} ({}), whose report showed: {}. It prints each call's return code and diagnostics, "
+              "the value and indicator in hex and decimal, and last what the ODBC reference "
+              "expects and what came (exit status 0 when that came, 1 when not, 2 without "
+              "a connection).",
+              sent, path, c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 160))));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));

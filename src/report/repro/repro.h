@@ -31,7 +31,7 @@ enum class read_path { get_data, bind_col };
 struct repro_case {
     std::string fileName; // "mariadb-x64--c-type-true-SQL_C_NUMERIC.c"
     std::string runLabel;
-    std::string reportFile;
+    std::string reportFile; // as the terminal names it: relative to the current folder
     std::string dataSource;
     std::string varnelVersion; // from the run's sidecar, "" without one
     std::string build;         // "x64", "x86" from the sidecar, else ""
@@ -40,9 +40,9 @@ struct repro_case {
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
     phase inPhase = phase::c_type;
     bool truePass = true;
-    std::string type;      // the cell's C type (C-type phase) or SQL type (SQL-type phase)
-    std::string where;     // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
-    std::string showed;    // the cell as the report shows it: "insert 22003"
+    std::string type;                  // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string where;                 // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
+    std::string showed;                // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
 };
 

@@ -1,0 +1,122 @@
+// Test support for the programs of varnel-report --repro: made from a real
+// report by the real binary, compiled as strictly as C89 allows, and run
+// against the data source of the report.
+#pragma once
+
+#include "reading/model.h"
+#include "support/report_run.h"
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varnel_test {
+
+// Compiles one program: C89 with every warning an error, for this build's
+// width (-m32 in a 32-bit build), linked with the driver manager.
+inline run_result compile_repro(const std::filesystem::path &source, const std::filesystem::path &binary)
+{
+    std::vector<std::string> argv = {
+        "/usr/bin/cc", "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wdeclaration-after-statement"};
+    if (sizeof(void *) == 4)
+        argv.emplace_back("-m32");
+    argv.insert(argv.end(), {"-o", binary.string(), source.string(), "-lodbc"});
+    return run_program(argv, {{"PATH", "/usr/bin:/bin"}});
+}
+
+// What a program's last line says came: "insert 22003", "0/1 value 0".
+inline std::string came_of(const std::string &out)
+{
+    std::vector<std::string> lines = split_lines(out);
+    const std::string mark = "; came: ";
+    if (lines.empty() || !lines.back().starts_with("ODBC reference: ") || lines.back().find(mark) == std::string::npos)
+        return "(no last line: " + out + ")";
+    return lines.back().substr(lines.back().find(mark) + mark.size());
+}
+
+// The file --repro names a cell's program with: the label's letters,
+// digits, '.', '_' and '-', anything else '_'.
+inline std::string repro_file_name(const std::string &label, const varnel_report::matrix_row &row)
+{
+    std::string part;
+    for (char c : label)
+        part += std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-' ? c : '_';
+    return part + "--" + (row.inPhase == varnel_report::phase::c_type ? "c-type-" : "sql-type-") +
+           (row.truePass ? "true-" : "false-") + row.type + ".c";
+}
+
+// One program of a report's finding, compiled, and what its run printed.
+struct reproduced {
+    std::string where;
+    std::string reported; // the cell as the report shows it
+    std::filesystem::path source;
+    run_result run;
+};
+
+// Writes the report into dir, makes its programs with varnel-report
+// --repro (with `secret` in its environment as VARNEL_PASSWORD, which it
+// must never copy), and for every finding of a cell expects one program,
+// under 150 lines, without the secret, that compiles; then runs each with
+// `env` and `args`. One program per finding and no other file.
+inline std::vector<reproduced> reproduce_findings(const std::string &label, const std::string &reportText,
+                                                  const std::filesystem::path &dir,
+                                                  const std::map<std::string, std::string> &env,
+                                                  const std::string &secret = "",
+                                                  const std::vector<std::string> &args = {})
+{
+    const std::filesystem::path reportFile = dir / "report.txt";
+    const std::filesystem::path reproDir = dir / "repro";
+    write_text(reportFile, reportText);
+    std::map<std::string, std::string> reportEnv = {{"PATH", "/usr/bin:/bin"}};
+    if (!secret.empty())
+        reportEnv["VARNEL_PASSWORD"] = secret;
+    run_result made =
+        run_program({report_binary(), label + "=" + reportFile.string(), "--repro", reproDir.string()}, reportEnv);
+    EXPECT_EQ(made.exitStatus, 0) << made.err;
+
+    std::vector<reproduced> all;
+    const varnel_report::report run = varnel_report::parse_report(label, reportFile.string(), reportText);
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        if (j.result != varnel_report::verdict::deviation || j.source == nullptr)
+            continue;
+        reproduced r{varnel_report::where_of(row), j.text, reproDir / repro_file_name(label, row), {}};
+        const std::string source = read_text(r.source);
+        EXPECT_FALSE(source.empty()) << "no program " << r.source << " for " << r.where;
+        EXPECT_LT(split_lines(source).size(), 150U) << r.source;
+        if (!secret.empty()) {
+            EXPECT_EQ(source.find(secret), std::string::npos) << "the password is in " << r.source;
+        }
+        const std::filesystem::path binary = r.source.parent_path() / r.source.stem();
+        run_result compiled = compile_repro(r.source, binary);
+        EXPECT_EQ(compiled.exitStatus, 0) << r.source << ":\n" << compiled.err;
+        EXPECT_EQ(compiled.err, "") << r.source;
+        std::vector<std::string> argv = {binary.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        r.run = run_program(argv, env);
+        all.push_back(std::move(r));
+    }
+    size_t files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(reproDir))
+        files += entry.path().extension() == ".c" ? 1U : 0U;
+    EXPECT_EQ(files, all.size()) << "programs in " << reproDir;
+    EXPECT_NE(made.out.find("repro: " + std::to_string(all.size()) + " program"), std::string::npos) << made.out;
+    return all;
+}
+
+// Every program printed what its cell shows in the report, and said so
+// with exit status 1: what came is not what the reference expects.
+inline void expect_reproduced(const std::vector<reproduced> &all)
+{
+    for (const reproduced &r : all) {
+        EXPECT_EQ(came_of(r.run.out), r.reported) << r.where << " (" << r.source << "):\n" << r.run.out << r.run.err;
+        EXPECT_EQ(r.run.exitStatus, 1) << r.where << ":\n" << r.run.out;
+    }
+}
+
+} // namespace varnel_test
