@@ -1,0 +1,101 @@
+// varnel-report --repro against the local servers of scripts/servers: the
+// program of every finding of MariaDB's default run and of PostgreSQL's
+// portable run, compiled as C89, shows against the same server what the
+// report shows, and no program holds the password.
+#include "support/repro_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+
+namespace varnel_test {
+namespace {
+
+const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
+
+bool server_runs(const std::string &name)
+{
+    const std::string pid = read_text(SERVERS_DIR / name / "server.pid");
+    return !pid.empty() && kill(static_cast<pid_t>(std::stol(pid)), 0) == 0;
+}
+
+// scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
+// the test instead of skipping it.
+#define REQUIRE_SERVER(name)                                                                                           \
+    do {                                                                                                               \
+        if (!server_runs(name)) {                                                                                      \
+            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                              \
+            if (required != nullptr && std::string(required) == "1")                                                   \
+                FAIL() << (name) << " is not running: scripts/servers up";                                             \
+            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                           \
+        }                                                                                                              \
+    } while (0)
+
+std::string port_of(const std::string &name)
+{
+    const std::string port = read_text(SERVERS_DIR / name / "port");
+    return port.substr(0, port.find('\n'));
+}
+
+std::string password()
+{
+    return read_text(SERVERS_DIR / "password");
+}
+
+std::map<std::string, std::string> servers_env(const std::filesystem::path &dir)
+{
+    auto env = write_odbc_config(
+        dir,
+        {{"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port_of("mariadb")}, {"Database", "varnel"}}},
+         {"postgresql",
+          POSTGRESQL_DRIVER,
+          {{"Servername", "127.0.0.1"}, {"Port", port_of("postgresql")}, {"Database", "varnel"}}}});
+    env["VARNEL_PASSWORD"] = password();
+    return env;
+}
+
+std::vector<reproduced> reproduce_run(const std::string &label, const std::vector<std::string> &args)
+{
+    const std::filesystem::path dir = make_test_dir("repro_" + label);
+    const auto env = servers_env(dir);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_result run = run_program(argv, env);
+    expect_clean_exit(run);
+    return reproduce_findings(label, run.out, dir, env, password());
+}
+
+// Connector/ODBC refuses SQL_C_NUMERIC in both passes with 22003.
+TEST(ServerRepro, MariaDB)
+{
+    REQUIRE_SERVER("mariadb");
+    std::vector<reproduced> all = reproduce_run("mariadb", {"mariadb"});
+    ASSERT_EQ(all.size(), 2U);
+    for (const reproduced &r : all) {
+        EXPECT_EQ(r.reported, "insert 22003") << r.where;
+        EXPECT_NE(r.run.out.find("Numeric value out of range\n"), std::string::npos) << r.run.out;
+    }
+    expect_reproduced(all);
+}
+
+// psqlODBC with its own SQL: every finding comes back the same.
+TEST(ServerRepro, PostgreSQLPortable)
+{
+    REQUIRE_SERVER("postgresql");
+    std::vector<reproduced> all = reproduce_run("postgresql-portable", {"--portable", "postgresql"});
+    ASSERT_FALSE(all.empty());
+    expect_reproduced(all);
+}
+
+// With varnel's own SQL PostgreSQL takes nothing: its findings are the
+// run's (SQL not accepted), in no cell, and make no program.
+TEST(ServerRepro, PostgreSQLNotAcceptingTheSqlGetsNoProgram)
+{
+    REQUIRE_SERVER("postgresql");
+    EXPECT_TRUE(reproduce_run("postgresql", {"postgresql"}).empty());
+}
+
+} // namespace
+} // namespace varnel_test
