@@ -3,6 +3,7 @@
 // data source through the real driver manager, show what the report shows;
 // report texts of any bytes stand in them escaped.
 #include "repro/c_text.h"
+#include "repro/repro.h"
 #include "support/repro_run.h"
 #include "support/scripted_run.h"
 
@@ -132,6 +133,112 @@ TEST(ReproSqlite, AFolderThatCannotBeMadeIsNamed)
         run_report({"s=" + (dir / "report.txt").string(), "--repro", (dir / "plain-file" / "x").string()});
     EXPECT_EQ(made.exitStatus, 2);
     EXPECT_NE(made.err.find("plain-file/x: cannot make the folder"), std::string::npos) << made.err;
+}
+
+// A case of the SQLite data source of a test, of a cell that conforms.
+varnel_report::repro_case sqlite_case(varnel_report::phase p, bool truePass, const std::string &type)
+{
+    varnel_report::repro_case c;
+    c.fileName = "form.c";
+    c.runLabel = "sqlite-x64";
+    c.reportFile = "sqlite.txt";
+    c.dataSource = "dorvane_test";
+    c.inPhase = p;
+    c.truePass = truePass;
+    c.type = type;
+    c.where = varnel_report::where_of({p, truePass, type});
+    c.showed = truePass ? "1/1" : "0/1";
+    return c;
+}
+
+// Each read path, with and without sentinels, in each phase: the program
+// compiles, reads the conforming cell back as it is and says so with exit
+// status 0.
+TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
+{
+    const std::filesystem::path dir = make_test_dir("repro_forms");
+    const auto env = sqlite_env(dir);
+    for (const varnel_report::read_path path :
+         {varnel_report::read_path::get_data, varnel_report::read_path::bind_col}) {
+        for (const bool sentinels : {false, true}) {
+            for (const varnel_report::repro_case &cell :
+                 {sqlite_case(varnel_report::phase::c_type, true, "SQL_C_SHORT"),
+                  sqlite_case(varnel_report::phase::c_type, false, "SQL_C_DOUBLE"),
+                  sqlite_case(varnel_report::phase::sql_type, false, "SQL_VARCHAR")}) {
+                varnel_report::repro_case c = cell;
+                c.readPath = path;
+                c.sentinels = sentinels;
+                c.messages = {std::string(512, '\xE9'), "and another"};
+                const std::string name =
+                    std::string(path == varnel_report::read_path::bind_col ? "bindcol" : "getdata") +
+                    (sentinels ? "-sentinels-" : "-") + c.type + (c.truePass ? "-true" : "-false");
+                const std::string source = varnel_report::c_program(c, "test");
+                write_text(dir / (name + ".c"), source);
+                EXPECT_LT(split_lines(source).size(), 150U) << name;
+                run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
+                ASSERT_EQ(compiled.exitStatus, 0) << name << ":\n" << compiled.err;
+                run_result ran = run_program({(dir / name).string()}, env);
+                EXPECT_EQ(came_of(ran.out), c.showed) << name << ":\n" << ran.out;
+                EXPECT_EQ(ran.exitStatus, 0) << name << ":\n" << ran.out;
+                EXPECT_EQ(ran.out.find("SQLBindCol") != std::string::npos, path == varnel_report::read_path::bind_col)
+                    << name;
+                EXPECT_EQ(ran.out.find("guard") == std::string::npos, true) << name;
+            }
+        }
+    }
+}
+
+// The longest form, with the longest messages a report holds and the
+// longest type names of the drivers at hand, stays under 150 lines and
+// compiles.
+TEST(ReproForms, TheLongestFormStaysShort)
+{
+    const std::filesystem::path dir = make_test_dir("repro_longest");
+    varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
+    c.sentinels = true;
+    c.runLabel = "a-long-label-of-a-data-source-x64";
+    c.reportFile = "build/compare/a-long-label-of-a-data-source-x64.txt";
+    c.varnelVersion = "0.1.0 (git 0123456-dirty)";
+    c.build = "x64";
+    c.driver = "libmaodbc.so 03.01.0015, MariaDB 10.11.000019";
+    c.showed = "insert 22003; " + std::string(300, '\x01');
+    c.messages = {std::string(512, '?'), std::string(512, '\xE9')};
+    c.sql.quote = "\"";
+    c.sql.wType = "character varying(20)";
+    c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
+    const std::string source = varnel_report::c_program(c, "test");
+    EXPECT_LT(split_lines(source).size(), 150U);
+    write_text(dir / "longest.c", source);
+    run_result compiled = compile_repro(dir / "longest.c", dir / "longest");
+    EXPECT_EQ(compiled.exitStatus, 0) << compiled.err;
+}
+
+// With sentinels a row says what the driver did not write and what it
+// wrote beyond one byte; the scripted driver writes two bytes, or a wrong
+// indicator, or both bytes of nothing but the value 0.
+TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
+{
+    struct sentinel_case {
+        const char *label;
+        nlohmann::json answer;
+        const char *came;
+    };
+    for (const sentinel_case &s :
+         std::vector<sentinel_case>{{"two_bytes", {{"write_bytes", 2}, {"value", 257}}, "257/1 second byte written"},
+                                    {"high_byte_zero", {{"write_bytes", 2}, {"value", 1}}, "1/1 second byte written"},
+                                    {"indicator", {{"indicator", 3}}, "1/3 indicator 3"},
+                                    {"null", {{"null", true}}, "165/-1 value not written, indicator -1"}}) {
+        scripted_setup scripted = prepare_scripted(std::string("repro_sentinels_") + s.label,
+                                                   nlohmann::json::array({read_fault(2, 1, s.answer)}));
+        varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_LONG");
+        c.sentinels = true;
+        write_text(scripted.dir / "form.c", varnel_report::c_program(c, "test"));
+        run_result compiled = compile_repro(scripted.dir / "form.c", scripted.dir / "form");
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+        run_result ran = run_program({(scripted.dir / "form").string()}, scripted.env);
+        EXPECT_EQ(came_of(ran.out), s.came) << s.label << ":\n" << ran.out;
+        EXPECT_EQ(ran.exitStatus, 1) << s.label;
+    }
 }
 
 struct scripted_case {

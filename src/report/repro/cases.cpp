@@ -1,6 +1,7 @@
 // Which findings get a program, what each program needs of its run and
 // cell, and writing them into the folder that --repro names.
 #include "judging/summary.h"
+#include "reading/identity.h"
 #include "repro/repro.h"
 #include "writing/text.h"
 
@@ -87,6 +88,8 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             c.dataSource = run.dataSource;
             c.varnelVersion = run.identity.varnelVersion.text;
             c.build = run.identity.build.text;
+            if (run.identity.known)
+                c.driver = fmt::format("{}, {}", driver_text(run.identity), dbms_text(run.identity));
             c.sql = sql_of(run);
             c.inPhase = row.inPhase;
             c.truePass = row.truePass;

@@ -18,10 +18,8 @@ namespace {
 // below 150 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc
- *        (add -m32 for a 32-bit finding, or use MinGW-w64 with -lodbc32)
- * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (USER root and DATA_SOURCE the run's unless
- * given; no password is written here) */
+ * Build: cc -o repro @C_FILE@ -lodbc (add -m32 for a 32-bit finding, or use MinGW-w64 with -lodbc32)
+ * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -41,12 +39,14 @@ static SQLHANDLE env, dbc, stmt;
 static char came[2048]; /* what came, in varnel-report's words */
 static int deviates, own;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
+#define run(sql, step, deviation)                                                                                      \
+    (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
 
-static void note(const char *what, int deviation)
+static int note(const char *what, int deviation)
 {
     if (strlen(came) + strlen(what) + 3 < sizeof came)
         strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
-    deviates = deviates || deviation;
+    return deviates = deviates || deviation;
 }
 
 static char *hex(char *out, const void *bytes, size_t size)
@@ -60,13 +60,13 @@ static char *hex(char *out, const void *bytes, size_t size)
 /* Prints a call's return code and diagnostics; notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
 static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *step, int deviation)
 {
-    SQLHANDLE handle = type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt;
     SQLCHAR state[6], message[513], what[64];
     SQLINTEGER native;
     SQLSMALLINT length, record = 1;
     printf("%s: rc %d\n", call, (int)rc);
     sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);
-    while (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, record++, state, &native, message, sizeof message, &length))) {
+    while (SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt, record++,
+                                       state, &native, message, sizeof message, &length))) {
         printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
         if (record == 2)
             sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
@@ -76,42 +76,13 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     return SQL_SUCCEEDED(rc);
 }
 
-static int run(const char *sql, const char *step, int deviation)
-{
-    printf("SQLExecDirect %s\n", sql);
-    return check("SQLExecDirect", SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT, step, deviation);
-}
-
-/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
-static void row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
-{
-    char what[96], valueBytes[8], indBytes[32];
-    printf("row: w %.20s (indicator %ld), x %d (bytes %s) with indicator %ld (bytes %s)\n", (const char *)w,
-           (long)wInd, (int)*value, hex(valueBytes, value, sizeof *value), (long)ind, hex(indBytes, &ind, sizeof ind));
-    if (strncmp((const char *)w, @NAME@, 20) != 0) {
-        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, (int)*value, (long)ind);
-        note(what, 1);
-        return;
-    }
-    own++;
-    sprintf(what, "%d/%ld", (int)*value, (long)ind);
-    if (*value > 1)
-        strcat(what, " more than one byte written");
-    else if (*value != @PASS_VALUE@)
-        sprintf(what + strlen(what), " value %d", (int)*value);
-    if (ind != 1)
-        sprintf(what + strlen(what), "%s indicator %ld", *value != @PASS_VALUE@ ? "," : "", (long)ind);
-    note(what, *value != @PASS_VALUE@ || ind != 1);
-}
-
+@ROW@
 int main(int argc, char **argv)
 {
-    const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN;
-    const char *password = getenv("VARNEL_PASSWORD");
-    static SQLCHAR name[] = @NAME@;
+    const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
+    static SQLCHAR name[] = @NAME@, strVal[20];
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
     SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
-    SQLCHAR strVal[20] = "";
     unsigned short boolVal = 0;
     char bytes[64];
     int sent, rows = 0;
@@ -226,9 +197,64 @@ std::string value_init(const std::string &cType, bool truePass)
     return fmt::format("    bound.value = {};\n", digit);
 }
 
+const char DEFAULT_ROW[] =
+    R"C89(/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
+static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
+{
+    char what[96], valueBytes[8], indBytes[32];
+    printf("row: w %.20s (%ld), x %d (%s) with indicator %ld (%s)\n", (const char *)w, (long)wInd, (int)*value,
+           hex(valueBytes, value, sizeof *value), (long)ind, hex(indBytes, &ind, sizeof ind));
+    if (strncmp((const char *)w, @NAME@, 20) != 0 &&
+        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, (int)*value, (long)ind) > 0)
+        return note(what, 1);
+    own++;
+    sprintf(what, "%d/%ld", (int)*value, (long)ind);
+    if (*value > 1)
+        strcat(what, " more than one byte written");
+    else if (*value != @PASS_VALUE@)
+        sprintf(what + strlen(what), " value %d", (int)*value);
+    if (ind != 1)
+        sprintf(what + strlen(what), "%s indicator %ld", *value != @PASS_VALUE@ ? "," : "", (long)ind);
+    return note(what, *value != @PASS_VALUE@ || ind != 1);
+})C89";
+
+// With sentinels: the outputs are armed before every row and each part of
+// the row says whether the driver wrote it.
+const char SENTINEL_ROW[] =
+    R"C89(#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
+#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
+/* Prints a row read over sentinels (0xA5, 0x5A) and notes it as varnel-report does: "V/I", and what is amiss. */
+static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
+{
+    const unsigned char *x = (const unsigned char *)value;
+    char what[160], more[32], valueBytes[8], indBytes[32];
+    int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, shown = x[1] == 0xA5 ? x[0] : (int)*value;
+    int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
+    long i = lowOnly ? (long)(SQLINTEGER)ind : (long)ind;
+    printf("row: w %.20s (%ld), x %d (%s) with indicator %ld (%s)\n", w[0] == 0xA5 ? "(name not written)" : (const char *)w,
+           (long)wInd, shown, hex(valueBytes, value, 2), i, hex(indBytes, &ind, sizeof ind));
+    if (w[0] != 0xA5 && strncmp((const char *)w, @NAME@, 20) != 0 &&
+        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, shown, i) > 0)
+        return note(what, 1);
+    own++;
+    sprintf(what, "%d/%ld", shown, i);
+    if (x[1] != 0xA5 || x[0] == 0xA5)
+        PROBLEM(x[1] != 0xA5 ? "second byte written" : "value not written");
+    else if (shown != @PASS_VALUE@ && sprintf(more, "value %d", shown) > 0)
+        PROBLEM(more);
+    if (kept || lowOnly)
+        PROBLEM(kept ? "indicator not written" : "indicator: low 32 bits only");
+    else if (ind != 1 && sprintf(more, "indicator %ld", i) > 0)
+        PROBLEM(more);
+    if (w[0] == 0xA5)
+        PROBLEM("name not written");
+    return note(what, strchr(what, ' ') != 0);
+}
+)C89";
+
 const char GET_DATA[] = R"C89(
         while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
-            strInd = SQL_NTS;
+            strInd = SQL_NTS;@ARM@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
             CHECK(SQLGetData(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
             row(strVal, strInd, &boolVal, readInd);
@@ -237,7 +263,7 @@ const char GET_DATA[] = R"C89(
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1))
+        while (rows++ < 1000 && @ARM_BEFORE_FETCH@CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1))
             row(strVal, strInd, &boolVal, readInd);
         CHECK(SQLFreeStmt(stmt, SQL_UNBIND), SQL_HANDLE_STMT, "read-back", 1);)C89";
 
@@ -277,13 +303,17 @@ private:
     std::vector<std::pair<std::string, std::string>> values_;
 };
 
-// A text cut to `most` bytes: a page of messages would make the program
-// long and tell nothing more.
-std::string cut_to(std::string text, size_t most)
+// The longest part of a text whose form `escaped` takes is no longer than
+// `most`, and "..." after it when it was cut: a page of messages would make
+// the program long and tell nothing more.
+std::string cut_to(const std::string &text, size_t most, std::string (*escaped)(std::string_view))
 {
-    if (text.size() > most)
-        text = text.substr(0, most) + "...";
-    return text;
+    if (escaped(text).size() <= most)
+        return text;
+    size_t keep = 0;
+    while (keep < text.size() && escaped(text.substr(0, keep + 1)).size() + 3 <= most)
+        keep++;
+    return text.substr(0, keep) + "...";
 }
 
 // The cell as the report shows it, with the message of each failure.
@@ -292,14 +322,14 @@ std::string shown_text(const repro_case &c)
     std::string text = c.showed;
     for (const std::string &message : c.messages)
         text += " | " + message;
-    return cut_to(text, 280);
+    return cut_to(text, 144, c_string_literal);
 }
 
-// The text for the head of a comment, its lines cut at blanks to fit 80
+// The text for the head of a comment, its lines cut at blanks to fit 115
 // columns after " * ".
 std::string comment_lines(const std::string &text)
 {
-    constexpr size_t WIDTH = 100;
+    constexpr size_t WIDTH = 110;
     const std::string safe = c_comment_text(text);
     std::string out;
     size_t lineStart = 0;
@@ -356,14 +386,13 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
         details += ", varnel " + c.varnelVersion;
     if (!c.build.empty())
         details += ", " + c.build;
+    if (!c.driver.empty())
+        details += ", " + c.driver;
     m.set("HEADER",
-          comment_lines(fmt::format(
-              "{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
-              "from the run {} ({}), whose report showed: {}. It prints each call's return code and diagnostics, "
-              "the value and indicator in hex and decimal, and last what the ODBC reference "
-              "expects and what came (exit status 0 when that came, 1 when not, 2 without "
-              "a connection).",
-              sent, path, c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 160))));
+          comment_lines(fmt::format("{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
+                                    "from the run {} ({}), whose report showed: {}.",
+                                    sent, path, c.where, reportVersion, c.runLabel, details,
+                                    cut_to(c.showed, 60, c_comment_text))));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));
@@ -375,23 +404,36 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("NAME", c_string_literal(c.type));
     m.set("PASS_VALUE", passValue);
     m.set("VALUE_TYPE", cPhase ? cType->declaration : "unsigned short value");
-    m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[8];" : "");
+    m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
-    m.set("VALUE_INIT", cPhase ? value_init(c.type, c.truePass) : fmt::format("    bound.value = {};\n", passValue));
+    m.set("VALUE_INIT", (cPhase ? value_init(c.type, c.truePass) : fmt::format("    bound.value = {};\n", passValue)) +
+                            (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
     m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
     m.set("SQL_TYPE", sqlType->code);
     m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
     m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
-    m.set("GUARD_CHECK", "");
+    m.set("GUARD_CHECK",
+          c.sentinels
+              ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s overwritten\\n\", "
+                "(char *)name) > 0)\n        note(\"guard overwritten\", 1);"
+              : "");
+
     // varnel's pass binds its other C types before the read-back, which
     // never meets this one's binding.
-    m.set("BEFORE_SELECT", cPhase ? "\n    /* varnel's pass binds its other C types before it reads back */\n"
-                                    "    CHECK(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_HANDLE_STMT, 0, 1);"
+    m.set("BEFORE_SELECT", cPhase ? "\n    CHECK(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_HANDLE_STMT, 0, 1); /* as "
+                                    "varnel's next rows rebind */"
                                   : "");
-    m.set("READ_BACK", c.readPath == read_path::bind_col ? BIND_COL : GET_DATA);
+    // The read path, with the outputs armed before each row's reads (a bound
+    // column's before each fetch) when the run used sentinels.
+    const std::string armed = "ARM()";
+    marks readBack;
+    readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
+    readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
+    m.set("READ_BACK", readBack.fill(c.readPath == read_path::bind_col ? BIND_COL : GET_DATA));
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
     m.set("EXPECTED", sendingDefined ? fmt::format("{}/1", passValue)
                                      : fmt::format("{}/1, or the bind or insert refused: not defined", passValue));
+    m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     return m.fill(TEMPLATE + 1);
 }
 

@@ -35,6 +35,7 @@ struct repro_case {
     std::string dataSource;
     std::string varnelVersion; // from the run's sidecar, "" without one
     std::string build;         // "x64", "x86" from the sidecar, else ""
+    std::string driver;        // "libmaodbc.so 03.01.0015, MariaDB 10.11.000019" from the sidecar, else ""
     run_sql sql;
     read_path readPath = read_path::get_data;
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
