@@ -18,7 +18,7 @@ namespace {
 // below 150 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc (add -m32 for a 32-bit finding, or use MinGW-w64 with -lodbc32)
+ * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
  * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
