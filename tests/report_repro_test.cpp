@@ -211,6 +211,15 @@ TEST(ReproForms, TheLongestFormStaysShort)
     write_text(dir / "longest.c", source);
     run_result compiled = compile_repro(dir / "longest.c", dir / "longest");
     EXPECT_EQ(compiled.exitStatus, 0) << compiled.err;
+
+    // MinGW-w64 of this width takes it too, with Windows' own headers.
+    const std::string mingw = sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
+    if (!std::filesystem::exists(mingw))
+        GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
+    run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
+                                      (dir / "longest.exe").string(), (dir / "longest.c").string(), "-lodbc32"},
+                                     {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
 }
 
 // With sentinels a row says what the driver did not write and what it
