@@ -135,6 +135,9 @@ TEST(ReproSqlite, AFolderThatCannotBeMadeIsNamed)
     EXPECT_NE(made.err.find("plain-file/x: cannot make the folder"), std::string::npos) << made.err;
 }
 
+// varnel's insert, the same in every step.
+const std::string INSERT = "Insert into `testbool` values (?, ?)";
+
 // A case of the SQLite data source of a test, of a cell that conforms.
 varnel_report::repro_case sqlite_case(varnel_report::phase p, bool truePass, const std::string &type)
 {
@@ -250,6 +253,51 @@ TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
     }
 }
 
+// An edge cell's program sends its value and holds the SQLSTATE the
+// reference expects: the scripted driver, which converts as the reference
+// says, gives each, and one that takes 2 without a word does not.
+TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
+{
+    struct edge_case {
+        const char *type;
+        const char *value;
+        const char *expected;
+    };
+    for (const edge_case &e : std::vector<edge_case>{{"SQL_C_SHORT", "2", "insert 22003"},
+                                                     {"SQL_C_TINYINT", "-1", "insert 22003"},
+                                                     {"SQL_C_SBIGINT", "-1", "insert 22003"},
+                                                     {"SQL_C_DOUBLE", "0.5", "insert 22001"},
+                                                     {"SQL_C_FLOAT", "1.5", "insert 22001"},
+                                                     {"SQL_C_NUMERIC", "2", "insert 22003"},
+                                                     {"SQL_C_CHAR", "true", "insert 22018"},
+                                                     {"SQL_C_CHAR", "0.5", "insert 22001"},
+                                                     {"SQL_C_CHAR", " 1 ", "1/1"}}) {
+        for (const bool accepted : {false, true}) {
+            // A driver that answers the insert with SQL_SUCCESS and does nothing.
+            nlohmann::json silent = statement_fault(INSERT, 1, SQL_SUCCESS);
+            silent["perform"] = false;
+            const nlohmann::json faults = accepted ? nlohmann::json::array({silent}) : nlohmann::json::array();
+            const std::string label = std::string(e.type) + "_" + e.value + (accepted ? "_accepted" : "");
+            scripted_setup scripted =
+                prepare_scripted("repro_edge_" + std::to_string(std::hash<std::string>{}(label)), faults);
+            varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, e.type);
+            c.value = e.value;
+            c.expected = e.expected;
+            write_text(scripted.dir / "edge.c", varnel_report::c_program(c, "test"));
+            run_result compiled = compile_repro(scripted.dir / "edge.c", scripted.dir / "edge");
+            ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
+            run_result ran = run_program({(scripted.dir / "edge").string()}, scripted.env);
+            if (accepted) {
+                EXPECT_EQ(came_of(ran.out), "no row read back") << label << ":\n" << ran.out;
+                EXPECT_EQ(ran.exitStatus, 1) << label;
+            } else {
+                EXPECT_EQ(came_of(ran.out), e.expected) << label << ":\n" << ran.out;
+                EXPECT_EQ(ran.exitStatus, 0) << label;
+            }
+        }
+    }
+}
+
 struct scripted_case {
     const char *label;
     nlohmann::json varnelFault; // the fault at the cell's call of varnel's run
@@ -263,7 +311,6 @@ std::ostream &operator<<(std::ostream &out, const scripted_case &c)
     return out << c.label;
 }
 
-const std::string INSERT = "Insert into `testbool` values (?, ?)";
 const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"native", 7}, {"message", "scripted"}}});
 
 nlohmann::json read_answer(long occurrence, const nlohmann::json &answer)

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
                           (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
         !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
-        printf("ODBC reference: @EXPECTED@; came: %s\n", came);
+        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
         return 2;
     }
     run(DROP, 0, 1); /* the table may not be there yet */
@@ -114,8 +114,8 @@ int main(int argc, char **argv)
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    printf("ODBC reference: @EXPECTED@; came: %s\n", came);
-    return deviates ? 1 : 0;
+    printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
+    return strcmp(came, "@EXPECTED@") == 0 || (@UNDEFINED@ && !deviates) ? 0 : 1;
 }
 )C89";
 
@@ -179,22 +179,56 @@ const sql_type_column *sql_type_of(const std::string &name)
     return nullptr;
 }
 
-// The statements that fill `value` with the pass's boolean, as varnel's
-// buffers hold it: the SQL_NUMERIC_STRUCT with precision and scale 0 and
-// sign 1, its first digit byte the value; text "1" or "0".
-std::string value_init(const std::string &cType, bool truePass)
+// Whether a text is a decimal integer: an optional '-' and digits.
+bool integer_text(const std::string &text)
 {
-    const char *digit = truePass ? "1" : "0";
-    if (cType == "SQL_C_NUMERIC")
+    const size_t digits = text.starts_with('-') ? 1 : 0;
+    return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// Whether a text is a decimal number: an integer, or one with a fraction.
+bool number_text(const std::string &text)
+{
+    const size_t point = text.find('.');
+    return point == std::string::npos
+               ? integer_text(text)
+               : integer_text(text.substr(0, point)) &&
+                     text.find_first_not_of("0123456789", point + 1) == std::string::npos && point + 1 < text.size();
+}
+
+// The statements that fill `value` with the text as varnel's buffers hold
+// it: the SQL_NUMERIC_STRUCT with precision and scale 0, the sign and the
+// integer's magnitude in its first digit byte; text as text; a one-byte
+// type and the SQL-type phase's unsigned short by a cast. Throws for a
+// value its type can't hold, which no report of varnel's names.
+std::string value_init(const std::string &cType, const std::string &value)
+{
+    const bool integer = integer_text(value);
+    if (cType == "SQL_C_CHAR") {
+        if (value.size() >= 10)
+            throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
+        return fmt::format("    strcpy(bound.value, {});\n", c_string_literal(value));
+    }
+    if (!number_text(value) || (!integer && cType != "SQL_C_FLOAT" && cType != "SQL_C_DOUBLE"))
+        throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
+    if (cType == "SQL_C_NUMERIC") {
+        const bool negative = value.starts_with('-');
+        const int magnitude = std::stoi(negative ? value.substr(1) : value);
+        if (magnitude > 255)
+            throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
         return fmt::format("    memset(&bound.value, 0, sizeof bound.value);\n"
-                           "    bound.value.sign = 1;\n"
+                           "    bound.value.sign = {};\n"
                            "    bound.value.val[0] = {};\n",
-                           digit);
-    if (cType == "SQL_C_CHAR")
-        return fmt::format("    strcpy(bound.value, \"{}\");\n", digit);
+                           negative ? 0 : 1, magnitude);
+    }
     if (cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE")
-        return fmt::format("    bound.value = {}.0{};\n", digit, cType == "SQL_C_FLOAT" ? "F" : "");
-    return fmt::format("    bound.value = {};\n", digit);
+        return fmt::format("    bound.value = {}{}{};\n", value, integer ? ".0" : "",
+                           cType == "SQL_C_FLOAT" ? "F" : "");
+    if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT")
+        return fmt::format("    bound.value = (unsigned char)({});\n", value);
+    if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT")
+        return fmt::format("    bound.value = {};\n", value);
+    return fmt::format("    bound.value = (unsigned short)({});\n", value); // the SQL-type phase's SQL_C_BIT
 }
 
 const char DEFAULT_ROW[] =
@@ -371,13 +405,20 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
             ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType))
             : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType));
     const std::string passValue = c.truePass ? "1" : "0";
+    const std::string value = c.value.empty() ? passValue : c.value;
+    // What came when the driver does what the reference says: the pass's
+    // value with indicator 1, or an edge value's SQLSTATE or value.
+    const std::string expected = c.expected.empty() ? passValue + "/1" : c.expected;
+    const std::string rowValue = expected.ends_with("/1") && integer_text(expected.substr(0, expected.size() - 2))
+                                     ? expected.substr(0, expected.size() - 2)
+                                     : passValue;
     // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
     // a refused bind or insert is no deviation there.
     const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
-    const std::string sent = cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
-                                                  passValue, column_type(*sqlType))
-                                    : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", passValue, c.type,
-                                                  column_type(*sqlType));
+    const std::string sent =
+        cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
+                             c_comment_text(value), column_type(*sqlType))
+               : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", value, c.type, column_type(*sqlType));
     const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
 
     marks m;
@@ -402,11 +443,11 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("SELECT", c_string_pieces("select * from " + table, indent));
     m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
     m.set("NAME", c_string_literal(c.type));
-    m.set("PASS_VALUE", passValue);
+    m.set("PASS_VALUE", rowValue);
     m.set("VALUE_TYPE", cPhase ? cType->declaration : "unsigned short value");
     m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
-    m.set("VALUE_INIT", (cPhase ? value_init(c.type, c.truePass) : fmt::format("    bound.value = {};\n", passValue)) +
+    m.set("VALUE_INIT", value_init(cPhase ? c.type : "SQL_C_BIT as an SQL type", value) +
                             (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
     m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
     m.set("SQL_TYPE", sqlType->code);
@@ -431,8 +472,9 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(c.readPath == read_path::bind_col ? BIND_COL : GET_DATA));
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
-    m.set("EXPECTED", sendingDefined ? fmt::format("{}/1", passValue)
-                                     : fmt::format("{}/1, or the bind or insert refused: not defined", passValue));
+    m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
+    m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
+    m.set("UNDEFINED", sendingDefined ? "0" : "1");
     m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     return m.fill(TEMPLATE + 1);
 }

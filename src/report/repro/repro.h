@@ -41,9 +41,12 @@ struct repro_case {
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
     phase inPhase = phase::c_type;
     bool truePass = true;
-    std::string type;                  // the cell's C type (C-type phase) or SQL type (SQL-type phase)
-    std::string where;                 // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
-    std::string showed;                // the cell as the report shows it: "insert 22003"
+    std::string type;     // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string value;    // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
+    std::string expected; // what the reference expects, as a program words what came: "" for the pass's
+                          // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "
+    std::string where;    // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
+    std::string showed;   // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
 };
 
