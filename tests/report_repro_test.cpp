@@ -81,6 +81,30 @@ TEST(ReproText, ACommentNeutralisesWhatWouldEndIt)
         EXPECT_EQ(varnel_report::c_comment_text(c.text), c.comment) << c.text;
 }
 
+// What a program says came is set beside the report's cell item by item;
+// only the call may be one of those the report names.
+TEST(ReproText, WhatCameIsSetBesideTheReportsCell)
+{
+    struct pair_case {
+        const char *came;
+        const char *reported;
+        bool same;
+    };
+    for (const pair_case &p :
+         std::vector<pair_case>{{"insert 22003", "insert 22003", true},
+                                {"create HY000; insert 42S02", "create or bind HY000; insert 42S02", true},
+                                {"bind HY000", "create or bind HY000", true},
+                                {"drop HY000", "read-back, delete or drop HY000", true},
+                                {"insert HY000", "insert 22003", false},
+                                {"insert 22003", "bind 22003", false},
+                                {"creat 22003", "create or bind 22003", false},
+                                {"0/1 value 0", "1/1", false},
+                                {"1/1", "1/1; 2 rows", false},
+                                {"1/1; 2 rows", "1/1", false},
+                                {"connect IM002", "insert 22003", false}})
+        EXPECT_EQ(static_cast<bool>(shows_as_reported(p.came, p.reported)), p.same) << p.came << " | " << p.reported;
+}
+
 std::map<std::string, std::string> sqlite_env(const std::filesystem::path &dir)
 {
     return write_odbc_config(dir, {sqlite_source(dir)});
@@ -313,6 +337,10 @@ std::ostream &operator<<(std::ostream &out, const scripted_case &c)
 
 const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"native", 7}, {"message", "scripted"}}});
 
+// The create of one step, the same in varnel's run as in the program.
+const nlohmann::json CREATE_FAULT =
+    statement_fault("create table `testbool`(`w` varchar(20), `x` tinyint)", 1, SQL_ERROR, FAILURE);
+
 nlohmann::json read_answer(long occurrence, const nlohmann::json &answer)
 {
     return read_fault(2, occurrence, answer);
@@ -366,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                     scripted_case{"sql_type_insert_fails", statement_fault(INSERT, 23, SQL_ERROR, FAILURE),
                                   statement_fault(INSERT, 1, SQL_ERROR, FAILURE),
                                   "SQL_C_BIT as SQL type / TRUE / SQL_SMALLINT", "insert HY000"},
+                    scripted_case{"sql_type_create_fails", CREATE_FAULT, CREATE_FAULT,
+                                  "SQL_C_BIT as SQL type / TRUE / SQL_TINYINT",
+                                  "create or bind HY000; insert 42S02; read-back 42S02; read-back or drop 42S02"},
                     scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
                                   read_answer(1, {{"write_bytes", 2}, {"value", 257}}),
                                   "SQL_C_BIT as SQL type / TRUE / SQL_CHAR", "257/1 more than one byte written"},

@@ -109,12 +109,57 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     return all;
 }
 
+// Whether what a program says came is what the report shows: the same
+// items in the same order, each row's value and indicator alike, each
+// failure's SQLSTATE alike and its call one of those the report names (a
+// report can't always tell which of the calls at one place failed: "create
+// or bind HY000", where the program knows "create HY000").
+inline testing::AssertionResult shows_as_reported(const std::string &came, const std::string &reported)
+{
+    auto items = [](const std::string &text) {
+        std::vector<std::string> all;
+        for (size_t start = 0;;) {
+            const size_t end = text.find("; ", start);
+            all.push_back(text.substr(start, end - start));
+            if (end == std::string::npos)
+                return all;
+            start = end + 2;
+        }
+    };
+    const std::vector<std::string> ours = items(came);
+    const std::vector<std::string> theirs = items(reported);
+    bool same = ours.size() == theirs.size();
+    for (size_t i = 0; same && i < ours.size(); i++) {
+        const size_t ourBlank = ours[i].rfind(' ');
+        const size_t theirBlank = theirs[i].rfind(' ');
+        if (ours[i] == theirs[i])
+            continue;
+        if (ourBlank == std::string::npos || theirBlank == std::string::npos ||
+            std::isdigit(static_cast<unsigned char>(ours[i][0])) != 0 ||
+            ours[i].substr(ourBlank) != theirs[i].substr(theirBlank)) {
+            same = false;
+            break;
+        }
+        std::string steps = theirs[i].substr(0, theirBlank);
+        for (const std::string separator : {", ", " or "}) {
+            for (size_t at = steps.find(separator); at != std::string::npos; at = steps.find(separator))
+                steps.replace(at, separator.size(), "|");
+        }
+        same = ("|" + steps + "|").find("|" + ours[i].substr(0, ourBlank) + "|") != std::string::npos;
+    }
+    if (same)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the program says \"" << came << "\" came, the report shows \"" << reported
+                                       << "\"";
+}
+
 // Every program printed what its cell shows in the report, and said so
 // with exit status 1: what came is not what the reference expects.
 inline void expect_reproduced(const std::vector<reproduced> &all)
 {
     for (const reproduced &r : all) {
-        EXPECT_EQ(came_of(r.run.out), r.reported) << r.where << " (" << r.source << "):\n" << r.run.out << r.run.err;
+        EXPECT_TRUE(shows_as_reported(came_of(r.run.out), r.reported)) << r.where << " (" << r.source << "):\n"
+                                                                       << r.run.out << r.run.err;
         EXPECT_EQ(r.run.exitStatus, 1) << r.where << ":\n" << r.run.out;
     }
 }
