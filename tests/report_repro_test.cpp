@@ -159,6 +159,9 @@ TEST(ReproSqlite, AFolderThatCannotBeMadeIsNamed)
     EXPECT_NE(made.err.find("plain-file/x: cannot make the folder"), std::string::npos) << made.err;
 }
 
+// A failure the scripted driver answers with.
+const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"native", 7}, {"message", "scripted"}}});
+
 // varnel's insert, the same in every step.
 const std::string INSERT = "Insert into `testbool` values (?, ?)";
 
@@ -322,6 +325,25 @@ TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
     }
 }
 
+// The reference defines no conversion of SQL_C_BIT to a binary SQL type:
+// a driver that refuses it is no deviation there, and is one for any
+// other SQL type.
+TEST(ReproForms, ARefusedBinaryConversionIsNoDeviation)
+{
+    for (const char *type : {"SQL_LONGVARBINARY", "SQL_VARCHAR"}) {
+        scripted_setup scripted =
+            prepare_scripted(std::string("repro_binary_") + type,
+                             nlohmann::json::array({statement_fault(INSERT, 1, SQL_ERROR, FAILURE)}));
+        const varnel_report::repro_case c = sqlite_case(varnel_report::phase::sql_type, true, type);
+        write_text(scripted.dir / "binary.c", varnel_report::c_program(c, "test"));
+        run_result compiled = compile_repro(scripted.dir / "binary.c", scripted.dir / "binary");
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+        run_result ran = run_program({(scripted.dir / "binary").string()}, scripted.env);
+        EXPECT_EQ(came_of(ran.out), "insert HY000") << ran.out;
+        EXPECT_EQ(ran.exitStatus, std::string(type) == "SQL_VARCHAR" ? 1 : 0) << type << ":\n" << ran.out;
+    }
+}
+
 struct scripted_case {
     const char *label;
     nlohmann::json varnelFault; // the fault at the cell's call of varnel's run
@@ -334,8 +356,6 @@ std::ostream &operator<<(std::ostream &out, const scripted_case &c)
 {
     return out << c.label;
 }
-
-const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"native", 7}, {"message", "scripted"}}});
 
 // The create of one step, the same in varnel's run as in the program.
 const nlohmann::json CREATE_FAULT =

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
-    return strcmp(came, "@EXPECTED@") == 0 || (@UNDEFINED@ && !deviates) ? 0 : 1;
+    return strcmp(came, "@EXPECTED@") == 0@OR_UNDEFINED@ ? 0 : 1;
 }
 )C89";
 
@@ -474,7 +474,8 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
     m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
-    m.set("UNDEFINED", sendingDefined ? "0" : "1");
+    // Where the reference defines no conversion, a refusal is no deviation.
+    m.set("OR_UNDEFINED", sendingDefined ? "" : " || !deviates");
     m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     return m.fill(TEMPLATE + 1);
 }
