@@ -18,13 +18,17 @@
 namespace varnel_test {
 
 // Compiles one program: C89 with every warning an error, for this build's
-// width (-m32 in a 32-bit build), linked with the driver manager.
+// width (-m32 in a 32-bit build), linked with the driver manager; with the
+// sanitizers of a sanitized build.
 inline run_result compile_repro(const std::filesystem::path &source, const std::filesystem::path &binary)
 {
     std::vector<std::string> argv = {
         "/usr/bin/cc", "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wdeclaration-after-statement"};
     if (sizeof(void *) == 4)
         argv.emplace_back("-m32");
+#ifdef REPRO_SANITIZE
+    argv.emplace_back(REPRO_SANITIZE);
+#endif
     argv.insert(argv.end(), {"-o", binary.string(), source.string(), "-lodbc"});
     return run_program(argv, {{"PATH", "/usr/bin:/bin"}});
 }
