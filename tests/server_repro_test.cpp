@@ -2,6 +2,7 @@
 // program of every finding of MariaDB's default run and of PostgreSQL's
 // portable run, compiled as C89, shows against the same server what the
 // report shows, and no program holds the password.
+#include "repro/repro.h"
 #include "support/repro_run.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,36 @@ TEST(ServerRepro, PostgreSQLPortable)
     std::vector<reproduced> all = reproduce_run("postgresql-portable", {"--portable", "postgresql"});
     ASSERT_FALSE(all.empty());
     expect_reproduced(all);
+}
+
+// The bound-column form with sentinels against Connector/ODBC: a SMALLINT
+// column holding 1 comes back through SQLBindCol with the value 1 and the
+// indicator never written, where SQLGetData writes it.
+TEST(ServerRepro, MariaDBLeavesABoundIndicatorUnwritten)
+{
+    REQUIRE_SERVER("mariadb");
+    const std::filesystem::path dir = make_test_dir("repro_mariadb_bindcol");
+    const auto env = servers_env(dir);
+    for (const varnel_report::read_path path :
+         {varnel_report::read_path::bind_col, varnel_report::read_path::get_data}) {
+        varnel_report::repro_case c;
+        c.fileName = "bindcol.c";
+        c.dataSource = "mariadb";
+        c.inPhase = varnel_report::phase::sql_type;
+        c.type = "SQL_SMALLINT";
+        c.where = varnel_report::where_of({c.inPhase, true, c.type});
+        c.readPath = path;
+        c.sentinels = true;
+        const std::string name = path == varnel_report::read_path::bind_col ? "bindcol" : "getdata";
+        write_text(dir / (name + ".c"), varnel_report::c_program(c, "test"));
+        run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+        run_result ran = run_program({(dir / name).string()}, env);
+        EXPECT_EQ(came_of(ran.out),
+                  path == varnel_report::read_path::bind_col ? "1/1515870810 indicator not written" : "1/1")
+            << name << ":\n"
+            << ran.out;
+    }
 }
 
 // With varnel's own SQL PostgreSQL takes nothing: its findings are the

@@ -264,7 +264,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     char what[160], more[32], valueBytes[8], indBytes[32];
     int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, shown = x[1] == 0xA5 ? x[0] : (int)*value;
     int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
-    long i = lowOnly ? (long)(SQLINTEGER)ind : (long)ind;
+    long i = kept || lowOnly ? (long)(SQLINTEGER)ind : (long)ind; /* a sentinel reads 0x5A5A5A5A */
     printf("row: w %.20s (%ld), x %d (%s) with indicator %ld (%s)\n", w[0] == 0xA5 ? "(name not written)" : (const char *)w,
            (long)wInd, shown, hex(valueBytes, value, 2), i, hex(indBytes, &ind, sizeof ind));
     if (w[0] != 0xA5 && strncmp((const char *)w, @NAME@, 20) != 0 &&
