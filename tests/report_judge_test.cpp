@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         judge_case{"long_varbinary_read_back_writes_two_bytes",
                    nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 257}, {"indicator", 7}})}),
                    {{where(phase::sql_type, true, "SQL_LONGVARBINARY"),
-                     {verdict::deviation, "257/7 more than one byte written, indicator 7"}}},
+                     {verdict::deviation, "257/7 second byte written, indicator 7"}}},
                    {},
                    1},
         judge_case{"long_varbinary_insert_refused",
@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         // failed bind is not.
         judge_case{"failed_bind_in_the_first_step",
                    nlohmann::json::array({fault_at("SQLBindParameter", 42, SQL_ERROR, diag("HY004", "bad type"))}),
-                   {{where(phase::sql_type, true, "SQL_BIT"), {verdict::deviation, "bind HY004; 0/1 value 0"}}},
+                   {{where(phase::sql_type, true, "SQL_BIT"),
+                     {verdict::deviation, "bind HY004; 0/1 wrong value 0 (one byte)"}}},
                    {},
                    1},
         judge_case{"first_create_failing_otherwise",

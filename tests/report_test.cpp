@@ -150,11 +150,12 @@ TEST_P(JudgesScriptedReports, AsAPersonWould)
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesScriptedReports,
     testing::Values(
-        scripted_judgement{
-            "two_byte_writer", nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
-            where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 more than one byte written"},
+        scripted_judgement{"two_byte_writer",
+                           nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
+                           where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 second byte written"},
         scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0, indicator -1"},
+                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation,
+                           "0/-1 wrong value 0 (one byte), indicator -1"},
         scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
                            where(phase::c_type, false, "SQL_C_BIT"), verdict::deviation, "0/2 indicator 2"},
         scripted_judgement{"cut_name_is_a_missing_row",
@@ -183,9 +184,8 @@ TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
         {"sqlite-x64=" + (expected_dir() / "sqlite.txt").string(), "sqlite-x86=" + (dir / "x86.txt").string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(
-        run.out.find(
-            "### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
-            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n"),
+        run.out.find("### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
+                     "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 second byte written, indicator 2 |\n"),
         std::string::npos)
         << run.out;
 }

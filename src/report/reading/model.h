@@ -28,6 +28,7 @@ enum step_kind : unsigned {
     step_delete = 1U << 7U,    // the delete ending a pass of the C-type phase
     step_drop = 1U << 8U,      // the drop ending a step of the SQL-type phase
     step_teardown = 1U << 9U,  // freeing the statement, disconnecting, freeing the rest
+    step_lookup = 1U << 10U,   // a portable run's lookup of the quote or a type
 };
 
 // One failed call, as the call check reported it.
@@ -38,12 +39,14 @@ struct failure {
     std::string line;   // "#" in reports whose line numbers were masked
     unsigned steps = 0; // the step_kind values it may be
     std::string step;   // those in words: "insert", "read-back or delete", ...
+                        // a lookup: "portable lookup SQLGetTypeInfo(SQL_REAL)"
     std::vector<diag_record> records;
     size_t reportLine = 0;
 
     // The SQLSTATE of the first record, or "" without one.
     std::string sqlstate() const;
-    // Whether it says that the table exists: 42S01, or a message saying so.
+    // Whether it says that the table exists: 42S01, PostgreSQL's 42P07, or
+    // a message saying so.
     bool says_table_exists() const;
 };
 
