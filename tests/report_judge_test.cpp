@@ -74,7 +74,13 @@ TEST_P(JudgesARealRun, AsAPersonWould)
     write_text(dir / "report.txt", made.run.out);
     run_result checked = run_report({std::string(c.label) + "=" + (dir / "report.txt").string(), "--check"});
     EXPECT_EQ(checked.exitStatus, c.checkStatus) << checked.out << checked.err;
-    EXPECT_EQ(checked.err, "");
+    // A failed check names why on one line.
+    if (c.checkStatus == 1)
+        EXPECT_TRUE(checked.err.starts_with("varnel-report: --check failed: ") &&
+                    std::count(checked.err.begin(), checked.err.end(), '\n') == 1)
+            << checked.err;
+    else
+        EXPECT_EQ(checked.err, "");
 }
 
 const std::string DELETE = "delete from  `testbool`";

@@ -426,7 +426,8 @@ document.body.appendChild(p);
                             "</summary><ul><li>C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT,"),
               std::string::npos)
         << findings;
-    EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells</summary><ul><li>C type as SQL_BIT / TRUE: "
+    EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells — [SQLite]unsupported parameter type</summary>"
+                            "<ul><li>C type as SQL_BIT / TRUE: "
                             "SQL_C_NUMERIC</li><li>C type as SQL_BIT / FALSE: SQL_C_NUMERIC</li></ul>"),
               std::string::npos)
         << findings;
@@ -451,6 +452,11 @@ TEST(Report, TheTerminalGroupsFindingsByCause)
               std::string::npos)
         << run.out;
     EXPECT_EQ(count_of(run.out, "insert 42601\n"), 0U) << "a line per cell";
+    // A finding of failed calls carries the driver's first message.
+    EXPECT_NE(run.out.find("\n- mariadb-x64: insert 22003: 2 cells — [ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Numeric "
+                           "value out of range\n"),
+              std::string::npos)
+        << run.out;
 }
 
 std::string xpath(const std::string &file, const std::string &expression)
@@ -478,9 +484,20 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     expect_clean_exit(made.run);
     const size_t message = made.run.out.find("bad type");
     ASSERT_NE(message, std::string::npos) << made.run.out;
-    made.run.out.replace(message, 8, "bad <type> & \"x\" 'y' \x01 \xe9");
+    // U+009B, CSI, in its UTF-8 form: a C1 control character.
+    made.run.out.replace(message, 8,
+                         "bad <type> & \"x\" 'y' \x01 \xe9 \xc2\x9b"
+                         "31m");
     write_text(dir / "scripted-x64.txt", made.run.out);
     args.push_back("scripted-x64=" + (dir / "scripted-x64.txt").string());
+    // A run that never connected.
+    scripted_result refused = run_scripted(
+        "outputs_junit_refused",
+        nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "28000"}, {"message", "Access denied"}}}))}));
+    expect_clean_exit(refused.run);
+    write_text(dir / "refused-x64.txt", refused.run.out);
+    args.push_back("refused-x64=" + (dir / "refused-x64.txt").string());
     // One of SQLite's two deviations is known, with its reason.
     const std::string reason = "SQLite's driver binds no SQL_C_NUMERIC";
     nlohmann::json baseline = {{"deviations",
@@ -499,9 +516,9 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     size_t cases = 0;
     size_t failures = 0;
     size_t skipped = 0;
-    for (const char *name : {"sqlite-x64", "mariadb-x64", "postgresql-x64", "scripted-x64"}) {
-        const std::string text =
-            name == std::string("scripted-x64") ? made.run.out : read_text(dir / (std::string(name) + ".txt"));
+    size_t errors = 0;
+    for (const char *name : {"sqlite-x64", "mariadb-x64", "postgresql-x64", "scripted-x64", "refused-x64"}) {
+        const std::string text = read_text(dir / (std::string(name) + ".txt"));
         const varnel_report::report parsed = varnel_report::parse_report(name, "r.txt", text);
         const varnel_report::assessment judged = varnel_report::assess(parsed);
         size_t fails = 0;
@@ -514,23 +531,46 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
             fails--;
             skips++;
         }
+        // The run's own findings: those that kept it from being judged are
+        // one error, every other one a failure.
+        size_t errs = 0;
+        size_t ownFails = 0;
+        for (const varnel_report::run_finding &f : judged.findings) {
+            errs = f.notJudged ? 1U : errs;
+            ownFails += f.notJudged ? 0U : 1U;
+        }
+        fails += ownFails;
+        const size_t tests = judged.cells.size() + errs + ownFails;
         const std::string suite = std::string("//testsuite[@name='") + name + "']";
-        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase)"), std::to_string(judged.cells.size())) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase)"), std::to_string(tests)) << name;
         EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/failure)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/error)"), std::to_string(errs)) << name;
         EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/skipped)"), std::to_string(skips)) << name;
         EXPECT_EQ(xpath(file, "string(" + suite + "/@failures)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@errors)"), std::to_string(errs)) << name;
         EXPECT_EQ(xpath(file, "string(" + suite + "/@skipped)"), std::to_string(skips)) << name;
-        EXPECT_EQ(xpath(file, "string(" + suite + "/@tests)"), std::to_string(judged.cells.size())) << name;
-        cases += judged.cells.size();
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@tests)"), std::to_string(tests)) << name;
+        cases += tests;
         failures += fails;
         skipped += skips;
+        errors += errs;
     }
-    EXPECT_EQ(xpath(file, "count(//testsuite)"), "4");
+    EXPECT_EQ(xpath(file, "count(//testsuite)"), "5");
     EXPECT_EQ(xpath(file, "string(/testsuites/@tests)"), std::to_string(cases));
     EXPECT_EQ(xpath(file, "string(/testsuites/@failures)"), std::to_string(failures));
+    EXPECT_EQ(xpath(file, "string(/testsuites/@errors)"), std::to_string(errors));
     EXPECT_EQ(xpath(file, "string(/testsuites/@skipped)"), std::to_string(skipped));
     EXPECT_EQ(failures, 1U + 2U + 1U);
-    EXPECT_EQ(skipped, 1U + 27U + 19U);
+    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U);
+    // PostgreSQL's default run and the run that never connected are errors,
+    // named for the run, their cells skipped: CI fails them as --check does.
+    EXPECT_EQ(errors, 2U);
+    EXPECT_EQ(xpath(file, "string(//testsuite[@name='refused-x64']/testcase[@name='refused-x64']/error/@message)"),
+              "not connected: connect 28000 [unixODBC]Access denied");
+    EXPECT_EQ(xpath(file, "string(//testsuite[@name='postgresql-x64']/testcase[@name='postgresql-x64']/error)"),
+              "run: SQL not accepted: 42601 ERROR: syntax error at or near \"`\";\nError while executing the "
+              "query\nrun: ended by the error budget");
+    EXPECT_EQ(xpath(file, "count(//testsuite[@name='refused-x64']/testcase/skipped)"), "46");
 
     const std::string sqlite = "//testsuite[@name='sqlite-x64']/testcase[@name='C type as SQL_BIT / ";
     EXPECT_EQ(xpath(file, "string(" + sqlite + "TRUE / SQL_C_NUMERIC']/skipped/@message)"),
@@ -544,8 +584,14 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     const std::string tinyint =
         "//testsuite[@name='scripted-x64']/testcase[@name='SQL_C_BIT as SQL type / TRUE / SQL_TINYINT']/failure";
     EXPECT_EQ(xpath(file, "string(" + tinyint + "/@message)"), "create or bind HY004; 1/1");
-    EXPECT_NE(xpath(file, "string(" + tinyint + ")").find("bad <type> & \"x\" 'y' \\x01 \\xE9"), std::string::npos)
+    EXPECT_NE(xpath(file, "string(" + tinyint + ")")
+                  .find("bad <type> & \"x\" 'y' \\x01 \\xE9 \\xC2\\x9B"
+                        "31m"),
+              std::string::npos)
         << xpath(file, "string(" + tinyint + ")");
+    // No control character, C0 or C1, reaches the terminal either.
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(run.out.find('\x01'), std::string::npos);
 }
 
 } // namespace

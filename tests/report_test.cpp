@@ -195,29 +195,57 @@ TEST(Report, CheckFailsOnDeviationsThatNoReviewedBaselineNames)
     std::filesystem::path dir = make_test_dir("report_check");
     std::string sqlite = "sqlite-x64=" + (expected_dir() / "sqlite.txt").string();
     std::string scripted = "scripted-x64=" + (expected_dir() / "scripted.txt").string();
-    EXPECT_EQ(run_report({scripted, "--check"}).exitStatus, 0);
+    run_result clean = run_report({scripted, "--check"});
+    EXPECT_EQ(clean.exitStatus, 0);
+    EXPECT_EQ(clean.err, "");
     EXPECT_EQ(run_report({sqlite}).exitStatus, 0) << "without --check deviations only show";
-    EXPECT_EQ(run_report({sqlite, "--check"}).exitStatus, 1);
+    // A failed check says why on one line of standard error, for a CI log.
+    run_result failed = run_report({sqlite, "--check"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err, "varnel-report: --check failed: 2 new findings, the first sqlite-x64: C type as SQL_BIT / "
+                          "TRUE / SQL_C_NUMERIC: insert 07009\n");
 
+    // The baseline written is taken as it is, and says it was not reviewed.
     std::string baseline = (dir / "baseline.json").string();
     ASSERT_EQ(run_report({sqlite, "--write-baseline", baseline}).exitStatus, 0);
     nlohmann::json written = nlohmann::json::parse(read_text(baseline));
     ASSERT_EQ(written["deviations"].size(), 2U);
-    run_result unreviewed = run_report({sqlite, "--check", "--baseline", baseline});
-    EXPECT_EQ(unreviewed.exitStatus, 2) << "a baseline entry without a reason is not reviewed";
-    EXPECT_NE(unreviewed.err.find("has no reason"), std::string::npos) << unreviewed.err;
+    for (const nlohmann::json &entry : written["deviations"])
+        EXPECT_TRUE(std::regex_match(entry["reason"].get<std::string>(),
+                                     std::regex("seen on [0-9]{4}-[0-9]{2}-[0-9]{2}, not reviewed")))
+            << entry;
+    run_result asWritten = run_report({sqlite, "--check", "--baseline", baseline});
+    EXPECT_EQ(asWritten.exitStatus, 0) << asWritten.err;
+    EXPECT_EQ(asWritten.err, "");
+    EXPECT_NE(asWritten.out.find("2 known findings of the baseline are left out."), std::string::npos) << asWritten.out;
 
-    for (nlohmann::json &entry : written["deviations"])
-        entry["reason"] = "the SQLite driver has no SQL_C_NUMERIC parameters";
-    write_text(baseline, written.dump(2));
-    run_result reviewed = run_report({sqlite, "--check", "--baseline", baseline});
-    EXPECT_EQ(reviewed.exitStatus, 0) << reviewed.out;
-    EXPECT_NE(reviewed.out.find("2 known findings of the baseline are left out."), std::string::npos) << reviewed.out;
+    // An entry whose reason was emptied is no reviewed entry, and the error says what to fill in.
+    nlohmann::json emptied = written;
+    emptied["deviations"][1]["reason"] = "";
+    write_text(dir / "emptied.json", emptied.dump(2));
+    run_result unreviewed = run_report({sqlite, "--check", "--baseline", (dir / "emptied.json").string()});
+    EXPECT_EQ(unreviewed.exitStatus, 2) << "a baseline entry without a reason is not reviewed";
+    EXPECT_NE(unreviewed.err.find("deviation 2 (sqlite-x64: C type as SQL_BIT / FALSE / SQL_C_NUMERIC) has no "
+                                  "reason: write why it is accepted into its \"reason\""),
+              std::string::npos)
+        << unreviewed.err;
+
     // A deviation the baseline does not name still fails.
-    EXPECT_EQ(run_report({sqlite, "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(), "--check", "--baseline",
-                          baseline})
-                  .exitStatus,
-              1);
+    run_result another = run_report(
+        {sqlite, "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(), "--check", "--baseline", baseline});
+    EXPECT_EQ(another.exitStatus, 1);
+    EXPECT_EQ(another.err, "varnel-report: --check failed: 2 new findings, the first mariadb-x64: C type as SQL_BIT / "
+                           "TRUE / SQL_C_NUMERIC: insert 22003\n");
+
+    // Entries that match no run are named as unused, and fail nothing.
+    run_result renamed = run_report({"sqlite-x86=" + (expected_dir() / "sqlite.txt").string(), "--baseline", baseline});
+    EXPECT_EQ(renamed.exitStatus, 0);
+    EXPECT_NE(renamed.out.find("2 entries of the baseline match no finding of these runs:\n\n"
+                               "- unused: sqlite-x64: C type as SQL_BIT / FALSE / SQL_C_NUMERIC: insert 07009 (no run "
+                               "is labelled sqlite-x64)\n"),
+              std::string::npos)
+        << renamed.out;
+    EXPECT_EQ(run_report({sqlite, "--check", "--baseline", baseline}).out.find("unused"), std::string::npos);
 }
 
 TEST(Report, AReportCanComeOnStandardInput)

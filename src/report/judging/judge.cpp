@@ -66,6 +66,11 @@ std::string failure_text(const failure &f)
     return fmt::format("{} rc={}", f.step, f.rc);
 }
 
+std::string first_message(const failure &f)
+{
+    return f.records.empty() ? std::string() : f.records.front().message;
+}
+
 std::string failure_with_message(const failure &f)
 {
     std::string text = failure_text(f);
@@ -359,9 +364,10 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
 std::vector<run_finding> findings_of_run(const report &run, const run_context &context)
 {
     if (run.unreadable)
-        return {{"run", "not read"}};
+        return {{"run", "not read", {}, true}};
     if (context.notConnected)
-        return {{"run", "not connected: " + failure_with_message(run.setup.front())}};
+        return {{"run", "not connected: " + failure_with_message(run.setup.front()), first_message(run.setup.front()),
+                 true}};
 
     std::vector<run_finding> findings;
     // One finding for each thing said in refusing varnel's SQL.
@@ -375,12 +381,12 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
     }
     findings.reserve(causes.size());
     for (const auto &[state, message] : causes)
-        findings.push_back({"run", fmt::format("SQL not accepted: {} {}", state, message)});
+        findings.push_back({"run", fmt::format("SQL not accepted: {} {}", state, message), message, true});
 
     auto add_failures = [&](const std::string &where, const std::vector<failure> &list) {
         for (const failure &f : list) {
             if (!context.not_accepted(f))
-                findings.push_back({where, failure_text(f)});
+                findings.push_back({where, failure_text(f), first_message(f)});
         }
     };
     add_failures("run", run.setup);
@@ -391,17 +397,18 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
             // has it: what left the pass without rows is named already.
             const bool emptyTable = f.rc == 100 && f.records.empty() && (f.steps & step_delete) != 0U;
             if (!context.not_accepted(f) && !(emptyTable && p.rowsReadBack == 0))
-                findings.push_back({where, failure_text(f)});
+                findings.push_back({where, failure_text(f), first_message(f)});
         }
         for (const readback_row &r : p.strayRows)
-            findings.push_back({where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r))});
+            findings.push_back(
+                {where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r)), {}, false});
     }
     add_failures("run", run.unplaced);
     add_failures("run", run.teardown);
     if (run.budgetEnded)
-        findings.push_back({"run", "ended by the error budget"});
+        findings.push_back({"run", "ended by the error budget", {}, true});
     if (run.cut)
-        findings.push_back({"run", fmt::format("report cut short after line {}", run.lines)});
+        findings.push_back({"run", fmt::format("report cut short after line {}", run.lines), {}, true});
     return findings;
 }
 

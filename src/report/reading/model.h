@@ -150,6 +150,9 @@ judgement judge(const report &run, const matrix_row &row);
 struct run_finding {
     std::string where;
     std::string text;
+    std::string message;    // the first diagnostic message of the failure behind it, or ""
+    bool notJudged = false; // it kept the run from being judged: no connection, SQL
+                            // not accepted, the error budget, a cut, a report not read
 };
 
 // Findings of a run beyond its cells: a failed connection, SQL the data

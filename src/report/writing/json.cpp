@@ -2,9 +2,9 @@
 // sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
+#include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
-#include "judging/summary.h"
 #include "writing/text.h"
 
 namespace varnel_report {

@@ -2,12 +2,15 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
+#include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
-#include "judging/summary.h"
 #include "writing/writer.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
 
 namespace varnel_report {
 
@@ -43,16 +46,32 @@ std::string plural(size_t n, const char *one, const char *many)
     return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-std::string builds_agreement(const std::vector<build_pair> &pairs)
+// What the pairs of builds say: only a pair with measured cells can agree.
+std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasured)
 {
+    if (!anyMeasured)
+        return "Nothing measured.";
     if (pairs.empty())
         return "No data source has runs of both builds.";
     size_t differing = 0;
-    for (const build_pair &p : pairs)
-        differing += p.agree() ? 0U : 1U;
-    if (differing == 0)
-        return pairs.size() == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", pairs.size());
-    return fmt::format("The builds differ in {} of {}.", differing, plural(pairs.size(), "pair", "pairs"));
+    size_t unmeasured = 0;
+    for (const build_pair &p : pairs) {
+        if (!p.measured)
+            unmeasured++;
+        else if (!p.agree())
+            differing++;
+    }
+    const size_t measured = pairs.size() - unmeasured;
+    std::string text;
+    if (measured > 0 && differing == 0)
+        text = measured == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", measured);
+    else if (measured > 0)
+        text = fmt::format("The builds differ in {} of {}.", differing, plural(measured, "pair", "pairs"));
+    if (unmeasured > 0)
+        text += fmt::format("{}{} measured nothing.", text.empty() ? "" : " ",
+                            unmeasured == 1 ? std::string(pairs.size() == 1 ? "The pair" : "1 pair")
+                                            : fmt::format("{} pairs", unmeasured));
+    return text;
 }
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
@@ -67,7 +86,8 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     };
     if (c.known > 0)
         counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
-    w.summary(counts, builds_agreement(pairs));
+    const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
+    w.summary(counts, builds_agreement(pairs, anyMeasured));
 }
 
 void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
@@ -152,6 +172,8 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text = fmt::format("{}: {}: {}", g.run, g.where, g.finding);
         else
             e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
+        if (!g.message.empty())
+            e.text += " — " + one_line(g.message);
         if (g.known)
             e.text += " (known, in the baseline)";
         if (g.cells.size() > 1 || g.unmeasured)
@@ -165,6 +187,33 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
         w.list("findings", entries);
     if (!entries.empty() && known > 0)
         w.paragraph(fmt::format("{} known findings of the baseline are left out.", known));
+}
+
+// Baseline entries that match no finding of these runs: named, so that a
+// stale entry or a label that changed is seen, but no failure.
+void unused_baseline(writer &w, const std::vector<report> &runs, const std::vector<finding_key> &findings,
+                     const baseline_findings &baseline)
+{
+    std::set<finding_key> made;
+    for (const finding_key &f : findings)
+        made.insert(baseline_form(f));
+    std::vector<list_entry> unused;
+    for (const auto &[key, reason] : baseline) {
+        if (made.count(key) != 0)
+            continue;
+        const bool labelled = std::any_of(runs.begin(), runs.end(), [&](const report &r) {
+            return baseline_form({r.label, "", ""}).run == key.run;
+        });
+        unused.push_back({fmt::format("unused: {}: {}: {} ({})", key.run, key.where, key.finding,
+                                      labelled ? "no such finding" : "no run is labelled " + key.run),
+                          false,
+                          {}});
+    }
+    if (unused.empty())
+        return;
+    w.paragraph(
+        fmt::format("{} of the baseline match no finding of these runs:", plural(unused.size(), "entry", "entries")));
+    w.list("unused", unused);
 }
 
 void builds(writer &w, const std::vector<build_pair> &pairs)
@@ -181,6 +230,10 @@ void builds(writer &w, const std::vector<build_pair> &pairs)
                 said.push_back({d, false, {}});
             w.paragraph("The builds did not reach the same driver and DBMS:");
             w.list("", said);
+        }
+        if (!pair.measured) {
+            w.paragraph("Nothing measured in either build.");
+            continue;
         }
         if (pair.differences.empty()) {
             w.paragraph(pair.identityDifferences.empty() ? "No differences." : "No differences in the cells.");
@@ -228,6 +281,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     matrix(w, judged, baseline);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
+    unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
     if (w.detailed()) {
