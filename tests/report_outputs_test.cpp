@@ -321,7 +321,8 @@ std::vector<std::string> expected_reports(const std::filesystem::path &folder)
 
 // What a person sees of the page in Debian's chromium. A script added to a
 // copy of the page scrolls into the matrix and writes down where its
-// header row stands and how it is positioned.
+// header row stands, against the top of the matrix's box, and how it is
+// positioned.
 TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
 {
     const char *chromium = "/usr/bin/chromium";
@@ -340,13 +341,19 @@ TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
     ASSERT_EQ(made.exitStatus, 0) << made.err;
 
     std::string probe = read_text(page);
+    // The matrix scrolls in a box of its own, no taller than the window:
+    // the page brings the box into view, the box scrolls down to row 40.
     probe.insert(probe.rfind("</body>"), R"(<script>
 var th = document.querySelector("#matrix thead th");
-document.querySelectorAll("#matrix tbody tr")[40].scrollIntoView();
+var box = document.getElementById("matrix-box");
+box.scrollIntoView();
+var row = document.querySelectorAll("#matrix tbody tr")[40];
+box.scrollTop = row.offsetTop;
 var p = document.createElement("pre");
 p.id = "probe";
-p.textContent = JSON.stringify({position: getComputedStyle(th).position, top: th.getBoundingClientRect().top,
-                                scrolled: window.scrollY});
+p.textContent = JSON.stringify({position: getComputedStyle(th).position,
+                                top: th.getBoundingClientRect().top - Math.max(0, box.getBoundingClientRect().top),
+                                scrolled: window.scrollY + box.scrollTop});
 document.body.appendChild(p);
 </script>)");
     write_text(dir / "page" / "probe.html", probe);
@@ -433,6 +440,138 @@ document.body.appendChild(p);
         << findings;
     EXPECT_EQ(count_of(findings, "<li"), 3U + 3U + 4U + 1U) << findings;
 }
+
+// The page at a window's width, as Debian's chromium lays it out: the
+// runs table and the matrix scroll sideways inside their own boxes, the
+// page never does; scrolled to its last run, the matrix keeps its phase,
+// pass and type columns in view; no heading stands without a section; the
+// title names the data sources. A screenshot of each width is kept in the
+// build tree (report-page-WIDTH.png).
+class PageAtWidth : public testing::TestWithParam<int> {};
+
+TEST_P(PageAtWidth, ScrollsItsTablesInTheirBoxesAndKeepsTheTypeColumnInView)
+{
+    const int width = GetParam();
+    const char *chromium = "/usr/bin/chromium";
+    if (access(chromium, X_OK) != 0) {
+        const char *required = std::getenv("VARNEL_REQUIRE_BROWSER");
+        if (required != nullptr && std::string(required) == "1")
+            FAIL() << "no chromium";
+        GTEST_SKIP() << "no chromium";
+    }
+    std::filesystem::path dir = make_test_dir("outputs_page_" + std::to_string(width));
+    std::vector<std::string> args;
+    for (const char *name :
+         {"sqlite", "mariadb", "postgresql", "sqlite-portable", "mariadb-portable", "postgresql-portable"})
+        args.push_back(std::string(name) + "-x64=" + (expected_dir() / (std::string(name) + ".txt")).string());
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--html", page});
+    run_result made = run_report(args);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+
+    std::string probe = read_text(page);
+    probe.insert(probe.rfind("</body>"), R"js(<script>
+var box = document.getElementById("matrix-box");
+var runsBox = document.getElementById("runs-box");
+var scrollable = box.scrollWidth > box.clientWidth;
+box.scrollIntoView();
+box.scrollLeft = box.scrollWidth;
+runsBox.scrollLeft = runsBox.scrollWidth;
+function edges(e) { var b = e.getBoundingClientRect(); return {left: b.left, right: b.right}; }
+var empty = [];
+document.querySelectorAll("h1, h2, h3").forEach(function (h) {
+  var next = h.nextElementSibling;
+  if (!next || /^H[1-3]$/.test(next.tagName)) empty.push(h.textContent);
+});
+var p = document.createElement("pre");
+p.id = "probe";
+p.textContent = JSON.stringify({
+  window: window.innerWidth, page: document.documentElement.scrollWidth, scrollable: scrollable,
+  scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox),
+  phase: edges(document.querySelector("#matrix tbody tr td:nth-child(1)")),
+  pass: edges(document.querySelector("#matrix tbody tr td:nth-child(2)")),
+  type: edges(document.querySelector("#matrix tbody tr td:nth-child(3)")),
+  lastRun: edges(document.querySelector("#matrix thead th:last-child")),
+  sql: edges(document.querySelector("#runs thead th:last-child")),
+  empty: empty, title: document.title});
+document.body.appendChild(p);
+</script>)js");
+    write_text(dir / "probe.html", probe);
+
+    std::vector<std::string> browser = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--hide-scrollbars",
+                                        "--window-size=" + std::to_string(width) + ",900",
+                                        "--user-data-dir=" + (dir / "profile").string()};
+    if (geteuid() == 0)
+        browser.insert(browser.begin() + 1, "--no-sandbox");
+    const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"HOME", dir.string()}};
+    std::vector<std::string> dump = browser;
+    dump.insert(dump.end(), {"--dump-dom", "file://" + (dir / "probe.html").string()});
+    run_result dom = run_program(dump, env);
+    ASSERT_EQ(dom.exitStatus, 0) << dom.err;
+    static const std::regex probed(R"re(<pre id="probe">([^<]*)</pre>)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dom.out, m, probed)) << dom.out;
+    std::string said = m[1];
+    for (auto [entity, text] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+        for (size_t at = said.find(entity); at != std::string::npos; at = said.find(entity))
+            said.replace(at, std::string(entity).size(), text);
+    }
+    const nlohmann::json laid = nlohmann::json::parse(said);
+    auto at = [&](const char *what, const char *edge) { return laid[what][edge].get<double>(); };
+
+    EXPECT_EQ(laid["title"], "varnel-report: dorvane_test, mariadb, postgresql");
+    EXPECT_EQ(laid["empty"], nlohmann::json::array()) << "headings without a section";
+    EXPECT_LE(laid["page"].get<double>(), laid["window"].get<double>()) << "the page itself scrolls sideways";
+    if (width <= 800) {
+        EXPECT_TRUE(laid["scrollable"].get<bool>()) << "six runs fit 800 px: the test shows nothing";
+        EXPECT_GT(laid["scrolledBy"].get<double>(), 100.0);
+    }
+    // Scrolled to the last run, the first column stands at the box's left
+    // edge and the type column beside it; the last run is in the box, right
+    // of the type column, not under it.
+    EXPECT_NEAR(at("phase", "left"), at("box", "left"), 2.0) << said;
+    EXPECT_NEAR(at("pass", "left"), at("phase", "right"), 1.0) << said;
+    EXPECT_NEAR(at("type", "left"), at("pass", "right"), 1.0) << said;
+    EXPECT_LE(at("type", "right"), at("box", "right")) << said;
+    EXPECT_GE(at("lastRun", "left"), at("type", "right") - 1.0) << said;
+    EXPECT_LE(at("lastRun", "right"), at("box", "right") + 1.0) << said;
+    // The runs table's last column, SQL, is reachable inside its box.
+    EXPECT_GE(at("sql", "left"), at("runsBox", "left")) << said;
+    EXPECT_LE(at("sql", "right"), at("runsBox", "right") + 1.0) << said;
+
+    const std::filesystem::path screenshot =
+        std::filesystem::path(TEST_BUILD_DIR) / "tests" / ("report-page-" + std::to_string(width) + ".png");
+    std::filesystem::remove(screenshot);
+    // The screenshot: the page at its top, both boxes scrolled to their
+    // last column, in a window tall enough to show the matrix too.
+    std::string scrolled = read_text(page);
+    scrolled.insert(scrolled.rfind("</body>"), R"js(<script>
+var box = document.getElementById("matrix-box");
+box.scrollLeft = box.scrollWidth;
+box.scrollTop = 300;
+document.getElementById("runs-box").scrollLeft = document.getElementById("runs-box").scrollWidth;
+</script>)js");
+    write_text(dir / "scrolled.html", scrolled);
+    std::vector<std::string> shoot = browser;
+    shoot.insert(shoot.end(), {"--window-size=" + std::to_string(width) + ",1700",
+                               "--screenshot=" + screenshot.string(), "file://" + (dir / "scrolled.html").string()});
+    run_result shot = run_program(shoot, env);
+    EXPECT_EQ(shot.exitStatus, 0) << shot.err;
+    EXPECT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, PageAtWidth, testing::Values(800, 1400),
+                         [](const testing::TestParamInfo<int> &paramInfo) {
+                             return std::to_string(paramInfo.param) + "px";
+                         });
 
 // The Markdown groups the findings as the page does.
 TEST(Report, TheTerminalGroupsFindingsByCause)

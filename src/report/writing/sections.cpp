@@ -8,6 +8,7 @@
 #include "writing/writer.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <set>
@@ -266,6 +267,26 @@ void other_failures(writer &w, const std::vector<report> &runs)
     }
 }
 
+bool has_other_failures(const std::vector<report> &runs)
+{
+    return std::any_of(runs.begin(), runs.end(), [](const report &run) {
+        return !run.setup.empty() || !run.unplaced.empty() || !run.teardown.empty() ||
+               std::any_of(run.passes.begin(), run.passes.end(),
+                           [](const pass &p) { return !p.failures.empty() || !p.strayRows.empty(); });
+    });
+}
+
+// "varnel-report: dorvane_test, mariadb": the data sources of the runs, each once.
+std::string title(const std::vector<report> &runs)
+{
+    std::vector<std::string> sources;
+    for (const report &run : runs) {
+        if (!run.dataSource.empty() && std::find(sources.begin(), sources.end(), run.dataSource) == sources.end())
+            sources.push_back(run.dataSource);
+    }
+    return sources.empty() ? "varnel-report" : fmt::format("varnel-report: {}", fmt::join(sources, ", "));
+}
+
 } // namespace
 
 void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
@@ -273,7 +294,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<assessment> judged = assess_all(runs);
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
-    w.heading(1, "varnel-report");
+    w.heading(1, title(runs));
     summary(w, judged, baseline, pairs);
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
@@ -284,7 +305,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
-    if (w.detailed()) {
+    if (w.detailed() && has_other_failures(runs)) {
         w.heading(2, "Other failures");
         other_failures(w, runs);
     }
