@@ -256,5 +256,104 @@ INSTANTIATE_TEST_SUITE_P(
             1}),
     [](const testing::TestParamInfo<judge_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// A portable run's lookups are no part of a cell: each failed one is a
+// finding of the run that names its call and type, never a failed connect
+// or SQL the data source does not take, and every cell is measured as in
+// a run without them.
+struct lookup_case {
+    const char *label;
+    nlohmann::json faults;
+    std::vector<std::string> runFindings;
+    std::map<std::string, shown> cells = {}; // every other cell conforms
+    std::optional<shown> everyCell = std::nullopt;
+};
+
+std::ostream &operator<<(std::ostream &out, const lookup_case &c)
+{
+    return out << c.label;
+}
+
+class JudgesAPortableRun : public testing::TestWithParam<lookup_case> {};
+
+TEST_P(JudgesAPortableRun, WithItsLookupsAsFindingsOfTheRun)
+{
+    const lookup_case &c = GetParam();
+    scripted_result made = run_scripted(std::string("judge_portable_") + c.label, c.faults, {"--portable"});
+    expect_clean_exit(made.run);
+    varnel_report::report run = varnel_report::parse_report(c.label, "report.txt", made.run.out);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.complete || c.everyCell) << "only a run that never connected ends early";
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const std::string at = varnel_report::where_of(row);
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        const shown s{j.result, j.text};
+        if (c.everyCell)
+            EXPECT_EQ(s, *c.everyCell) << at;
+        else if (c.cells.count(at) != 0)
+            EXPECT_EQ(s, c.cells.at(at)) << at;
+        else
+            EXPECT_EQ(s, (shown{verdict::conforming, row.truePass ? "1/1" : "0/1"})) << at;
+    }
+    EXPECT_EQ(run_findings_text(run), c.runFindings);
+    EXPECT_EQ(varnel_report::not_measured_reason(run), c.everyCell ? c.runFindings.front().substr(5) : "");
+}
+
+nlohmann::json failing_type_info(const nlohmann::json &which, const std::string &state)
+{
+    nlohmann::json fault = {{"call", "SQLGetTypeInfo"}, {"rc", SQL_ERROR}, {"diag", diag(state, "no such type")}};
+    fault.update(which);
+    return fault;
+}
+
+std::vector<std::string> lookups_of(const std::vector<std::string> &types, const std::string &state)
+{
+    std::vector<std::string> findings;
+    for (const std::string &type : types)
+        findings.push_back("run: portable lookup SQLGetTypeInfo(" + type + ") " + state);
+    return findings;
+}
+
+const std::vector<std::string> EVERY_TYPE = {
+    "SQL_BIT",  "SQL_TINYINT", "SQL_SMALLINT", "SQL_LONG",    "SQL_BIGINT",      "SQL_FLOAT",        "SQL_DOUBLE",
+    "SQL_REAL", "SQL_NUMERIC", "SQL_CHAR",     "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, JudgesAPortableRun,
+    testing::Values(
+        lookup_case{"no_lookup_fails", nlohmann::json::array(), {}},
+        // MariaDB's answer to SQLGetTypeInfo(SQL_REAL): class 42, but no SQL
+        // of a cell.
+        lookup_case{"one_lookup_refused_with_class_42",
+                    nlohmann::json::array({failing_type_info({{"data_type", SQL_REAL}}, "42000")}),
+                    lookups_of({"SQL_REAL"}, "42000")},
+        lookup_case{"three_lookups_fail",
+                    nlohmann::json::array({failing_type_info({{"from", 1}, {"count", 3}}, "HY000")}),
+                    lookups_of({"SQL_BIT", "SQL_TINYINT", "SQL_SMALLINT"}, "HY000")},
+        lookup_case{"every_lookup_fails", nlohmann::json::array({failing_type_info(nlohmann::json::object(), "HY000")}),
+                    lookups_of(EVERY_TYPE, "HY000")},
+        lookup_case{"the_quote_lookup_fails",
+                    nlohmann::json::array({{{"call", "SQLGetInfo"},
+                                            {"info_type", SQL_IDENTIFIER_QUOTE_CHAR},
+                                            {"rc", SQL_ERROR},
+                                            {"diag", diag("HYC00", "optional feature")}}}),
+                    {"run: portable lookup SQLGetInfo(SQL_IDENTIFIER_QUOTE_CHAR) HYC00"}},
+        // After a lookup refused with class 42, a missing table is the cell's
+        // deviation: no SQL of the run was refused.
+        lookup_case{"a_missing_table_after_a_refused_lookup",
+                    nlohmann::json::array({failing_type_info({{"data_type", SQL_REAL}}, "42000"),
+                                           statement_fault("select * from `testbool`", 3, SQL_ERROR,
+                                                           diag("42S02", "no table"))}),
+                    lookups_of({"SQL_REAL"}, "42000"),
+                    {{where(phase::sql_type, true, "SQL_BIT"),
+                      {verdict::deviation, "read-back or drop 42S02; no row read back"}}}},
+        // The connect fails: the lookups after it find no connection, and the
+        // run is one finding.
+        lookup_case{"no_connection",
+                    nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR, diag("28000", "Access denied"))}),
+                    {"run: not connected: connect 28000 [unixODBC]Access denied"},
+                    {},
+                    NOT_RUN}),
+    [](const testing::TestParamInfo<lookup_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
 } // namespace
 } // namespace varnel_test

@@ -294,6 +294,51 @@ TEST(Report, BuildsPairByTheirLabels)
     EXPECT_EQ(headings, (std::vector<std::string>{"### s-x64 against s-x86 (dorvane_test)",
                                                   "### s-portable-x64 against s-portable-x86 (dorvane_test)"}))
         << run.out;
+
+    // The build is the label's last token x64 or x86: box-x64-x86 is the
+    // 32-bit run of box-x64-x64, whatever the tokens before it say.
+    run_result boxes = run_report(
+        {"box-x64-x64=" + (dir / "default.txt").string(), "box-x64-x86=" + (dir / "default.txt").string(),
+         "x86_box.x64=" + (dir / "portable.txt").string(), "x86_box.x86=" + (dir / "portable.txt").string()});
+    ASSERT_EQ(boxes.exitStatus, 0) << boxes.err;
+    headings.clear();
+    for (const std::string &line : split_lines(boxes.out)) {
+        if (line.starts_with("### "))
+            headings.push_back(line);
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"### box-x64-x64 against box-x64-x86 (dorvane_test)",
+                                                  "### x86_box.x64 against x86_box.x86 (dorvane_test)"}))
+        << boxes.out;
+}
+
+// A pair of runs that measured nothing does not agree: there is nothing
+// to agree on.
+TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)
+{
+    scripted_result refused = run_scripted(
+        "outputs_nothing_measured",
+        nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "28000"}, {"message", "Access denied"}}}))}));
+    expect_clean_exit(refused.run);
+    std::filesystem::path dir = make_test_dir("outputs_nothing_measured_report");
+    write_text(dir / "refused.txt", refused.run.out);
+    const std::string file = (dir / "refused.txt").string();
+    run_result run = run_report({"r-x64=" + file, "r-x86=" + file});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("2 runs, 92 cells: 0 conform, 0 deviate, 0 not defined, 92 not measured, 0 not reached. "
+                           "Nothing measured.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("agree"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("### r-x64 against r-x86 (dorvane_test)\n\nNothing measured in either build.\n"),
+              std::string::npos)
+        << run.out;
+
+    // Beside a pair that measured, the one that did not is counted apart.
+    const std::string sqlite = (expected_dir() / "sqlite.txt").string();
+    run_result mixed = run_report({"r-x64=" + file, "r-x86=" + file, "s-x64=" + sqlite, "s-x86=" + sqlite});
+    ASSERT_EQ(mixed.exitStatus, 0) << mixed.err;
+    EXPECT_NE(mixed.out.find(" The builds agree. 1 pair measured nothing.\n"), std::string::npos) << mixed.out;
 }
 
 size_t count_of(const std::string &text, const std::string &needle)
@@ -646,7 +691,8 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
                                   {"reason", reason}}}}};
     write_text(dir / "baseline.json", baseline.dump(2));
     const std::string file = (dir / "junit.xml").string();
-    args.insert(args.end(), {"--junit", file, "--baseline", (dir / "baseline.json").string()});
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--junit", file, "--baseline", (dir / "baseline.json").string(), "--html", page});
     run_result run = run_report(args);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     run_result wellFormed = run_program({"/usr/bin/xmllint", "--noout", file}, {{"PATH", "/usr/bin:/bin"}});
@@ -731,6 +777,10 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     // No control character, C0 or C1, reaches the terminal either.
     EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+    // Nor the page, which marks each byte.
+    const std::string html = read_text(page);
+    EXPECT_EQ(html.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"byte\">\\xC2\\x9B</span>31m"), std::string::npos);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ struct expected_judgement {
     size_t conforming;
     size_t notDefined;
     std::map<std::string, std::string> deviations; // where -> what the cell shows
+    std::vector<std::string> runFindings = {};     // "where: text"
 };
 
 std::ostream &operator<<(std::ostream &out, const expected_judgement &c)
@@ -61,24 +62,73 @@ TEST_P(JudgesExpectedReports, AsAPersonWould)
     EXPECT_EQ(deviations, c.deviations);
     EXPECT_EQ(conforming, c.conforming);
     EXPECT_EQ(notDefined, c.notDefined);
+    EXPECT_EQ(run_findings_text(run), c.runFindings);
+    EXPECT_EQ(varnel_report::not_measured_reason(run), "");
+}
+
+// PostgreSQL's portable run fails --check only on its SQL_C_NUMERIC
+// deviation, and passes with a baseline that names it.
+TEST(Report, PostgreSQLPortableFailsTheCheckOnlyOnItsNumericDeviation)
+{
+    const std::string pg = "pg=" + (expected_dir() / "postgresql-portable.txt").string();
+    run_result failed = run_report({pg, "--check"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err, "varnel-report: --check failed: 1 new finding, the first pg: C type as SQL_BIT / TRUE / "
+                          "SQL_C_NUMERIC: 0/1 wrong value 0 (one byte)\n");
+    std::filesystem::path dir = make_test_dir("report_pg_portable_check");
+    nlohmann::json baseline = {{"deviations",
+                                {{{"run", "pg"},
+                                  {"where", "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"},
+                                  {"finding", "0/1 wrong value 0 (one byte)"},
+                                  {"reason", "psqlODBC sends 0 for a SQL_NUMERIC_STRUCT of precision 0"}}}}};
+    write_text(dir / "baseline.json", baseline.dump(2));
+    run_result passed = run_report({pg, "--check", "--baseline", (dir / "baseline.json").string()});
+    EXPECT_EQ(passed.exitStatus, 0) << passed.out << passed.err;
+    EXPECT_EQ(passed.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesExpectedReports,
-    testing::Values(expected_judgement{"sqlite.txt",
-                                       44,
-                                       0,
-                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
-                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
-                    expected_judgement{"mariadb.txt",
-                                       44,
-                                       0,
-                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
-                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
-                    expected_judgement{"scripted.txt", 46, 0, {}}),
+    testing::Values(
+        expected_judgement{"sqlite.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+        expected_judgement{"mariadb.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
+        expected_judgement{"scripted.txt", 46, 0, {}},
+        expected_judgement{"sqlite-portable.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+        // SQLGetTypeInfo(SQL_REAL) fails with 42000: a finding of
+        // the run, no cell's. LONG VARBINARY hands back the
+        // character, one byte.
+        expected_judgement{
+            "mariadb-portable.txt",
+            42,
+            0,
+            {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+             {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"},
+             {where(phase::sql_type, true, "SQL_LONGVARBINARY"), "49/1 wrong value 49, the character '1' (one byte)"},
+             {where(phase::sql_type, false, "SQL_LONGVARBINARY"), "48/1 wrong value 48, the character '0' (one byte)"}},
+            {"run: portable lookup SQLGetTypeInfo(SQL_REAL) 42000"}},
+        // The first create meets the C-type phase's table with
+        // 42P07, as expected.
+        expected_judgement{"postgresql-portable.txt",
+                           43,
+                           2,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "0/1 wrong value 0 (one byte)"}}}),
     [](const testing::TestParamInfo<expected_judgement> &paramInfo) {
         std::string name = paramInfo.param.report;
-        return name.substr(0, name.find('.'));
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
     });
 
 // PostgreSQL takes no grave accents: nothing of its driver is measured, and
@@ -153,6 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
         scripted_judgement{"two_byte_writer",
                            nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
                            where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 second byte written"},
+        // Byte by byte: a high byte of 0 and another low byte is one byte
+        // of the wrong value, named as a character where it is one.
+        scripted_judgement{"the_character_one",
+                           nlohmann::json::array({read_fault(2, 4, {{"write_bytes", 2}, {"value", 49}})}),
+                           where(phase::c_type, true, "SQL_C_LONG"), verdict::deviation,
+                           "49/1 wrong value 49, the character '1' (one byte)"},
+        scripted_judgement{"two", nlohmann::json::array({read_fault(2, 5, {{"write_bytes", 2}, {"value", 2}})}),
+                           where(phase::c_type, true, "SQL_C_SBIGINT"), verdict::deviation,
+                           "2/1 wrong value 2 (one byte)"},
         scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
                            where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation,
                            "0/-1 wrong value 0 (one byte), indicator -1"},
