@@ -211,9 +211,14 @@ std::string phase_name(phase p)
     return p == phase::c_type ? "C type as SQL_BIT" : "SQL_C_BIT as SQL type";
 }
 
+std::string pass_name(bool truePass)
+{
+    return truePass ? "TRUE" : "FALSE";
+}
+
 std::string where_of(const matrix_row &row)
 {
-    return fmt::format("{} / {} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type);
+    return fmt::format("{} / {} / {}", phase_name(row.inPhase), pass_name(row.truePass), row.type);
 }
 
 const std::vector<matrix_row> &matrix_rows()
@@ -305,8 +310,8 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     for (size_t i = 0; i < c->rows.size(); i++) {
         const readback_row &r = c->rows[i];
         if (i < leftOver) {
-            items.push_back({r.reportLine,
-                             fmt::format("{} left by the {} pass", row_text(r), before->truePass ? "TRUE" : "FALSE")});
+            items.push_back(
+                {r.reportLine, fmt::format("{} left by the {} pass", row_text(r), pass_name(before->truePass))});
             deviates = true;
             continue;
         }
@@ -391,7 +396,7 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
     };
     add_failures("run", run.setup);
     for (const pass &p : run.passes) {
-        const std::string where = fmt::format("{} / {}", phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+        const std::string where = fmt::format("{} / {}", phase_name(phase::c_type), pass_name(p.truePass));
         for (const failure &f : p.failures) {
             // A searched delete of an empty table finds no row, as ODBC 3
             // has it: what left the pass without rows is named already.

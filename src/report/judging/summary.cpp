@@ -244,7 +244,7 @@ std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells)
     };
     for (size_t i : cells) {
         const matrix_row &row = matrix_rows()[i];
-        std::string rowPass = fmt::format("{} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE");
+        std::string rowPass = fmt::format("{} / {}", phase_name(row.inPhase), pass_name(row.truePass));
         if (rowPass != pass)
             flush();
         pass = rowPass;

@@ -179,6 +179,9 @@ assessment assess(const report &run);
 
 std::string phase_name(phase p);
 
+// "TRUE" or "FALSE": the pass as the report's banners name it.
+std::string pass_name(bool truePass);
+
 // A matrix row as "phase / pass / type", the form findings name it in.
 std::string where_of(const matrix_row &row);
 

@@ -138,7 +138,7 @@ void matrix(writer &w, const std::vector<assessment> &judged, const baseline_fin
         t.header.push_back(a.run->label);
     for (size_t i = 0; i < matrix_rows().size(); i++) {
         const matrix_row &row = matrix_rows()[i];
-        std::vector<table_cell> cells = texts({phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type});
+        std::vector<table_cell> cells = texts({phase_name(row.inPhase), pass_name(row.truePass), row.type});
         for (const assessment &a : judged) {
             const judgement &j = a.cells[i];
             table_cell c{j.text, j.result, false, {}};
@@ -254,7 +254,7 @@ void other_failures(writer &w, const std::vector<report> &runs)
             w.preformatted(failure_details(run.label + ": ", f));
         for (const pass &p : run.passes) {
             const std::string prefix =
-                fmt::format("{}: {} / {}: ", run.label, phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+                fmt::format("{}: {} / {}: ", run.label, phase_name(phase::c_type), pass_name(p.truePass));
             for (const failure &f : p.failures)
                 w.preformatted(failure_details(prefix, f));
             for (const readback_row &r : p.strayRows)
