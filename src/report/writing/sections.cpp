@@ -199,10 +199,11 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
     for (const finding_key &f : findings)
         made.insert(baseline_form(f));
     std::vector<list_entry> unused;
-    for (const auto &[key, reason] : baseline) {
+    for (const auto &entry : baseline) {
+        const finding_key &key = entry.first;
         if (made.count(key) != 0)
             continue;
-        const bool labelled = std::any_of(runs.begin(), runs.end(), [&](const report &r) {
+        const bool labelled = std::any_of(runs.begin(), runs.end(), [&key](const report &r) {
             return baseline_form({r.label, "", ""}).run == key.run;
         });
         unused.push_back({fmt::format("unused: {}: {}: {} ({})", key.run, key.where, key.finding,
