@@ -127,10 +127,72 @@ std::map<std::string, shown> merged(std::map<std::string, shown> a, const std::m
 
 const shown NOT_RUN{verdict::not_measured, "not run"};
 
+// The cells of one pass of the C-type phase from this type on.
+std::map<std::string, shown> c_pass_from(bool truePass, const std::string &first, const shown &s)
+{
+    std::map<std::string, shown> cells;
+    bool from = false;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        from = from || (row.inPhase == phase::c_type && row.truePass == truePass && row.type == first);
+        if (from && row.inPhase == phase::c_type && row.truePass == truePass)
+            cells[varnel_report::where_of(row)] = s;
+    }
+    return cells;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesARealRun,
     testing::Values(
         judge_case{"clean_run", nlohmann::json::array(), {}, {}, 0},
+        // The first step's create meets the C-type phase's table, as
+        // expected, and the binary type's read-back is judged: both conform.
+        judge_case{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(), {}, {}, 0},
+        judge_case{"binary_read_back_is_judged", nlohmann::json::array(), {}, {}, 0},
+        // The value read back, byte by byte: a high byte other than 0 is a
+        // second byte; a high byte of 0 and another low byte is one byte of
+        // the wrong value, named as a character where it is one.
+        // varnel leaves its buffer as it is between the rows of a
+        // read-back: the second byte stays in the rows after it, which the
+        // driver wrote one byte of.
+        judge_case{"two_byte_writer",
+                   nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
+                   c_pass_from(true, "SQL_C_SHORT", {verdict::deviation, "257/1 second byte written"}),
+                   {},
+                   1},
+        judge_case{"the_character_one",
+                   nlohmann::json::array({read_fault(2, 4, {{"write_bytes", 2}, {"value", 49}})}),
+                   {{where(phase::c_type, true, "SQL_C_LONG"),
+                     {verdict::deviation, "49/1 wrong value 49, the character '1' (one byte)"}}},
+                   {},
+                   1},
+        judge_case{
+            "two",
+            nlohmann::json::array({read_fault(2, 5, {{"write_bytes", 2}, {"value", 2}})}),
+            {{where(phase::c_type, true, "SQL_C_SBIGINT"), {verdict::deviation, "2/1 wrong value 2 (one byte)"}}},
+            {},
+            1},
+        judge_case{"null_value",
+                   nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
+                   {{where(phase::c_type, true, "SQL_C_BIT"),
+                     {verdict::deviation, "0/-1 wrong value 0 (one byte), indicator -1"}}},
+                   {},
+                   1},
+        judge_case{"wrong_indicator",
+                   nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
+                   {{where(phase::c_type, false, "SQL_C_BIT"), {verdict::deviation, "0/2 indicator 2"}}},
+                   {},
+                   1},
+        judge_case{"cut_name_is_a_missing_row",
+                   nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
+                   {{where(phase::c_type, true, "SQL_C_BIT"), {verdict::deviation, "no row read back"}}},
+                   {"C type as SQL_BIT / TRUE: row SQL_C_A_NAME_OF_TWE 1/1 not inserted in this pass"},
+                   1},
+        judge_case{"failed_bind",
+                   nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
+                                                   nlohmann::json::array({{{"state", "HY004"}}}))}),
+                   {{where(phase::sql_type, true, "SQL_TINYINT"), {verdict::deviation, "create or bind HY004; 1/1"}}},
+                   {},
+                   1},
         // The true pass's delete fails: its rows come back with the false pass's.
         judge_case{"failed_delete",
                    nlohmann::json::array({statement_fault(DELETE, 1, SQL_ERROR, diag("40001", "deadlock"))}),

@@ -169,68 +169,6 @@ TEST(Report, PostgreSQLIsNotMeasuredAndEndsByTheBudget)
     EXPECT_EQ(first.records[0].message, "ERROR: syntax error at or near \"`\";\nError while executing the query");
 }
 
-// Reports made through the scripted driver, judged as a person would.
-struct scripted_judgement {
-    const char *label;
-    nlohmann::json faults;
-    std::string at;
-    verdict result;
-    std::string text;
-};
-
-std::ostream &operator<<(std::ostream &out, const scripted_judgement &c)
-{
-    return out << c.label;
-}
-
-class JudgesScriptedReports : public testing::TestWithParam<scripted_judgement> {};
-
-TEST_P(JudgesScriptedReports, AsAPersonWould)
-{
-    const scripted_judgement &c = GetParam();
-    scripted_result made = run_scripted(std::string("report_") + c.label, c.faults);
-    expect_clean_exit(made.run);
-    varnel_report::report run = parse_report(c.label, "scripted", made.run.out);
-    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-    varnel_report::judgement j = judgements(run)[c.at];
-    EXPECT_EQ(j.result, c.result);
-    EXPECT_EQ(j.text, c.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Report, JudgesScriptedReports,
-    testing::Values(
-        scripted_judgement{"two_byte_writer",
-                           nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
-                           where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 second byte written"},
-        // Byte by byte: a high byte of 0 and another low byte is one byte
-        // of the wrong value, named as a character where it is one.
-        scripted_judgement{"the_character_one",
-                           nlohmann::json::array({read_fault(2, 4, {{"write_bytes", 2}, {"value", 49}})}),
-                           where(phase::c_type, true, "SQL_C_LONG"), verdict::deviation,
-                           "49/1 wrong value 49, the character '1' (one byte)"},
-        scripted_judgement{"two", nlohmann::json::array({read_fault(2, 5, {{"write_bytes", 2}, {"value", 2}})}),
-                           where(phase::c_type, true, "SQL_C_SBIGINT"), verdict::deviation,
-                           "2/1 wrong value 2 (one byte)"},
-        scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation,
-                           "0/-1 wrong value 0 (one byte), indicator -1"},
-        scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
-                           where(phase::c_type, false, "SQL_C_BIT"), verdict::deviation, "0/2 indicator 2"},
-        scripted_judgement{"cut_name_is_a_missing_row",
-                           nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "no row read back"},
-        scripted_judgement{"failed_bind",
-                           nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
-                                                           nlohmann::json::array({{{"state", "HY004"}}}))}),
-                           where(phase::sql_type, true, "SQL_TINYINT"), verdict::deviation,
-                           "create or bind HY004; 1/1"},
-        scripted_judgement{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(),
-                           where(phase::sql_type, true, "SQL_BIT"), verdict::conforming, "1/1"},
-        scripted_judgement{"binary_read_back_is_judged", nlohmann::json::array(),
-                           where(phase::sql_type, false, "SQL_LONGVARBINARY"), verdict::conforming, "0/1"}),
-    [](const testing::TestParamInfo<scripted_judgement> &paramInfo) { return std::string(paramInfo.param.label); });
-
 TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
 {
     std::filesystem::path dir = make_test_dir("report_builds");
