@@ -28,6 +28,7 @@ enum step_kind : unsigned {
     step_delete = 1U << 7U,    // the delete ending a pass of the C-type phase
     step_drop = 1U << 8U,      // the drop ending a step of the SQL-type phase
     step_teardown = 1U << 9U,  // freeing the statement, disconnecting, freeing the rest
+    step_lookup = 1U << 10U,   // a portable run's lookup of the quote or a type
 };
 
 // One failed call, as the call check reported it.
@@ -38,12 +39,14 @@ struct failure {
     std::string line;   // "#" in reports whose line numbers were masked
     unsigned steps = 0; // the step_kind values it may be
     std::string step;   // those in words: "insert", "read-back or delete", ...
+                        // a lookup: "portable lookup SQLGetTypeInfo(SQL_REAL)"
     std::vector<diag_record> records;
     size_t reportLine = 0;
 
     // The SQLSTATE of the first record, or "" without one.
     std::string sqlstate() const;
-    // Whether it says that the table exists: 42S01, or a message saying so.
+    // Whether it says that the table exists: 42S01, PostgreSQL's 42P07, or
+    // a message saying so.
     bool says_table_exists() const;
 };
 
@@ -147,6 +150,9 @@ judgement judge(const report &run, const matrix_row &row);
 struct run_finding {
     std::string where;
     std::string text;
+    std::string message;    // the first diagnostic message of the failure behind it, or ""
+    bool notJudged = false; // it kept the run from being judged: no connection, SQL
+                            // not accepted, the error budget, a cut, a report not read
 };
 
 // Findings of a run beyond its cells: a failed connection, SQL the data
@@ -172,6 +178,9 @@ struct assessment {
 assessment assess(const report &run);
 
 std::string phase_name(phase p);
+
+// "TRUE" or "FALSE": the pass as the report's banners name it.
+std::string pass_name(bool truePass);
 
 // A matrix row as "phase / pass / type", the form findings name it in.
 std::string where_of(const matrix_row &row);

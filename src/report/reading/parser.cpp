@@ -12,6 +12,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace varnel_report {
 
@@ -100,11 +101,17 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
 
 std::string step_words(unsigned steps)
 {
-    static const std::pair<unsigned, const char *> NAMES[] = {
-        {step_setup, "setup"},         {step_connect, "connect"}, {step_statement, "statement handle"},
-        {step_create, "create"},       {step_bind, "bind"},       {step_insert, "insert"},
-        {step_read_back, "read-back"}, {step_delete, "delete"},   {step_drop, "drop"},
-        {step_teardown, "teardown"}};
+    static const std::pair<unsigned, const char *> NAMES[] = {{step_setup, "setup"},
+                                                              {step_connect, "connect"},
+                                                              {step_statement, "statement handle"},
+                                                              {step_create, "create"},
+                                                              {step_bind, "bind"},
+                                                              {step_insert, "insert"},
+                                                              {step_read_back, "read-back"},
+                                                              {step_delete, "delete"},
+                                                              {step_drop, "drop"},
+                                                              {step_teardown, "teardown"},
+                                                              {step_lookup, "portable lookup"}};
     std::vector<std::string> names;
     for (const auto &[kind, name] : NAMES) {
         if ((steps & kind) != 0U)
@@ -122,6 +129,16 @@ bool class_42(const failure &f)
 {
     return f.sqlstate().starts_with("42");
 }
+
+// Hashes a name as a string or a view of one alike, so that a row's name is
+// looked up without a copy.
+struct name_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const
+    {
+        return std::hash<std::string_view>{}(name);
+    }
+};
 
 // Where the parser stands: the calls whose failures the next lines report.
 enum class region {
@@ -169,6 +186,7 @@ public:
 
         close_failure();
         close_group(closed_by::end_of_run);
+        name_lookups();
         run_.lines = lines_.size();
         if (unknownLines_ > UNKNOWN_LINES_NAMED)
             run_.errors.push_back(
@@ -249,14 +267,12 @@ private:
         return phase_ == phase::c_type && !run_.passes.empty() ? &run_.passes.back() : nullptr;
     }
 
-    // The cell of this pass of the C-type phase that a row's name names.
+    // The cell of this pass of the C-type phase that a row's name names:
+    // the first binding of that name.
     cell *c_cell_named(std::string_view name)
     {
-        for (size_t i = passStart_; i < run_.cells.size(); i++) {
-            if (run_.cells[i].type == name)
-                return &run_.cells[i];
-        }
-        return nullptr;
+        const auto found = passCells_.find(name);
+        return found == passCells_.end() ? nullptr : &run_.cells[found->second];
     }
 
     void close_failure()
@@ -370,7 +386,10 @@ private:
             append(&run_.setup, &failures);
             return;
         case region::after_connecting: {
-            std::vector<unsigned> slots = {step_connect, step_statement, step_create};
+            // After the notes of a portable run only the set-up's create is left.
+            std::vector<unsigned> slots = lookupsSeen_
+                                              ? std::vector<unsigned>{step_create}
+                                              : std::vector<unsigned>{step_connect, step_statement, step_create};
             if (how == closed_by::end_of_run)
                 slots.push_back(step_teardown);
             assign_steps(slots, &failures);
@@ -417,6 +436,105 @@ private:
             place_in_cell_or_pass(current_cell(), std::move(f));
     }
 
+    // The failures before a "portable SQL: " line: the lookups', and before
+    // the first such line the connect's and the statement handle's too. A
+    // run without a connection says so in the calls after them: the driver
+    // manager answers 08003 for the connection, or an invalid handle for
+    // the statement. The failures up to that answer (two at most) are the
+    // connect and the statement handle; without one, every failure is a
+    // lookup's.
+    void close_lookups()
+    {
+        close_failure();
+        std::vector<failure> failures;
+        failures.swap(group_);
+        size_t handleCalls = 0;
+        if (!lookupsSeen_) {
+            auto invalid = std::find_if(failures.begin(), failures.end(), [](const failure &f) { return f.rc == -2; });
+            auto unconnected = std::find_if(failures.begin(), failures.end(),
+                                            [](const failure &f) { return f.sqlstate() == "08003"; });
+            if (invalid != failures.end())
+                handleCalls = static_cast<size_t>(invalid - failures.begin());
+            else if (unconnected != failures.end())
+                handleCalls = static_cast<size_t>(unconnected - failures.begin()) + 1;
+            handleCalls = std::min<size_t>(handleCalls, 2);
+        }
+        lookupsSeen_ = true;
+        std::vector<failure> handles(
+            std::make_move_iterator(failures.begin()),
+            std::make_move_iterator(failures.begin() + static_cast<std::ptrdiff_t>(handleCalls)));
+        assign_steps({step_connect, step_statement}, &handles);
+        append(&run_.setup, &handles);
+        for (size_t i = handleCalls; i < failures.size(); i++) {
+            failures[i].steps = step_lookup;
+            failures[i].step = step_words(step_lookup);
+            run_.setup.push_back(std::move(failures[i]));
+        }
+    }
+
+    // Names the call of each failed lookup, once the notes say which
+    // lookups left their default: the quote's (one call) or a type's
+    // (SQLGetTypeInfo and the calls reading its answer, then the close: at
+    // most two failures each), in the order varnel looks them up. As many
+    // failures as lookups that kept their default pair off one to one.
+    // Otherwise (a type the driver lists no row for keeps its default
+    // without a failure, a failed close costs the next lookup too) each
+    // names every lookup that the order allows.
+    void name_lookups()
+    {
+        struct candidate {
+            std::string call;
+            size_t failures; // at most
+        };
+        std::vector<candidate> candidates;
+        for (const std::string &line : run_.sqlDialect) {
+            std::string_view note = std::string_view(line).substr(sizeof PORTABLE_SQL - 1);
+            const size_t blank = note.find(' ');
+            if (blank == std::string_view::npos || !note.substr(blank + 1).starts_with("keeps "))
+                continue;
+            const std::string_view what = note.substr(0, blank);
+            const std::string refusal = fmt::format("{}{} refused: ", PORTABLE_SQL, what);
+            if (what == "w" || std::any_of(run_.sqlDialect.begin(), run_.sqlDialect.end(),
+                                           [&](const std::string &l) { return l.starts_with(refusal); }))
+                continue;
+            if (what == "quote")
+                candidates.push_back({"SQLGetInfo(SQL_IDENTIFIER_QUOTE_CHAR)", 1});
+            else
+                candidates.push_back({fmt::format("SQLGetTypeInfo({})", what), 2});
+        }
+        std::vector<failure *> lookups;
+        for (failure &f : run_.setup) {
+            if (f.steps == step_lookup)
+                lookups.push_back(&f);
+        }
+        const size_t n = lookups.size();
+        const size_t k = candidates.size();
+        if (n == 0 || k == 0)
+            return;
+        // capacity[j]: how many failures the lookups before j can hold.
+        std::vector<size_t> capacity(k + 1, 0);
+        for (size_t j = 0; j < k; j++)
+            capacity[j + 1] = capacity[j] + candidates[j].failures;
+        if (capacity[k] < n)
+            return;
+        for (size_t i = 0; i < n; i++) {
+            std::vector<std::string> calls;
+            for (size_t j = 0; j < k; j++) {
+                // i failures before it fit up to j, the n - i - 1 after it from j on.
+                const bool before = capacity[j + 1] >= i + 1;
+                const bool after = capacity[k] - capacity[j] >= n - i;
+                const bool exact = n != k || i == j;
+                if (before && after && exact)
+                    calls.push_back(candidates[j].call);
+            }
+            std::string words;
+            for (size_t c = 0; c < calls.size(); c++)
+                words += (c == 0 ? "" : c + 1 == calls.size() ? " or " : ", ") + calls[c];
+            if (!words.empty())
+                lookups[i]->step = fmt::format("{} {}", step_words(step_lookup), words);
+        }
+    }
+
     // The read-back under way came to its end: its rows are all there.
     void end_read_back()
     {
@@ -440,6 +558,8 @@ private:
         c.step = ++stepInPass_;
         run_.cells.push_back(c);
         cell_ = run_.cells.size() - 1;
+        if (inPhase == phase::c_type)
+            passCells_.emplace(run_.cells.back().type, cell_);
     }
 
     // The rest of a line after a binding's first piece: the indicator in
@@ -610,8 +730,10 @@ private:
             region_ = region::after_connecting;
             return true;
         }
-        // Notes on the SQL, kept as they are: they bound no call.
+        // Notes on the SQL, kept as they are. The failures before one are
+        // the lookups'.
         if (connecting_ && !phase_ && line.starts_with(PORTABLE_SQL)) {
+            close_lookups();
             run_.sqlDialect.emplace_back(line);
             return true;
         }
@@ -623,6 +745,7 @@ private:
             stepInPass_ = 0;
             cell_ = static_cast<size_t>(-1);
             passStart_ = run_.cells.size();
+            passCells_.clear();
             if (phase_ == phase::c_type)
                 run_.passes.push_back({truePass_, {}, {}, 0});
             region_ = region::no_call;
@@ -772,6 +895,10 @@ private:
     int stepInPass_ = 0;
     size_t cell_ = static_cast<size_t>(-1);
     size_t passStart_ = 0;
+    // The cells of this pass of the C-type phase by type, the first of a
+    // name (a row's name finds its cell in constant time).
+    std::unordered_map<std::string, size_t, name_hash, std::equal_to<>> passCells_;
+    bool lookupsSeen_ = false; // a "portable SQL: " line came
     region region_ = region::before_connecting;
     size_t rowsRead_ = 0;
     bool endOfData_ = false;
@@ -792,7 +919,7 @@ std::string failure::sqlstate() const
 
 bool failure::says_table_exists() const
 {
-    if (sqlstate() == "42S01")
+    if (sqlstate() == "42S01" || sqlstate() == "42P07")
         return true;
     return std::any_of(records.begin(), records.end(),
                        [](const diag_record &r) { return r.message.find("already exists") != std::string::npos; });
