@@ -127,8 +127,9 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
 {
     std::set<std::string> sites = check_sites();
     std::set<std::string> portableSites = portable_check_sites();
-    EXPECT_EQ(sites.size() - portableSites.size(), 23U)
-        << "the call check stands after 23 calls, each on a line of its own";
+    EXPECT_EQ(sites.size() - portableSites.size(), 27U)
+        << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
+           "unbind), each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";
 
     std::filesystem::path dir = make_test_dir("sqlite_places");
