@@ -59,7 +59,8 @@ int main(int argc, char **argv)
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
 
     std::printf("connecting to %s\n", dataSource);
-    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password), SQL_NTS);
+    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password),
+                    SQL_NTS);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
     rc = SQLAllocStmt(hdbc, &hstmt);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
