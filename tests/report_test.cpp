@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         scripted_judgement{
             "two_byte_writer", nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
-            where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 more than one byte written"},
+            where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation,
+            "257/1 more than one byte written; the second byte may be an earlier row's (run with --sentinels)"},
         scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
                            where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0, indicator -1"},
         scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
@@ -185,7 +186,8 @@ TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
     EXPECT_NE(
         run.out.find(
             "### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
-            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n"),
+            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2; the "
+            "second byte may be an earlier row's (run with --sentinels) |\n"),
         std::string::npos)
         << run.out;
 }

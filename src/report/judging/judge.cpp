@@ -6,6 +6,7 @@
 // of the SQL-type phase meeting the table the C-type phase left, and SQL
 // that the data source does not take (SQLSTATE class 42), whose cells are
 // "not measured" and whose cause is one finding of the run.
+#include "judging/sentinel_verdicts.h"
 #include "reading/model.h"
 
 #include <fmt/format.h>
@@ -130,19 +131,25 @@ bool pass_may_have_kept_rows(const pass *p)
 
 std::string row_text(const readback_row &r)
 {
-    return fmt::format("{}/{}", r.value, r.indicator);
+    return marked_row_text(r);
 }
 
 // A row against the pass's value: "" when it conforms, else what deviates.
+// A field a sentinel run saw unwritten is judged by that alone.
 std::string row_problem(const readback_row &r, bool truePass)
 {
     const int expected = truePass ? 1 : 0;
-    std::vector<std::string> problems;
-    if (r.value > 1)
+    std::vector<std::string> problems = sentinel_problems(r);
+    if (r.marks.secondByte) {
+        if ((r.value & 0xff) != expected)
+            problems.push_back(fmt::format("value {}", r.value & 0xff));
+    } else if (r.marks.valueNotWritten) {
+    } else if (r.value > 1) {
         problems.emplace_back("more than one byte written");
-    else if (r.value != expected)
+    } else if (r.value != expected) {
         problems.push_back(fmt::format("value {}", r.value));
-    if (r.indicator != 1)
+    }
+    if (!r.marks.indicatorNotWritten && r.indicator != 1)
         problems.push_back(fmt::format("indicator {}", r.indicator));
     return fmt::format("{}", fmt::join(problems, ", "));
 }
@@ -281,6 +288,8 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             continue;
         }
         std::string problem = row_problem(r, row.truePass);
+        if (std::string note = leftover_note(run, *c, r); !problem.empty() && !note.empty())
+            problem += "; " + note;
         items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
         deviates = deviates || !problem.empty();
     }
@@ -301,6 +310,14 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     }
     for (const readback_row &r : c->strayRows) {
         items.push_back({r.reportLine, fmt::format("row {} {} not inserted by this step", r.name, row_text(r))});
+        deviates = true;
+    }
+    if (c->guardOverwritten) {
+        items.push_back({0, "guard overwritten"});
+        deviates = true;
+    }
+    if (c->stoppedAfterRows) {
+        items.push_back({end, "stopped after 1000 rows"});
         deviates = true;
     }
 
@@ -370,6 +387,8 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
         }
         for (const readback_row &r : p.strayRows)
             findings.push_back({where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r))});
+        if (p.stoppedAfterRows)
+            findings.push_back({where, "stopped after 1000 rows"});
     }
     add_failures("run", run.unplaced);
     add_failures("run", run.teardown);

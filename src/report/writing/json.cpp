@@ -2,9 +2,9 @@
 // sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
+#include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
-#include "judging/summary.h"
 #include "writing/text.h"
 
 namespace varnel_report {
@@ -152,6 +152,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     for (const std::string &line : run.sqlDialect)
         dialect.push_back(text(line));
     out["sql_dialect"] = std::move(dialect);
+    out["read_path"] = run.readPath;
+    out["sentinels"] = run.sentinels;
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
     out["not_measured"] = text(judged.notMeasured);

@@ -3,9 +3,10 @@
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. The run's own findings go to its suite's system-out.
+#include "judging/sentinel_verdicts.h"
+#include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
-#include "judging/summary.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -89,6 +90,7 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         }
         if (!run.sqlDialect.empty())
             properties += property("sql", dialect_text(run));
+        properties += property("read", read_mode_text(run));
         std::string own;
         for (const run_finding &f : a.findings) {
             const bool known = in_baseline(baseline, {run.label, f.where, f.text});
