@@ -288,8 +288,8 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             continue;
         }
         std::string problem = row_problem(r, row.truePass);
-        if (std::string note = leftover_note(run, *c, r); !problem.empty() && !note.empty())
-            problem += "; " + note;
+        if (std::string note = leftover_note(run, *c, r); !note.empty())
+            problem += (problem.empty() ? "" : "; ") + note;
         items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
         deviates = deviates || !problem.empty();
     }
