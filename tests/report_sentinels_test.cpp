@@ -167,7 +167,6 @@ TEST(SentinelReport, AReadBackStoppedAfter1000RowsIsAFinding)
 TEST(SentinelReport, TheRunsTableAndThePairsKnowTheReadPath)
 {
     std::filesystem::path dir = make_test_dir("report_read_modes");
-    std::vector<std::string> args;
     const std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
         {"getdata", {}}, {"sentinels", {"--sentinels"}}, {"bindcol", {"--bindcol"}}};
     for (const auto &[mode, modeArgs] : modes) {

@@ -19,8 +19,8 @@ constexpr std::size_t LARGEST_VALUE = sizeof(SQL_NUMERIC_STRUCT);
 
 // A parameter's value followed by its guard, aligned for any C type.
 struct guarded_slot {
-    alignas(8) unsigned char bytes[LARGEST_VALUE + GUARD_SIZE];
     std::size_t size;
+    alignas(8) unsigned char bytes[LARGEST_VALUE + GUARD_SIZE];
     bool armed; // the slot is bound, not the caller's own buffer
 };
 

@@ -18,8 +18,9 @@ std::size_t mask_secret(const char *text, std::size_t length, const char *secret
     while (at < length) {
         if (secretLength >= SHORTEST_MASKED_SECRET && length - at >= secretLength &&
             std::memcmp(text + at, secret, secretLength) == 0) {
-            std::memcpy(out + written, "***", 3);
-            written += 3;
+            static const char MASK[] = "***";
+            for (std::size_t i = 0; i + 1 < sizeof MASK; i++)
+                out[written++] = MASK[i];
             at += secretLength;
         } else {
             out[written++] = text[at++];

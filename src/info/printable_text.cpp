@@ -61,7 +61,7 @@ std::string one_line(const std::string &text)
     return line;
 }
 
-std::string without_secret(std::string text, const std::string &secret)
+std::string without_secret(const std::string &text, const std::string &secret)
 {
     std::string masked(text.size(), '\0');
     masked.resize(mask_secret(text.data(), text.size(), secret.data(), secret.size(), masked.data()));

@@ -17,6 +17,6 @@ std::string one_line(const std::string &text);
 
 // The text with every occurrence of the secret written "***"; as it is
 // when the secret is shorter than 4 bytes (varnel's own rule, shared).
-std::string without_secret(std::string text, const std::string &secret);
+std::string without_secret(const std::string &text, const std::string &secret);
 
 } // namespace varnel_info
