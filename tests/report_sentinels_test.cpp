@@ -145,6 +145,63 @@ INSTANTIATE_TEST_SUITE_P(
             {{C_TRUE + "SQL_C_TINYINT", "✗ read-back 22003; -/- value not written, indicator not written"}}}),
     [](const testing::TestParamInfo<verdict_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// The forms of the read modes count only where varnel prints them: the
+// sentinel forms only in a run with its "sentinels:" line, the guard line
+// only after the insert of the type it names, the stop only in a read-back.
+struct misplaced_form {
+    const char *label;
+    std::string from; // a line of the sound report with --sentinels
+    std::string to;   // what stands there instead
+    bool dropSentinelLine;
+    std::string wrong; // the line that is in error
+};
+
+std::ostream &operator<<(std::ostream &out, const misplaced_form &c)
+{
+    return out << c.label;
+}
+
+class MisplacedForm : public testing::TestWithParam<misplaced_form> {};
+
+TEST_P(MisplacedForm, IsAnInputError)
+{
+    const misplaced_form &c = GetParam();
+    scripted_result made =
+        run_scripted(std::string("report_misplaced_") + c.label, nlohmann::json::array(), {"--sentinels"});
+    std::string text = made.run.out;
+    if (c.dropSentinelLine) {
+        const size_t at = text.find("sentinels: ");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    const size_t at = text.find(c.from + "\n");
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, c.from.size(), c.to);
+    varnel_report::report run = parse_report(c.label, "misplaced", text);
+    ASSERT_EQ(run.errors.size(), 1U);
+    EXPECT_NE(run.errors.front().find("varnel never prints this line: " + c.wrong), std::string::npos)
+        << run.errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, MisplacedForm,
+    testing::Values(misplaced_form{"not_written_without_sentinels", "SQL_C_SHORT: x is <1> with orind 1",
+                                   "SQL_C_SHORT: x is <not written> with orind 1", true,
+                                   "SQL_C_SHORT: x is <not written> with orind 1"},
+                    misplaced_form{"second_byte_without_sentinels", "SQL_C_SHORT: x is <1> with orind 1",
+                                   "SQL_C_SHORT: x is <257> (2 bytes written) with orind 1", true,
+                                   "SQL_C_SHORT: x is <257> (2 bytes written) with orind 1"},
+                    misplaced_form{"low_half_without_sentinels", "SQL_C_SHORT: x is <1> with orind 1",
+                                   "SQL_C_SHORT: x is <1> with orind 1 (low 32 bits only)", true,
+                                   "SQL_C_SHORT: x is <1> with orind 1 (low 32 bits only)"},
+                    misplaced_form{
+                        "guard_of_another_type", "Inserting c type SQL_C_LONG SQL type SQL_BIT orind 0 (0)",
+                        "Inserting c type SQL_C_LONG SQL type SQL_BIT orind 0 (0)\nguard after SQL_C_SHORT overwritten",
+                        false, "guard after SQL_C_SHORT overwritten"},
+                    misplaced_form{"stop_outside_a_read_back", "Fetching bool table",
+                                   "stopped after 1000 rows\nFetching bool table", false, "stopped after 1000 rows"}),
+    [](const testing::TestParamInfo<misplaced_form> &paramInfo) { return std::string(paramInfo.param.label); });
+
 // A fetch that never moves: the pass's finding says the read-back stopped.
 TEST(SentinelReport, AReadBackStoppedAfter1000RowsIsAFinding)
 {
