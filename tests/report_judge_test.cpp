@@ -140,6 +140,16 @@ std::map<std::string, shown> c_pass_from(bool truePass, const std::string &first
     return cells;
 }
 
+std::map<std::string, shown> two_byte_writer_cells()
+{
+    std::map<std::string, shown> cells =
+        c_pass_from(true, "SQL_C_SHORT",
+                    {verdict::deviation, "257/1 second byte written; the second byte may be an earlier row's (run "
+                                         "with --sentinels)"});
+    cells[where(phase::c_type, true, "SQL_C_SHORT")] = {verdict::deviation, "257/1 second byte written"};
+    return cells;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesARealRun,
     testing::Values(
@@ -153,10 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the wrong value, named as a character where it is one.
         // varnel leaves its buffer as it is between the rows of a
         // read-back: the second byte stays in the rows after it, which the
-        // driver wrote one byte of.
+        // driver wrote one byte of, and their verdicts say it may be a
+        // leftover; the first row to show it can't be one.
         judge_case{"two_byte_writer",
                    nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
-                   c_pass_from(true, "SQL_C_SHORT", {verdict::deviation, "257/1 second byte written"}),
+                   two_byte_writer_cells(),
                    {},
                    1},
         judge_case{"the_character_one",

@@ -95,10 +95,11 @@ TEST_P(SidecarInTheRunsTable, OfEveryOutput)
         args.insert(args.end(), {"--info", std::string("s-x64=") + (dir / c.sidecarName).string()});
     run_result run = run_report(args);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("| not measured | driver | DBMS | driver manager | build | date | SQL |"), std::string::npos)
+    EXPECT_NE(run.out.find("| not measured | driver | DBMS | driver manager | build | date | SQL | read |"),
+              std::string::npos)
         << run.out;
     const std::string row = runs_row(run.out, "s-x64");
-    EXPECT_TRUE(row.ends_with(c.row)) << row;
+    EXPECT_TRUE(row.ends_with(std::string(c.row) + " SQLGetData |")) << row;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     const nlohmann::json &info = json["runs"][0]["info"];
     if (*c.sidecarName == '\0') {
@@ -193,7 +194,7 @@ TEST(Report, ReadsTheSidecarOfTheRealVarnelInfo)
         runs_row(run.out, "sqlite-x64")
             .ends_with(fmt_row({said["driver_name"].get<std::string>() + " " + said["driver_ver"].get<std::string>(),
                                 "SQLite " + said["dbms_ver"].get<std::string>(), said["dm_ver"].get<std::string>(),
-                                build, said["date"].get<std::string>(), ""})))
+                                build, said["date"].get<std::string>(), "", "SQLGetData"})))
         << run.out;
 }
 
@@ -259,7 +260,8 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
     run_result run = run_report({"s-x64=" + (dir / "run.txt").string(), "--json", (dir / "report.json").string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(runs_row(run.out, "s-x64")
-                    .ends_with("| – | portable: quote \"; 2 driver types; fixed: SQL_REAL; refused: SQL_REAL |"))
+                    .ends_with("| – | portable: quote \"; 2 driver types; fixed: SQL_REAL; refused: SQL_REAL | "
+                               "SQLGetData |"))
         << run.out;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     EXPECT_EQ(json["runs"][0]["sql_dialect"],

@@ -133,6 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                     server_run{"postgresql_portable", "postgresql", true, "postgresql-portable.txt", "disconnecting"}),
     [](const testing::TestParamInfo<server_run> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// The read modes against MariaDB (default SQL) and PostgreSQL (portable
+// SQL, with which its runs go through), each checked in as a whole report.
+TEST(ServerReport, WholeReportsOfTheReadModes)
+{
+    REQUIRE_SERVER("mariadb");
+    REQUIRE_SERVER("postgresql");
+    struct source_run {
+        const char *dsn;
+        std::vector<std::string> args;
+        const char *stem;
+    };
+    for (const source_run &source :
+         {source_run{"mariadb", {}, "mariadb"}, source_run{"postgresql", {"--portable"}, "postgresql-portable"}}) {
+        for (const read_mode_run &mode : read_mode_runs()) {
+            SCOPED_TRACE(std::string(source.stem) + " " + mode.mode);
+            std::filesystem::path dir = make_test_dir(std::string("server_") + source.stem + "_" + mode.mode);
+            std::vector<std::string> argv = {varnel_binary()};
+            argv.insert(argv.end(), source.args.begin(), source.args.end());
+            argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+            argv.emplace_back(source.dsn);
+            run_result run = run_program(argv, servers_env(dir, server_password()));
+            expect_clean_exit(run);
+            expect_report(read_mode_report(source.stem, mode), run.out, dir);
+            std::vector<std::string> lines = split_lines(run.out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "disconnecting");
+            expect_not_shown(run, server_password());
+        }
+    }
+}
+
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {
     REQUIRE_SERVER("mariadb");

@@ -6,9 +6,11 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
+#include "harness/secret_mask.h"
 #include "harness/usage.h"
 
 #include <cstdlib>
@@ -43,6 +45,8 @@ int main(int argc, char **argv)
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
     c_type_values values;
 
+    mask_password_in_messages(options.password);
+    use_read_modes(options.sentinels, options.bindcol);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -63,6 +67,7 @@ int main(int argc, char **argv)
 
     if (options.portable)
         use_portable_sql(hdbc, hstmt);
+    print_read_modes();
 
     // The table may not be there yet: this result is of no interest.
     SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);

@@ -7,6 +7,7 @@
 // create, insert or select that the data source does not take (SQLSTATE
 // class 42), whose cells are "not measured" and whose cause is one finding
 // of the run. A failed lookup of a portable run is a finding of the run.
+#include "judging/sentinel_verdicts.h"
 #include "reading/model.h"
 
 #include <fmt/format.h>
@@ -155,19 +156,24 @@ bool pass_may_have_kept_rows(const pass *p)
 
 std::string row_text(const readback_row &r)
 {
-    return fmt::format("{}/{}", r.value, r.indicator);
+    return marked_row_text(r);
 }
 
 // A row against the pass's value: "" when it conforms, else what deviates.
 // varnel reads the two bytes of its buffer as one little-endian number: the
 // low byte is the one a conforming driver writes, the high byte stays 0
-// unless the driver wrote a second one.
+// unless the driver wrote a second one. A field a sentinel run saw
+// unwritten is judged by that alone.
 std::string row_problem(const readback_row &r, bool truePass)
 {
     const int expected = truePass ? 1 : 0;
     const int low = r.value & 0xFF;
-    std::vector<std::string> problems;
-    if (r.value < 0 || r.value > 0xFFFF)
+    std::vector<std::string> problems = sentinel_problems(r);
+    if (r.marks.valueNotWritten) {
+    } else if (r.marks.secondByte) {
+        if (low != expected)
+            problems.push_back(fmt::format("wrong value {}", low));
+    } else if (r.value < 0 || r.value > 0xFFFF)
         problems.push_back(fmt::format("value {}, not two bytes", r.value));
     else if (r.value > 0xFF)
         problems.emplace_back("second byte written");
@@ -175,7 +181,7 @@ std::string row_problem(const readback_row &r, bool truePass)
         problems.push_back(fmt::format("wrong value {}, the character '{}' (one byte)", low, static_cast<char>(low)));
     else if (low != expected)
         problems.push_back(fmt::format("wrong value {} (one byte)", low));
-    if (r.indicator != 1)
+    if (!r.marks.indicatorNotWritten && r.indicator != 1)
         problems.push_back(fmt::format("indicator {}", r.indicator));
     return fmt::format("{}", fmt::join(problems, ", "));
 }
@@ -316,6 +322,8 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             continue;
         }
         std::string problem = row_problem(r, row.truePass);
+        if (std::string note = leftover_note(run, *c, r); !note.empty())
+            problem += (problem.empty() ? "" : "; ") + note;
         items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
         deviates = deviates || !problem.empty();
     }
@@ -336,6 +344,14 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     }
     for (const readback_row &r : c->strayRows) {
         items.push_back({r.reportLine, fmt::format("row {} {} not inserted by this step", r.name, row_text(r))});
+        deviates = true;
+    }
+    if (c->guardOverwritten) {
+        items.push_back({0, "guard overwritten"});
+        deviates = true;
+    }
+    if (c->stoppedAfterRows) {
+        items.push_back({end, "stopped after 1000 rows"});
         deviates = true;
     }
 
@@ -407,6 +423,8 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
         for (const readback_row &r : p.strayRows)
             findings.push_back(
                 {where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r)), {}, false});
+        if (p.stoppedAfterRows)
+            findings.push_back({where, "stopped after 1000 rows", {}, false});
     }
     add_failures("run", run.unplaced);
     add_failures("run", run.teardown);

@@ -1,5 +1,6 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
 #include "writing/output.h"
@@ -360,6 +361,7 @@ std::string other_build_label(std::string label)
 // Whether b is the 32-bit run to lay beside the 64-bit run a: the label
 // that names a's in the other build, or else, when no label does, a run of
 // the same data source that sent the same kind of SQL (portable or not).
+// Either way both read their rows alike (same_read_modes).
 bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
 {
     if (build_of(b.run->label) != "x86")
@@ -367,6 +369,8 @@ bool pairs_with(const assessment &a, const assessment &b, const std::vector<asse
     const std::string mate = other_build_label(a.run->label);
     const bool mateExists =
         std::any_of(judged.begin(), judged.end(), [&](const assessment &c) { return c.run->label == mate; });
+    if (!same_read_modes(*a.run, *b.run))
+        return false;
     if (mateExists)
         return b.run->label == mate;
     return b.run->dataSource == a.run->dataSource && b.run->sqlDialect.empty() == a.run->sqlDialect.empty();

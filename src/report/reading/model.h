@@ -50,11 +50,21 @@ struct failure {
     bool says_table_exists() const;
 };
 
+// What a row line of a sentinel run says the driver left alone.
+struct row_marks {
+    bool valueNotWritten = false;     // "<not written>": both bytes kept the sentinel
+    bool secondByte = false;          // "(2 bytes written)"
+    bool indicatorNotWritten = false; // "with orind not written"
+    bool indicatorLow32 = false;      // "(low 32 bits only)": the high half kept the sentinel
+    bool nameNotWritten = false;      // "(name not written)"
+};
+
 struct readback_row {
     std::string name;
     int value = 0;
     int indicator = 0;
     size_t reportLine = 0;
+    row_marks marks;
 };
 
 enum class phase { c_type, sql_type };
@@ -70,6 +80,8 @@ struct cell {
     std::vector<readback_row> strayRows; // SQL-type phase: rows of other names this step read back
     bool readBack = false;               // its read-back began
     bool readBackEnded = false;          // and came to its end, not to the end of the report
+    bool guardOverwritten = false;       // "guard after ... overwritten" after its insert
+    bool stoppedAfterRows = false;       // SQL-type phase: its read-back printed "stopped after 1000 rows"
 };
 
 // One pass of the C-type phase: what belongs to no single row of it.
@@ -78,6 +90,7 @@ struct pass {
     std::vector<failure> failures;       // the read-back's and the delete's, not tied to a row
     std::vector<readback_row> strayRows; // rows of a name no binding of the pass printed
     size_t rowsReadBack = 0;
+    bool stoppedAfterRows = false; // its read-back printed "stopped after 1000 rows"
 };
 
 // One answer of varnel-info: the driver's text, or null with the SQLSTATE
@@ -103,6 +116,8 @@ struct report {
     std::string file;
     std::string dataSource;
     std::vector<std::string> sqlDialect; // "portable SQL: ..." lines after "connecting to", verbatim
+    bool sentinels = false;              // a "sentinels: " line: buffers re-armed before every read
+    std::string readPath = "SQLGetData"; // "SQLBindCol" after a "read path: SQLBindCol" line
     run_identity identity;
     std::vector<failure> setup;
     std::vector<failure> teardown;

@@ -5,6 +5,7 @@
 // location line names. Lines end in LF or CRLF and may be of any length;
 // anything varnel never prints is an error naming the file and line.
 #include "reading/model.h"
+#include "reading/sentinel_forms.h"
 
 #include <fmt/format.h>
 
@@ -55,17 +56,18 @@ struct parsed_row {
 };
 
 // "%s: x is <%d> with orind %d", taken apart from its end, so that a name
-// holding any text is still read.
+// holding any text is still read. The value keeps its ">" and what a
+// sentinel run writes after it.
 std::optional<parsed_row> split_row(std::string_view line)
 {
     size_t at = line.rfind(": x is <");
     if (at == std::string_view::npos)
         return std::nullopt;
     std::string_view rest = line.substr(at + 8);
-    size_t close = rest.find("> with orind ");
-    if (close == std::string_view::npos)
+    size_t close = rest.find(" with orind ");
+    if (close == std::string_view::npos || close == 0 || rest.substr(0, close).find('>') == std::string_view::npos)
         return std::nullopt;
-    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 13)};
+    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 12)};
 }
 
 const std::string_view C_INSERT = "Inserting c type ";
@@ -91,6 +93,10 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
     for (std::string_view start :
          {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
           "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
+        if (line.starts_with(start))
+            return true;
+    }
+    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, STOPPED_LINE}) {
         if (line.starts_with(start))
             return true;
     }
@@ -273,6 +279,19 @@ private:
     {
         const auto found = passCells_.find(name);
         return found == passCells_.end() ? nullptr : &run_.cells[found->second];
+    }
+
+    // A row whose name the driver did not write, in a sentinel run: the
+    // cell of the pass after the one of the row before, when it has no row
+    // yet; the rows come back in the order of the inserts.
+    cell *cell_after_last_row()
+    {
+        size_t next = passStart_;
+        for (size_t i = passStart_; i < run_.cells.size(); i++) {
+            if (!run_.cells[i].rows.empty())
+                next = i + 1;
+        }
+        return next < run_.cells.size() && run_.cells[next].rows.empty() ? &run_.cells[next] : nullptr;
     }
 
     void close_failure()
@@ -737,6 +756,17 @@ private:
             run_.sqlDialect.emplace_back(line);
             return true;
         }
+        if (connecting_ && !phase_ && read_mode_line(line, &run_))
+            return true;
+        if (std::optional<std::string_view> guarded = guard_line_type(line);
+            guarded && (region_ == region::c_insert || region_ == region::sql_insert)) {
+            cell *c = current_cell();
+            if (c == nullptr || c->type != *guarded)
+                return false;
+            close_group(closed_by::next_stage);
+            c->guardOverwritten = true;
+            return true;
+        }
         if (line == BANNER_TRUE || line == BANNER_FALSE) {
             close_group(closed_by::next_stage);
             if (!phase_)
@@ -802,6 +832,18 @@ private:
                 endOfData_ = true;
                 return true;
             }
+            if (line == STOPPED_LINE) {
+                close_group(closed_by::end_of_data);
+                end_read_back();
+                endOfData_ = true;
+                if (phase_ == phase::sql_type) {
+                    if (cell *c = current_cell())
+                        c->stoppedAfterRows = true;
+                } else if (pass *p = current_pass()) {
+                    p->stoppedAfterRows = true;
+                }
+                return true;
+            }
         }
         if (line == "max errors, exiting") {
             close_group(closed_by::end_of_run);
@@ -856,14 +898,18 @@ private:
 
     bool add_row(const parsed_row &parsed)
     {
-        std::optional<int> value = number_in(parsed.value);
-        std::optional<int> indicator = number_in(parsed.indicator);
+        std::optional<row_fields> fields =
+            decode_row_fields(parsed.name, parsed.value, parsed.indicator, run_.sentinels);
+        if (!fields)
+            return false;
+        std::optional<int> value = fields->marks.valueNotWritten ? 0 : number_in(fields->value);
+        std::optional<int> indicator = fields->marks.indicatorNotWritten ? 0 : number_in(fields->indicator);
         if (!value || !indicator)
             return false;
-        readback_row row{std::string(parsed.name), *value, *indicator, line_number()};
+        readback_row row{std::string(parsed.name), *value, *indicator, line_number(), fields->marks};
         cell *owner = nullptr;
         if (phase_ == phase::c_type) {
-            owner = c_cell_named(parsed.name);
+            owner = row.marks.nameNotWritten ? cell_after_last_row() : c_cell_named(parsed.name);
             close_group(closed_by::row, owner);
             if (pass *p = current_pass()) {
                 p->rowsReadBack++;

@@ -152,6 +152,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     for (const std::string &line : run.sqlDialect)
         dialect.push_back(text(line));
     out["sql_dialect"] = std::move(dialect);
+    out["read_path"] = run.readPath;
+    out["sentinels"] = run.sentinels;
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
     out["not_measured"] = text(judged.notMeasured);

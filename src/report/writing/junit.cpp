@@ -7,6 +7,7 @@
 // a testcase named for the run; any other finding of the run's own is a
 // failed testcase named for its place. So a suite fails where --check
 // fails. The run's own findings also go to its suite's system-out.
+#include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
@@ -138,6 +139,7 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         }
         if (!run.sqlDialect.empty())
             properties += property("sql", dialect_text(run));
+        properties += property("read", read_mode_text(run));
         std::string own;
         for (const run_finding &f : a.findings) {
             const bool known = in_baseline(baseline, {run.label, f.where, f.text});

@@ -2,6 +2,7 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
+#include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
 #include "writing/output.h"
@@ -96,17 +97,18 @@ void runs_table(writer &w, const std::vector<assessment> &judged, const std::vec
     table_spec t{"runs",
                  "",
                  {"run", "data source", "file", "end", "failures", "findings", "not measured", "driver", "DBMS",
-                  "driver manager", "build", "date", "SQL"},
+                  "driver manager", "build", "date", "SQL", "read"},
                  {}};
     for (const assessment &a : judged) {
         const report &run = *a.run;
         size_t count = 0;
         for (const finding_key &f : findings)
             count += f.run == run.label ? 1U : 0U;
-        t.rows.push_back(texts({run.label, run.dataSource, shown_path(run.file, w.base()), run_end(run),
-                                std::to_string(failure_count(run)), std::to_string(count), a.notMeasured,
-                                driver_text(run.identity), dbms_text(run.identity), dm_text(run.identity),
-                                build_text(run.identity), date_text(run.identity), dialect_text(run)}));
+        t.rows.push_back(
+            texts({run.label, run.dataSource, shown_path(run.file, w.base()), run_end(run),
+                   std::to_string(failure_count(run)), std::to_string(count), a.notMeasured, driver_text(run.identity),
+                   dbms_text(run.identity), dm_text(run.identity), build_text(run.identity), date_text(run.identity),
+                   dialect_text(run), read_mode_text(run)}));
     }
     w.table(t);
 }
