@@ -77,7 +77,7 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions, const 
             fault.erase("occurrence");
             fault["from"] = at.occurrence;
         }
-        std::string name = "campaign/" + std::string(args.empty() ? "" : "portable_") + at.call + "_" +
+        std::string name = "campaign/" + std::string(args.empty() ? "" : args.front().substr(2) + "_") + at.call + "_" +
                            std::to_string(at.occurrence) + "_" + std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
         scripted_result result = run_scripted(name, nlohmann::json::array({fault}), args, env, false);
         outcomes[i] = {at, result.run, result.lines};
@@ -185,17 +185,77 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     }
 
     // Every check is seen to report from its own place, but for the three
-    // on the environment, whose calls the driver manager answers alone, and
-    // those of the lookups, which only a portable run makes.
+    // on the environment, whose calls the driver manager answers alone,
+    // those of the lookups, which only a portable run makes, and the four
+    // of the bound read-back, which only a --bindcol run makes.
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
         if (!seen.count(site) && !portableSites.count(site))
             unseen.insert(site);
     }
-    EXPECT_EQ(unseen.size(), 3U);
-    for (const std::string &site : unseen)
-        EXPECT_EQ(site.rfind("src/harness/main.cpp:", 0), 0U) << site << " never reported a failure";
+    EXPECT_EQ(unseen.size(), 3U + 4U);
+    size_t ofTheEnvironment = 0;
+    for (const std::string &site : unseen) {
+        ofTheEnvironment += site.rfind("src/harness/main.cpp:", 0) == 0 ? 1U : 0U;
+        EXPECT_TRUE(site.rfind("src/harness/main.cpp:", 0) == 0 || site.rfind("src/conversion/readback.cpp:", 0) == 0)
+            << site << " never reported a failure";
+    }
+    EXPECT_EQ(ofTheEnvironment, 3U);
+}
+
+// Every call of the bound read-back (the select, the binds, each fetch,
+// the unbind, the close) fails once per run, every way, and the fetch also gets stuck, under
+// --bindcol --sentinels: each run ends well, and every check of the
+// read-back reports from its own place.
+TEST(FaultCampaign, EveryCallOfTheBoundReadBackFailingEveryWayEndsWell)
+{
+    const std::vector<std::string> args = {"--bindcol", "--sentinels"};
+    scripted_result clean = run_scripted("campaign/bindcol_clean", nlohmann::json::array(), args);
+    std::map<std::string, long> callsOf;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        long occurrence = ++callsOf[call];
+        bool select = call == "SQLExecDirect" && entry.value("statement", "").starts_with("select");
+        if (select || call == "SQLBindCol" || call == "SQLFetch" || call == "SQLFreeStmt/UNBIND" ||
+            call == "SQLFreeStmt/CLOSE")
+            calls.emplace_back(call, occurrence);
+    }
+    // Two binds and one unbind for each of 28 read-backs.
+    ASSERT_EQ(callsOf["SQLBindCol"], 56);
+    ASSERT_EQ(callsOf["SQLFreeStmt/UNBIND"], 28);
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::vector<position> positions;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
+                positions.push_back({call, occurrence, WAYS[w]});
+        }
+    }
+    long lastFetch = callsOf["SQLFetch"];
+    for (long from : {1L, 2L, lastFetch / 2, lastFetch}) {
+        positions.push_back({"SQLFetch", from, SQL_ERROR, true});
+        for (int way : WAYS)
+            positions.push_back({"SQLFetch", from, way, true});
+    }
+    std::vector<outcome> outcomes = run_campaign(positions, args);
+
+    std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + (o.at.stuck ? " stuck from " : " occurrence ") + std::to_string(o.at.occurrence) +
+                     " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+    }
+    // The read-back's checks but the two after SQLGetData, which a bound
+    // read-back never calls.
+    size_t unseen = 0;
+    for (const std::string &site : sites)
+        unseen += site.rfind("src/conversion/readback.cpp:", 0) == 0 && !seen.count(site) ? 1U : 0U;
+    EXPECT_EQ(unseen, 2U);
 }
 
 // The summary of a portable run: its "portable SQL: " lines but the

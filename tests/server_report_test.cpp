@@ -88,54 +88,80 @@ void expect_not_shown(const run_result &run, const std::string &secret)
     EXPECT_EQ(run.err.find(secret), std::string::npos) << "the password is on standard error";
 }
 
-TEST(ServerReport, MariaDB)
+// A whole run against one server, default or portable: the report is the
+// expected one, it ends as that report ends, and the password shows nowhere.
+struct server_run {
+    const char *label;
+    const char *server; // the data source, named after its server
+    bool portable;
+    const char *expected;
+    const char *lastLine; // the default run against PostgreSQL ends by the budget
+};
+
+std::ostream &operator<<(std::ostream &out, const server_run &c)
+{
+    return out << c.label;
+}
+
+class WholeRun : public testing::TestWithParam<server_run> {};
+
+TEST_P(WholeRun, IsTheExpectedReport)
+{
+    const server_run &c = GetParam();
+    REQUIRE_SERVER(c.server);
+    std::filesystem::path dir = make_test_dir(std::string("server_") + c.label);
+    std::vector<std::string> args = {varnel_binary()};
+    if (c.portable)
+        args.emplace_back("--portable");
+    args.emplace_back(c.server);
+    run_result run = run_program(args, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report(c.expected, run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+    expect_not_shown(run, server_password());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerReport, WholeRun,
+    testing::Values(server_run{"mariadb", "mariadb", false, "mariadb.txt", "disconnecting"},
+                    // PostgreSQL refuses the grave accents until the budget ends the run.
+                    server_run{"postgresql", "postgresql", false, "postgresql.txt", "max errors, exiting"},
+                    // With the data source's own SQL every run goes through to its end.
+                    server_run{"mariadb_portable", "mariadb", true, "mariadb-portable.txt", "disconnecting"},
+                    server_run{"postgresql_portable", "postgresql", true, "postgresql-portable.txt", "disconnecting"}),
+    [](const testing::TestParamInfo<server_run> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// The read modes against MariaDB (default SQL) and PostgreSQL (portable
+// SQL, with which its runs go through), each checked in as a whole report.
+TEST(ServerReport, WholeReportsOfTheReadModes)
 {
     REQUIRE_SERVER("mariadb");
-    std::filesystem::path dir = make_test_dir("server_mariadb");
-    run_result run = run_program({varnel_binary(), "mariadb"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("mariadb.txt", run.out, dir);
-    expect_not_shown(run, server_password());
-}
-
-TEST(ServerReport, PostgreSQLRefusesTheGraveAccentsUntilTheBudgetEndsTheRun)
-{
     REQUIRE_SERVER("postgresql");
-    std::filesystem::path dir = make_test_dir("server_postgresql");
-    run_result run = run_program({varnel_binary(), "postgresql"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("postgresql.txt", run.out, dir);
-    std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "max errors, exiting");
-    expect_not_shown(run, server_password());
-}
-
-// With the data source's own SQL every run goes through to its end.
-TEST(ServerReport, MariaDBPortable)
-{
-    REQUIRE_SERVER("mariadb");
-    std::filesystem::path dir = make_test_dir("server_mariadb_portable");
-    run_result run = run_program({varnel_binary(), "--portable", "mariadb"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("mariadb-portable.txt", run.out, dir);
-    std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "disconnecting");
-    expect_not_shown(run, server_password());
-}
-
-TEST(ServerReport, PostgreSQLPortable)
-{
-    REQUIRE_SERVER("postgresql");
-    std::filesystem::path dir = make_test_dir("server_postgresql_portable");
-    run_result run = run_program({varnel_binary(), "--portable", "postgresql"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("postgresql-portable.txt", run.out, dir);
-    std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "disconnecting");
-    expect_not_shown(run, server_password());
+    struct source_run {
+        const char *dsn;
+        std::vector<std::string> args;
+        const char *stem;
+    };
+    for (const source_run &source :
+         {source_run{"mariadb", {}, "mariadb"}, source_run{"postgresql", {"--portable"}, "postgresql-portable"}}) {
+        for (const read_mode_run &mode : read_mode_runs()) {
+            SCOPED_TRACE(std::string(source.stem) + " " + mode.mode);
+            std::filesystem::path dir = make_test_dir(std::string("server_") + source.stem + "_" + mode.mode);
+            std::vector<std::string> argv = {varnel_binary()};
+            argv.insert(argv.end(), source.args.begin(), source.args.end());
+            argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+            argv.emplace_back(source.dsn);
+            run_result run = run_program(argv, servers_env(dir, server_password()));
+            expect_clean_exit(run);
+            expect_report(read_mode_report(source.stem, mode), run.out, dir);
+            std::vector<std::string> lines = split_lines(run.out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "disconnecting");
+            expect_not_shown(run, server_password());
+        }
+    }
 }
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)

@@ -39,6 +39,23 @@ TEST(SqliteReport, WholePortableReportOnAFreshDatabase)
     EXPECT_EQ(lines.back(), "disconnecting");
 }
 
+// The SQLite driver writes every value, indicator and name in full, on
+// both read paths: each report is the default one with the lines of its
+// modes after "connecting to".
+TEST(SqliteReport, WholeReportsOfTheReadModes)
+{
+    for (const read_mode_run &mode : read_mode_runs()) {
+        SCOPED_TRACE(mode.mode);
+        std::filesystem::path dir = make_test_dir(std::string("sqlite_") + mode.mode);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        expect_report(read_mode_report("sqlite", mode), run.out, dir);
+    }
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");
@@ -127,8 +144,9 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
 {
     std::set<std::string> sites = check_sites();
     std::set<std::string> portableSites = portable_check_sites();
-    EXPECT_EQ(sites.size() - portableSites.size(), 23U)
-        << "the call check stands after 23 calls, each on a line of its own";
+    EXPECT_EQ(sites.size() - portableSites.size(), 27U)
+        << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
+           "unbind), each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";
 
     std::filesystem::path dir = make_test_dir("sqlite_places");

@@ -2,6 +2,8 @@
 // check and the diagnostic records of the handle, all on standard output.
 #include "harness/check.h"
 
+#include "harness/secret_mask.h"
+
 int error_counter = 0;
 
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
@@ -43,6 +45,6 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
             break;
         std::printf("SQLSTATE: %s\n", reinterpret_cast<const char *>(sqlstate));
         std::printf("Native Error Code: %ld\n", static_cast<long>(sqlcode));
-        std::printf("buffer: %s \n", reinterpret_cast<const char *>(buffer));
+        std::printf("buffer: %s \n", masked_message(reinterpret_cast<const char *>(buffer)));
     }
 }

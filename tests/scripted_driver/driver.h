@@ -46,6 +46,14 @@ struct param_binding {
     SQLLEN *indicator;
 };
 
+// A column bound with SQLBindCol: a fetch reads it into these buffers.
+struct column_binding {
+    SQLSMALLINT cType;
+    SQLPOINTER target;
+    SQLLEN bufferLength;
+    SQLLEN *indicator;
+};
+
 struct row {
     std::optional<std::string> w;
     std::optional<double> x;
@@ -57,6 +65,11 @@ using type_info_row = std::vector<std::optional<std::string>>;
 struct stmt_handle : handle_base {
     dbc_handle *dbc = nullptr;
     std::map<SQLUSMALLINT, param_binding> params;
+    std::map<SQLUSMALLINT, column_binding> columns;
+    // What the script makes the execution under way do to parameter 2:
+    // read this many bytes of it, write this many past its end.
+    int readSize = 0;
+    int writePast = 0;
     bool hasCursor = false;
     bool typeInfo = false; // the cursor holds typeRows, not result
     std::vector<row> result;
@@ -84,9 +97,13 @@ struct fault {
     unsigned value = 0;
     std::optional<SQLLEN> indicator;
     std::optional<std::string> text;
-    bool noNul = false;      // text fills the buffer without a terminating NUL
-    long sleepMs = 0;        // how long the call sleeps before it answers
-    bool readParams = false; // an execution reads every bound parameter first
+    bool noNul = false;          // text fills the buffer without a terminating NUL
+    long sleepMs = 0;            // how long the call sleeps before it answers
+    bool readParams = false;     // an execution reads every bound parameter first
+    bool writeNothing = false;   // SQLGetData answers its code and writes nothing
+    bool indicatorLow32 = false; // only the low 32 bits of the indicator are written
+    int readSize = 0;            // the insert reads this many bytes of parameter 2
+    int writePast = 0;           // the insert writes this many 0 bytes past parameter 2's value
     // The rows SQLGetTypeInfo answers instead of the sound ones: each an
     // object that may set "type_name" and "create_params" (text or null).
     std::optional<nlohmann::json> rows;
@@ -115,6 +132,8 @@ void read_bound_parameters(const stmt_handle *stmt);
 // Opens the cursor of SQLGetTypeInfo on the types the server has of this
 // SQL type (SQL_ALL_TYPES: all), or on the script's rows.
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override);
+// Moves the cursor on and reads every bound column as SQLGetData would,
+// each caught by the script's SQLGetData entries of its column.
 SQLRETURN fetch_row(stmt_handle *stmt);
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override);

@@ -256,7 +256,12 @@ SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINT
     return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0, [&](const fault *caught) {
         if (caught != nullptr && caught->readParams)
             read_bound_parameters(stmt);
-        return exec_statement(stmt, text);
+        stmt->readSize = caught != nullptr ? caught->readSize : 0;
+        stmt->writePast = caught != nullptr ? caught->writePast : 0;
+        SQLRETURN rc = exec_statement(stmt, text);
+        stmt->readSize = 0;
+        stmt->writePast = 0;
+        return rc;
     });
 }
 
@@ -279,6 +284,27 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
         }
         stmt->params[parameterNumber] = {valueType,      parameterType, columnSize, decimalDigits,
                                          parameterValue, bufferLength,  strLenOrInd};
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLBindCol(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
+                     SQLPOINTER targetValue, SQLLEN bufferLength, SQLLEN *strLenOrInd)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    nlohmann::json entry = {
+        {"call", "SQLBindCol"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *) -> SQLRETURN {
+        if (columnNumber == 0) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index: no bookmarks");
+            return SQL_ERROR;
+        }
+        if (targetValue == nullptr && strLenOrInd == nullptr)
+            stmt->columns.erase(columnNumber);
+        else
+            stmt->columns[columnNumber] = {targetType, targetValue, bufferLength, strLenOrInd};
         return SQL_SUCCESS;
     });
 }
@@ -353,6 +379,9 @@ SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
             break;
         case SQL_RESET_PARAMS:
             stmt->params.clear();
+            break;
+        case SQL_UNBIND:
+            stmt->columns.clear();
             break;
         case SQL_DROP:
             drop = true;

@@ -73,6 +73,10 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.noNul = entry.value("no_nul", false);
         f.sleepMs = entry.value("sleep_ms", 0L);
         f.readParams = entry.value("read_params", false);
+        f.writeNothing = entry.value("write_nothing", false);
+        f.indicatorLow32 = entry.value("indicator_low32", false);
+        f.readSize = entry.value("read_size", 0);
+        f.writePast = entry.value("write_past", 0);
         faults.push_back(f);
     }
     return faults;

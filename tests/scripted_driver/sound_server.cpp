@@ -239,6 +239,57 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
     log_entry(entry);
 }
 
+// The bytes of a parameter buffer of this C type; 0 for text, whose
+// buffer has no size of its own here.
+size_t value_bytes(SQLSMALLINT cType)
+{
+    switch (cType) {
+    case SQL_C_DEFAULT:
+    case SQL_C_BIT:
+    case SQL_C_UTINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return 1;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return 2;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_FLOAT:
+        return 4;
+    case SQL_C_SBIGINT:
+    case SQL_C_DOUBLE:
+        return 8;
+    case SQL_C_NUMERIC:
+        return sizeof(SQL_NUMERIC_STRUCT);
+    default:
+        return 0;
+    }
+}
+
+// A faulty driver's read of parameter 2: size bytes (at most 8) taken as
+// one little-endian integer, whatever its C type holds, as a driver that
+// reads a 4-byte SQL_C_LONG into a 64-bit integer does.
+converted read_too_many(const param_binding &param, int size, std::string *bytesHex)
+{
+    auto count = static_cast<size_t>(std::min(size, 8));
+    unsigned long long wide = 0;
+    std::memcpy(&wide, param.value, count);
+    *bytesHex = hex_of(param.value, count);
+    auto number_value = static_cast<double>(wide);
+    if (param.sqlType == SQL_BIT)
+        return to_bit(number_value);
+    return {nullptr, number_value};
+}
+
+// A faulty driver's write of count 0 bytes just past parameter 2's value.
+void write_past_value(const param_binding &param, int count)
+{
+    size_t size = value_bytes(param.cType);
+    if (count > 0 && size > 0)
+        std::memset(static_cast<unsigned char *>(param.value) + size, 0, static_cast<size_t>(count));
+}
+
 SQLRETURN insert_row(stmt_handle *stmt, table &target)
 {
     auto name = stmt->params.find(1);
@@ -266,8 +317,10 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target)
     }
     if (value->second.indicator == nullptr || *value->second.indicator != SQL_NULL_DATA) {
         std::string bytesHex;
-        converted x = read_value(value->second, &bytesHex);
+        converted x = stmt->readSize > 0 ? read_too_many(value->second, stmt->readSize, &bytesHex)
+                                         : read_value(value->second, &bytesHex);
         log_parameter(2, value->second, bytesHex);
+        write_past_value(value->second, stmt->writePast);
         if (x.state != nullptr) {
             add_diag(stmt, x.state, 0, std::string("conversion of parameter 2 failed: ") + x.state);
             return SQL_ERROR;
@@ -395,7 +448,23 @@ SQLRETURN fetch_row(stmt_handle *stmt)
         return SQL_NO_DATA;
     }
     stmt->position++;
-    return SQL_SUCCESS;
+    if (stmt->typeInfo)
+        return SQL_SUCCESS;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (const auto &[column, bound] : stmt->columns) {
+        log_entry({{"call", "bound_read"}, {"column", column}});
+        const fault *caught = match_fault("SQLGetData", nullptr, column);
+        SQLRETURN columnRc = SQL_SUCCESS;
+        if (caught == nullptr || caught->perform)
+            columnRc = get_data(stmt, column, bound.cType, bound.target, bound.bufferLength, bound.indicator, caught);
+        if (caught != nullptr && (caught->rc || !caught->diags.empty()))
+            stmt->diags.insert(stmt->diags.end(), caught->diags.begin(), caught->diags.end());
+        if (caught != nullptr && caught->rc)
+            columnRc = *caught->rc;
+        if (columnRc == SQL_ERROR || (columnRc == SQL_SUCCESS_WITH_INFO && rc == SQL_SUCCESS))
+            rc = columnRc;
+    }
+    return rc;
 }
 
 namespace {
@@ -461,6 +530,24 @@ SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT
 
 } // namespace
 
+namespace {
+
+// Writes the length/indicator, or under the script's indicator_low32 only
+// its low 32 bits, as a driver that stores an SQLINTEGER there does.
+void set_indicator(SQLLEN *indicator, SQLLEN value, const fault *override)
+{
+    if (indicator == nullptr)
+        return;
+    if (override != nullptr && override->indicatorLow32) {
+        auto low = static_cast<SQLINTEGER>(value);
+        std::memcpy(indicator, &low, sizeof low);
+        return;
+    }
+    *indicator = value;
+}
+
+} // namespace
+
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
 {
@@ -471,6 +558,8 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     if (stmt->typeInfo)
         return get_type_info_data(stmt, column, targetType, target, bufferLength, indicator, override);
+    if (override != nullptr && override->writeNothing)
+        return SQL_SUCCESS;
     const row &current = stmt->result[stmt->position - 1];
     if (column == 1) {
         std::optional<std::string> w = override && override->text ? override->text : current.w;
@@ -520,8 +609,7 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     if (override && override->writeBytes == 2) {
         auto twoBytes = static_cast<unsigned short>(override->value);
         std::memcpy(target, &twoBytes, sizeof twoBytes);
-        if (indicator != nullptr)
-            *indicator = override->indicator.value_or(1);
+        set_indicator(indicator, override->indicator.value_or(1), override);
         return SQL_SUCCESS;
     }
     double x = *current.x;
@@ -536,8 +624,7 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         }
     }
     *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
-    if (indicator != nullptr)
-        *indicator = override && override->indicator ? *override->indicator : 1;
+    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
     return rc;
 }
 
