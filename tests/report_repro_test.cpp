@@ -266,7 +266,7 @@ TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
          std::vector<sentinel_case>{{"two_bytes", {{"write_bytes", 2}, {"value", 257}}, "257/1 second byte written"},
                                     {"high_byte_zero", {{"write_bytes", 2}, {"value", 1}}, "1/1 second byte written"},
                                     {"indicator", {{"indicator", 3}}, "1/3 indicator 3"},
-                                    {"null", {{"null", true}}, "165/-1 value not written, indicator -1"}}) {
+                                    {"null", {{"null", true}}, "-/-1 value not written, indicator -1"}}) {
         scripted_setup scripted = prepare_scripted(std::string("repro_sentinels_") + s.label,
                                                    nlohmann::json::array({read_fault(2, 1, s.answer)}));
         varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_LONG");
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "C type as SQL_BIT / TRUE / SQL_C_LONG", "insert HY000"},
                     scripted_case{"c_type_wrong_value", read_answer(3, {{"write_bytes", 2}, {"value", 0}}),
                                   read_answer(1, {{"write_bytes", 2}, {"value", 0}}),
-                                  "C type as SQL_BIT / TRUE / SQL_C_SHORT", "0/1 value 0"},
+                                  "C type as SQL_BIT / TRUE / SQL_C_SHORT", "0/1 wrong value 0 (one byte)"},
                     scripted_case{"c_type_indicator_left_at_0", read_answer(17, {{"indicator", 0}}),
                                   read_answer(1, {{"indicator", 0}}), "C type as SQL_BIT / FALSE / SQL_C_DOUBLE",
                                   "0/0 indicator 0"},
@@ -419,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "create or bind HY000; insert 42S02; read-back 42S02; read-back or drop 42S02"},
                     scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
                                   read_answer(1, {{"write_bytes", 2}, {"value", 257}}),
-                                  "SQL_C_BIT as SQL type / TRUE / SQL_CHAR", "257/1 more than one byte written"},
+                                  "SQL_C_BIT as SQL type / TRUE / SQL_CHAR", "257/1 second byte written"},
                     scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}),
                                   read_answer(1, {{"indicator", 4}}), "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT",
                                   "0/4 indicator 4"}),

@@ -85,8 +85,7 @@ std::map<std::string, std::string> every_row_257()
     std::map<std::string, std::string> cells;
     for (const char *type : {"SQL_C_TINYINT", "SQL_C_SHORT", "SQL_C_LONG", "SQL_C_SBIGINT", "SQL_C_FLOAT",
                              "SQL_C_DOUBLE", "SQL_C_NUMERIC", "SQL_C_DEFAULT", "SQL_C_CHAR"})
-        cells[C_TRUE + type] =
-            "✗ 257/1 second byte written; the second byte may be an earlier row's" + SENTINEL_HINT;
+        cells[C_TRUE + type] = "✗ 257/1 second byte written; the second byte may be an earlier row's" + SENTINEL_HINT;
     cells[C_TRUE + "SQL_C_BIT"] = "✗ 257/1 second byte written";
     return cells;
 }

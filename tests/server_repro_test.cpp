@@ -113,8 +113,7 @@ TEST(ServerRepro, MariaDBLeavesABoundIndicatorUnwritten)
         run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
         ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
         run_result ran = run_program({(dir / name).string()}, env);
-        EXPECT_EQ(came_of(ran.out),
-                  path == varnel_report::read_path::bind_col ? "1/1515870810 indicator not written" : "1/1")
+        EXPECT_EQ(came_of(ran.out), path == varnel_report::read_path::bind_col ? "1/- indicator not written" : "1/1")
             << name << ":\n"
             << ran.out;
     }

@@ -91,6 +91,8 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             if (run.identity.known)
                 c.driver = fmt::format("{}, {}", driver_text(run.identity), dbms_text(run.identity));
             c.sql = sql_of(run);
+            c.sentinels = run.sentinels;
+            c.readPath = run.readPath == "SQLBindCol" ? read_path::bind_col : read_path::get_data;
             c.inPhase = row.inPhase;
             c.truePass = row.truePass;
             c.type = row.type;

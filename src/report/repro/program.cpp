@@ -39,6 +39,7 @@ static SQLHANDLE env, dbc, stmt;
 static char came[2048]; /* what came, in varnel-report's words */
 static int deviates, own;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
+#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
 
@@ -47,14 +48,6 @@ static int note(const char *what, int deviation)
     if (strlen(came) + strlen(what) + 3 < sizeof came)
         strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
     return deviates = deviates || deviation;
-}
-
-static char *hex(char *out, const void *bytes, size_t size)
-{
-    size_t i = 0;
-    for (out[0] = '\0'; i < size; i++)
-        sprintf(out + strlen(out), "%s%02X", i == 0 ? "" : " ", (unsigned)((const unsigned char *)bytes)[i]);
-    return out;
 }
 
 /* Prints a call's return code and diagnostics; notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
@@ -102,7 +95,10 @@ int main(int argc, char **argv)
                                   &nameInd), SQL_HANDLE_STMT, "bind", 1);
     sent = CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
                  SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@) && sent;
-    printf("parameter 2 holds %s, indicator %ld\n", hex(bytes, &bound.value, sizeof bound.value), (long)orind);
+    for (printf("parameter 2 holds"), rows = 0; rows < (int)sizeof bound.value; rows++)
+        printf(" %02X", (unsigned)((unsigned char *)&bound.value)[rows]);
+    printf(", indicator %ld\n", (long)orind);
+    rows = 0;
     sent = run(INSERT, "insert", @SENDING_DEVIATES@) && sent;@GUARD_CHECK@@BEFORE_SELECT@
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
@@ -235,53 +231,57 @@ const char DEFAULT_ROW[] =
     R"C89(/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
 {
-    char what[96], valueBytes[8], indBytes[32];
-    printf("row: w %.20s (%ld), x %d (%s) with indicator %ld (%s)\n", (const char *)w, (long)wInd, (int)*value,
-           hex(valueBytes, value, sizeof *value), (long)ind, hex(indBytes, &ind, sizeof ind));
-    if (strncmp((const char *)w, @NAME@, 20) != 0 &&
-        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, (int)*value, (long)ind) > 0)
-        return note(what, 1);
-    own++;
+    char what[160], more[64], ch[24] = "";
+    int low = *value & 0xFF;
+    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", (const char *)w, (long)wInd, (int)*value,
+           (unsigned)*value, (long)ind, (unsigned long)ind);
+    if (low >= 0x20 && low < 0x7F)
+        sprintf(ch, ", the character '%c'", low);
     sprintf(what, "%d/%ld", (int)*value, (long)ind);
-    if (*value > 1)
-        strcat(what, " more than one byte written");
-    else if (*value != @PASS_VALUE@)
-        sprintf(what + strlen(what), " value %d", (int)*value);
-    if (ind != 1)
-        sprintf(what + strlen(what), "%s indicator %ld", *value != @PASS_VALUE@ ? "," : "", (long)ind);
-    return note(what, *value != @PASS_VALUE@ || ind != 1);
-})C89";
+    if (*value > 0xFF)
+        PROBLEM("second byte written");
+    else if (low != @PASS_VALUE@ && sprintf(more, "wrong value %d%s (one byte)", low, ch) > 0)
+        PROBLEM(more);
+    if (ind != 1 && sprintf(more, "indicator %ld", (long)ind) > 0)
+        PROBLEM(more);
+    own++;
+    return note(what, strchr(what, ' ') != 0);
+}
+)C89";
 
 // With sentinels: the outputs are armed before every row and each part of
 // the row says whether the driver wrote it.
 const char SENTINEL_ROW[] =
     R"C89(#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
-#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
+#define ARMED "\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245"
 /* Prints a row read over sentinels (0xA5, 0x5A) and notes it as varnel-report does: "V/I", and what is amiss. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
 {
+    static const char *const MARKS[] = {"name not written", "value not written", "second byte written",
+                                        "indicator not written", "indicator: low 32 bits only"};
     const unsigned char *x = (const unsigned char *)value;
-    char what[160], more[32], valueBytes[8], indBytes[32];
-    int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, shown = x[1] == 0xA5 ? x[0] : (int)*value;
+    char what[200], more[64], ch[24] = "", v[8] = "-", n[24] = "-";
+    int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, unwritten = x[0] == 0xA5 && x[1] == 0xA5, low = x[0], k;
     int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
+    int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != 0xA5) << 2 | kept << 3 | lowOnly << 4;
     long i = kept || lowOnly ? (long)(SQLINTEGER)ind : (long)ind; /* a sentinel reads 0x5A5A5A5A */
-    printf("row: w %.20s (%ld), x %d (%s) with indicator %ld (%s)\n", w[0] == 0xA5 ? "(name not written)" : (const char *)w,
-           (long)wInd, shown, hex(valueBytes, value, 2), i, hex(indBytes, &ind, sizeof ind));
-    if (w[0] != 0xA5 && strncmp((const char *)w, @NAME@, 20) != 0 &&
-        sprintf(what, "row %.20s %d/%ld not inserted by this step", (const char *)w, shown, i) > 0)
-        return note(what, 1);
+    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", marks & 1 ? "(name not written)" : (const char *)w,
+           (long)wInd, (int)*value, (unsigned)*value, i, (unsigned long)ind);
+    if (!unwritten)
+        sprintf(v, "%d", marks & 4 ? (int)*value : low);
+    if (!kept)
+        sprintf(n, "%ld", i);
+    if (low >= 0x20 && low < 0x7F)
+        sprintf(ch, ", the character '%c'", low);
+    for (sprintf(what, "%s/%s", v, n), k = 0; k < 5; k++)
+        if (marks >> k & 1)
+            PROBLEM(MARKS[k]);
+    if (!unwritten && low != @PASS_VALUE@ &&
+        sprintf(more, marks & 4 ? "wrong value %d%.0s" : "wrong value %d%s (one byte)", low, ch) > 0)
+        PROBLEM(more);
+    if (!kept && i != 1 && sprintf(more, "indicator %ld", i) > 0)
+        PROBLEM(more);
     own++;
-    sprintf(what, "%d/%ld", shown, i);
-    if (x[1] != 0xA5 || x[0] == 0xA5)
-        PROBLEM(x[1] != 0xA5 ? "second byte written" : "value not written");
-    else if (shown != @PASS_VALUE@ && sprintf(more, "value %d", shown) > 0)
-        PROBLEM(more);
-    if (kept || lowOnly)
-        PROBLEM(kept ? "indicator not written" : "indicator: low 32 bits only");
-    else if (ind != 1 && sprintf(more, "indicator %ld", i) > 0)
-        PROBLEM(more);
-    if (w[0] == 0xA5)
-        PROBLEM("name not written");
     return note(what, strchr(what, ' ') != 0);
 }
 )C89";
@@ -444,10 +444,15 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
     m.set("NAME", c_string_literal(c.type));
     m.set("PASS_VALUE", rowValue);
-    m.set("VALUE_TYPE", cPhase ? cType->declaration : "unsigned short value");
+    // varnel binds the SQL-type phase's value in two bytes, but in one byte
+    // before the guard under sentinels, so that a second byte read is 0xA5.
+    m.set("VALUE_TYPE", cPhase ? cType->declaration : c.sentinels ? "unsigned char value" : "unsigned short value");
     m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
-    m.set("VALUE_INIT", value_init(cPhase ? c.type : "SQL_C_BIT as an SQL type", value) +
+    m.set("VALUE_INIT", value_init(cPhase        ? c.type
+                                   : c.sentinels ? "SQL_C_BIT"
+                                                 : "SQL_C_BIT as an SQL type",
+                                   value) +
                             (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
     m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
     m.set("SQL_TYPE", sqlType->code);
@@ -456,7 +461,8 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("GUARD_CHECK",
           c.sentinels
               ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s overwritten\\n\", "
-                "(char *)name) > 0)\n        note(\"guard overwritten\", 1);"
+                "\"" +
+                    std::string(cPhase ? c.type : "SQL_C_BIT") + "\") > 0)\n        note(\"guard overwritten\", 1);"
               : "");
 
     // varnel's pass binds its other C types before the read-back, which
