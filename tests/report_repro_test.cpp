@@ -110,12 +110,17 @@ std::map<std::string, std::string> sqlite_env(const std::filesystem::path &dir)
     return write_odbc_config(dir, {sqlite_source(dir)});
 }
 
-// Every finding of the SQLite driver's default and portable runs comes
-// back the same from its program: the insert of SQL_C_NUMERIC, 07009.
+// Every finding of the SQLite driver's default and portable runs, and of
+// its runs with sentinels and bound columns, comes back the same from its
+// program: the insert of SQL_C_NUMERIC, 07009.
 TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
 {
-    for (const std::vector<std::string> &args : {std::vector<std::string>{}, std::vector<std::string>{"--portable"}}) {
-        const std::string label = args.empty() ? "sqlite" : "sqlite-portable";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--portable"}, std::vector<std::string>{"--sentinels"},
+          std::vector<std::string>{"--bindcol"}, std::vector<std::string>{"--portable", "--bindcol", "--sentinels"}}) {
+        std::string label = "sqlite";
+        for (const std::string &arg : args)
+            label += "-" + arg.substr(2);
         const std::filesystem::path dir = make_test_dir("repro_" + label);
         const auto env = sqlite_env(dir);
         std::vector<std::string> argv = {varnel_binary()};
@@ -128,7 +133,7 @@ TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
             EXPECT_EQ(r.reported, "insert 07009") << r.where;
         expect_reproduced(all);
         // The portable run's program sends the driver's own SQL.
-        if (!args.empty()) {
+        if (!args.empty() && args.front() == "--portable") {
             EXPECT_NE(
                 all.front().run.out.find("SQLExecDirect create table \"testbool\"( \"w\" varchar(20), \"x\" bit)\n"),
                 std::string::npos)

@@ -81,6 +81,29 @@ TEST(ServerRepro, MariaDB)
     expect_reproduced(all);
 }
 
+// The read modes: every finding of MariaDB's runs with --sentinels, with
+// --bindcol, and with both (Connector/ODBC leaves the bound indicator of
+// most columns unwritten), and of PostgreSQL's portable run with both,
+// comes back the same from its program.
+TEST(ServerRepro, TheReadModes)
+{
+    REQUIRE_SERVER("mariadb");
+    REQUIRE_SERVER("postgresql");
+    struct mode_case {
+        const char *label;
+        std::vector<std::string> args;
+    };
+    for (const mode_case &m : std::vector<mode_case>{
+             {"mariadb-sentinels", {"--sentinels", "mariadb"}},
+             {"mariadb-bindcol", {"--bindcol", "mariadb"}},
+             {"mariadb-bindcol-sentinels", {"--bindcol", "--sentinels", "mariadb"}},
+             {"postgresql-portable-bindcol-sentinels", {"--portable", "--bindcol", "--sentinels", "postgresql"}}}) {
+        std::vector<reproduced> all = reproduce_run(m.label, m.args);
+        EXPECT_FALSE(all.empty()) << m.label;
+        expect_reproduced(all);
+    }
+}
+
 // psqlODBC with its own SQL: every finding comes back the same.
 TEST(ServerRepro, PostgreSQLPortable)
 {
