@@ -39,6 +39,22 @@ TEST(SqliteReport, WholePortableReportOnAFreshDatabase)
     EXPECT_EQ(lines.back(), "disconnecting");
 }
 
+// The edge phase after the two phases; the spec's lines stay those of the
+// default run.
+TEST(SqliteReport, WholeEdgesReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_edges");
+    run_result run = run_program({varnel_binary(), "--edges"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-edges.txt", run.out, dir);
+    const std::string plain = read_text(expected_dir() / "sqlite.txt");
+    const std::string disconnecting = "disconnecting\n";
+    ASSERT_TRUE(plain.ends_with(disconnecting));
+    EXPECT_TRUE(mask_lines(run.out).starts_with(plain.substr(0, plain.size() - disconnecting.size())));
+    EXPECT_TRUE(run.out.ends_with("Edge values end\n" + disconnecting));
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");

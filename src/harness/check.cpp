@@ -3,6 +3,26 @@
 #include "harness/check.h"
 
 int error_counter = 0;
+int edge_error_counter = 0;
+
+namespace {
+
+bool edgeBudgetSpent = false;
+
+} // namespace
+
+bool edge_budget_spent()
+{
+    return edgeBudgetSpent;
+}
+
+void spend_edge_budget()
+{
+    if (edgeBudgetSpent)
+        return;
+    edgeBudgetSpent = true;
+    std::printf("edge phase: max errors, the edge phase ends\n");
+}
 
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {

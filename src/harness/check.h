@@ -17,6 +17,19 @@ extern int error_counter;
 // Hard errors end the run once more than this many failures were counted.
 inline constexpr int MAX_ERRORS = 50;
 
+// Failed calls of the edge phase so far; only EDGE_CHECK_RC changes it. The
+// edge phase's failures are the expected ones: they never touch
+// error_counter, and the run's budget stays as it is for the other phases.
+extern int edge_error_counter;
+
+// A hard error of the edge phase ends that phase, never the run, once more
+// than this many of its failures were counted. A conforming driver fails
+// about forty of its calls.
+inline constexpr int MAX_EDGE_ERRORS = 100;
+
+// Whether the edge phase's budget is spent: the phase makes no more calls.
+bool edge_budget_spent();
+
 // Prints the line naming the return code, then the handle's diagnostics.
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
@@ -41,3 +54,21 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
             }                                                                                                          \
         }                                                                                                              \
     } while (0)
+
+// The call check of the edge phase: as CHECK_RC, with edge_error_counter,
+// and a hard error that finds it above MAX_EDGE_ERRORS spends the edge
+// phase's budget (printed once) instead of ending the process.
+#define EDGE_CHECK_RC(handleType, handle, rc)                                                                          \
+    do {                                                                                                               \
+        const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
+        if ((checkedRc & ~1) != 0) {                                                                                   \
+            edge_error_counter++;                                                                                      \
+            std::printf("edge error counter: %d\n", edge_error_counter);                                               \
+            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
+            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS)   \
+                spend_edge_budget();                                                                                   \
+        }                                                                                                              \
+    } while (0)
+
+// Marks the edge phase's budget spent and says so, the first time only.
+void spend_edge_budget();

@@ -4,6 +4,7 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
+#include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
 #include "conversion/sql_texts.h"
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
 
     std::printf("connecting to %s\n", dataSource);
-    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password), SQL_NTS);
+    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password),
+                    SQL_NTS);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
     rc = SQLAllocStmt(hdbc, &hstmt);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
@@ -70,6 +72,8 @@ int main(int argc, char **argv)
 
     run_c_type_phase(hstmt, &values);
     run_sql_type_phase(hstmt, &values.boolVal);
+    if (options.edges)
+        run_edge_phase(hstmt);
 
     rc = SQLFreeStmt(hstmt, SQL_DROP);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
