@@ -186,11 +186,13 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
 
     // Every check is seen to report from its own place, but for the three
     // on the environment, whose calls the driver manager answers alone, and
-    // those of the lookups, which only a portable run makes.
+    // those of the lookups, which only a portable run makes, and those of
+    // the edge phase, which only a run with --edges reaches.
     std::set<std::string> portableSites = portable_check_sites();
+    std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U);

@@ -143,7 +143,8 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
 {
     std::set<std::string> sites = check_sites();
     std::set<std::string> portableSites = portable_check_sites();
-    EXPECT_EQ(sites.size() - portableSites.size(), 23U)
+    std::set<std::string> edgeSites = edge_check_sites();
+    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size(), 23U)
         << "the call check stands after 23 calls, each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";
 
