@@ -295,6 +295,7 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
 
 void run_edge_phase(SQLHSTMT hstmt)
 {
+    edge_phase_running = true;
     std::printf("\n===Edge values===\n");
     run_sending_half(hstmt);
     for (const edge_column &column : edge_columns) {
@@ -303,4 +304,5 @@ void run_edge_phase(SQLHSTMT hstmt)
         run_reading_column(hstmt, column);
     }
     std::printf("Edge values end\n");
+    edge_phase_running = false;
 }

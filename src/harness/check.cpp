@@ -5,6 +5,8 @@
 int error_counter = 0;
 int edge_error_counter = 0;
 
+bool edge_phase_running = false;
+
 namespace {
 
 bool edgeBudgetSpent = false;
@@ -16,12 +18,15 @@ bool edge_budget_spent()
     return edgeBudgetSpent;
 }
 
-void spend_edge_budget()
+void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
-    if (edgeBudgetSpent)
-        return;
-    edgeBudgetSpent = true;
-    std::printf("edge phase: max errors, the edge phase ends\n");
+    edge_error_counter++;
+    std::printf("edge error counter: %d\n", edge_error_counter);
+    check_error(handleType, handle, rc, line, file);
+    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS && !edgeBudgetSpent) {
+        edgeBudgetSpent = true;
+        std::printf("edge phase: max errors, the edge phase ends\n");
+    }
 }
 
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)

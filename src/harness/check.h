@@ -17,7 +17,7 @@ extern int error_counter;
 // Hard errors end the run once more than this many failures were counted.
 inline constexpr int MAX_ERRORS = 50;
 
-// Failed calls of the edge phase so far; only EDGE_CHECK_RC changes it. The
+// Failed calls of the edge phase so far; only report_edge_failure changes it. The
 // edge phase's failures are the expected ones: they never touch
 // error_counter, and the run's budget stays as it is for the other phases.
 extern int edge_error_counter;
@@ -38,13 +38,26 @@ void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
 // listing unprinted, as does any failure of SQLGetDiagRec itself.
 void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
+// Whether the edge phase is under way: while it is, CHECK_RC counts and
+// reports as EDGE_CHECK_RC does, so that the read-back it shares with the
+// other phases spends the edge phase's budget, never the run's.
+extern bool edge_phase_running;
+
+// Counts a failed call of the edge phase, reports it with the handle's
+// diagnostics, and spends the edge phase's budget (said once) on a hard
+// error that finds the counter above MAX_EDGE_ERRORS.
+void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
 // Stands directly after an ODBC call. A success passes silently; any other
 // result is counted and reported, and a hard error that finds the counter
 // above MAX_ERRORS ends the process with status 0 without releasing anything.
+// In the edge phase it is EDGE_CHECK_RC.
 #define CHECK_RC(handleType, handle, rc)                                                                               \
     do {                                                                                                               \
         const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
-        if ((checkedRc & ~1) != 0) {                                                                                   \
+        if ((checkedRc & ~1) != 0 && edge_phase_running) {                                                             \
+            report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
+        } else if ((checkedRc & ~1) != 0) {                                                                            \
             error_counter++;                                                                                           \
             std::printf("error counter: %d\n", error_counter);                                                         \
             check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
@@ -55,20 +68,12 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
         }                                                                                                              \
     } while (0)
 
-// The call check of the edge phase: as CHECK_RC, with edge_error_counter,
-// and a hard error that finds it above MAX_EDGE_ERRORS spends the edge
-// phase's budget (printed once) instead of ending the process.
+// The call check of the edge phase: counts into edge_error_counter and
+// reports as CHECK_RC does; a hard error above MAX_EDGE_ERRORS ends the
+// edge phase (edge_budget_spent), never the process.
 #define EDGE_CHECK_RC(handleType, handle, rc)                                                                          \
     do {                                                                                                               \
         const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
-        if ((checkedRc & ~1) != 0) {                                                                                   \
-            edge_error_counter++;                                                                                      \
-            std::printf("edge error counter: %d\n", edge_error_counter);                                               \
-            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
-            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS)   \
-                spend_edge_budget();                                                                                   \
-        }                                                                                                              \
+        if ((checkedRc & ~1) != 0)                                                                                     \
+            report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
     } while (0)
-
-// Marks the edge phase's budget spent and says so, the first time only.
-void spend_edge_budget();
