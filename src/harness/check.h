@@ -24,8 +24,8 @@ extern int edge_error_counter;
 
 // A hard error of the edge phase ends that phase, never the run, once more
 // than this many of its failures were counted. A conforming driver fails
-// about forty of its calls.
-inline constexpr int MAX_EDGE_ERRORS = 100;
+// thirty of its calls; one that fails every call fails about sixty.
+inline constexpr int MAX_EDGE_ERRORS = 50;
 
 // Whether the edge phase's budget is spent: the phase makes no more calls.
 bool edge_budget_spent();
