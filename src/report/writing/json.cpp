@@ -2,9 +2,10 @@
 // sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
-#include "reading/identity.h"
-#include "writing/output.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/text.h"
 
 namespace varnel_report {
@@ -165,6 +166,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["teardown_failures"] = failures_json(run.teardown);
     out["cells"] = cells_json(run);
     out["judgements"] = judgements_json(judged);
+    if (run.edges.present)
+        out["edges"] = edges_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -181,6 +184,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
         all.push_back(run_json(judged, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
+    if (any_edges(runs))
+        out["edge_values"] = edge_counts_json(runs);
     return out;
 }
 

@@ -3,9 +3,10 @@
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. The run's own findings go to its suite's system-out.
-#include "reading/identity.h"
-#include "writing/output.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -105,6 +106,13 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         tests += a.cells.size();
         all.failures += counts.failures;
         all.skipped += counts.skipped;
+        if (run.edges.present) {
+            junit_totals edges;
+            suites += edge_testsuite(run, &edges);
+            tests += edges.tests;
+            all.failures += edges.failures;
+            all.skipped += edges.skipped;
+        }
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n"

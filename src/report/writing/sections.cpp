@@ -2,9 +2,10 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
-#include "reading/identity.h"
-#include "writing/output.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/writer.h"
 
 #include <fmt/format.h>
@@ -56,7 +57,7 @@ std::string builds_agreement(const std::vector<build_pair> &pairs)
 }
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
-             const std::vector<build_pair> &pairs)
+             const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
 {
     const verdict_counts c = count_verdicts(judged, baseline);
     std::vector<summary_count> counts = {
@@ -67,6 +68,7 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     };
     if (c.known > 0)
         counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
+    counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
     w.summary(counts, builds_agreement(pairs));
 }
 
@@ -221,13 +223,14 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
     w.heading(1, "varnel-report");
-    summary(w, judged, baseline, pairs);
+    summary(w, judged, baseline, pairs, edge_summary_counts(runs));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
+    edge_section(w, runs);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
     if (w.detailed()) {
