@@ -126,7 +126,10 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
     edge_judgement j;
     j.expected = expected_text(e);
     const bool failed = sent.bindFailed || sent.rc < 0 || sent.rc >= 2;
-    const std::string stored = sent.readBack ? fmt::format("stored {}", *sent.readBack) : "no row read back";
+    std::string stored = sent.readBack ? fmt::format("stored {}", *sent.readBack) : "no row read back";
+    if (sent.readBackFailed)
+        stored = fmt::format("its read-back failed with {}",
+                             sent.readBackFailed->empty() ? "no SQLSTATE" : *sent.readBackFailed);
     if (sent.bindFailed)
         j.text = fmt::format("bind {}", state_or_none(sent.sqlstate));
     else if (failed)
@@ -142,7 +145,7 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
     const std::string sentValue = value_of(sent.name, &value);
     if (e.sqlstate.empty()) {
         // Converted: the row must be stored with the bit.
-        if (!failed && sent.sqlstate.empty() && sent.readBack == e.bit) {
+        if (!failed && sent.sqlstate.empty() && sent.readBack == e.bit && !sent.readBackFailed) {
             j.result = verdict::conforming;
             return j;
         }

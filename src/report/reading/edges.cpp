@@ -98,7 +98,7 @@ bool read_read(std::string_view text, edge_read *read)
 }
 
 // "NAME: x is <V> with orind I", the read-back of the values sent.
-bool read_row(std::string_view line, edge_run *run)
+bool read_row(std::string_view line, edge_run *run, std::optional<std::string> *failed)
 {
     size_t at = line.rfind(": x is <");
     size_t close = line.rfind("> with orind ");
@@ -113,9 +113,12 @@ bool read_row(std::string_view line, edge_run *run)
         if (sent.name == name && !sent.readBack) {
             sent.readBack = *value;
             sent.readBackIndicator = *indicator;
+            sent.readBackFailed = *failed;
+            failed->reset();
             return true;
         }
     }
+    failed->reset();
     return true; // a row of no value sent: left to the cells of the values
 }
 
@@ -129,8 +132,12 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         inMessage = false;
         if (std::optional<int> counter = number_of<int>(rest))
             run->failures = *counter;
+        if (inReadBack)
+            failedSinceRow = "";
         return true;
     }
+    if (consume(&rest, "SQLSTATE: ") && failedSinceRow && failedSinceRow->empty())
+        *failedSinceRow = rest;
     for (std::string_view start : {"check_error> ", "return code = ", "SQLSTATE: ", "Native Error Code: "}) {
         if (line.starts_with(start)) {
             inMessage = false;
@@ -150,6 +157,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         line == "Edge read end" || line == "Fetching c type SQL_C_BIT SQL type SQL_BIT") {
         inMessage = false;
         inReadBack = line.starts_with("Fetching ");
+        failedSinceRow.reset();
         return true;
     }
     if (line == "EOD") {
@@ -186,7 +194,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
             return true;
         }
     }
-    if (inReadBack && read_row(line, run)) {
+    if (inReadBack && read_row(line, run, &failedSinceRow)) {
         inMessage = false;
         return true;
     }

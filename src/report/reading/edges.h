@@ -19,6 +19,9 @@ struct edge_sent {
     std::string sqlstate;        // "" for none
     std::optional<int> readBack; // the value read back as SQL_C_BIT under its name
     int readBackIndicator = 0;
+    // A call of the read-back failed before its row line, which then shows
+    // what the buffers held before: the SQLSTATE of that failure.
+    std::optional<std::string> readBackFailed;
     size_t reportLine = 0;
 };
 
@@ -50,6 +53,8 @@ struct edge_reader {
     edge_run *run = nullptr;
     bool inReadBack = false;
     bool inMessage = false; // after a "buffer: " line, until a line it knows
+    // In the read-back: a failure since the last row, with its SQLSTATE.
+    std::optional<std::string> failedSinceRow;
 
     // False when the line is none that varnel prints in the edge phase.
     bool read(std::string_view line, size_t lineNumber);
