@@ -179,6 +179,35 @@ INSTANTIATE_TEST_SUITE_P(Answers, ScriptedEdgeFaults, testing::ValuesIn(FAULTY_C
                              return std::string(param.param.label);
                          });
 
+// An insert that answers SQL_NEED_DATA leaves the statement waiting for
+// data the phase never offers: the phase cancels it and goes on, and the
+// run disconnects; a failed cancel is reported from its own check.
+TEST(ScriptedEdges, AnExecutionWaitingForDataIsCancelled)
+{
+    const nlohmann::json waits = {{"call", "SQLExecDirect"}, {"w", "SQL_C_LONG 2"}, {"rc", SQL_NEED_DATA}};
+    scripted_result cancelled = run_scripted("edges_need_data", nlohmann::json::array({waits}), {"--edges"});
+    expect_clean_exit(cancelled.run);
+    EXPECT_NE(
+        std::find(cancelled.lines.begin(), cancelled.lines.end(), "Edge send SQL_C_LONG 2: insert rc 99 SQLSTATE none"),
+        cancelled.lines.end());
+    EXPECT_EQ(log_calls(cancelled.log, "SQLCancel").size(), 1U);
+    // The next insert runs as usual.
+    EXPECT_NE(std::find(cancelled.lines.begin(), cancelled.lines.end(),
+                        "Edge send SQL_C_LONG -1: insert rc -1 SQLSTATE 22003"),
+              cancelled.lines.end());
+    EXPECT_EQ(cancelled.lines.back(), "disconnecting");
+
+    const nlohmann::json refused = {{"call", "SQLCancel"}, {"rc", -1}, {"diag", {{{"state", "HY018"}}}}};
+    scripted_result failed = run_scripted("edges_cancel_fails", nlohmann::json::array({waits, refused}), {"--edges"});
+    expect_clean_exit(failed.run);
+    EXPECT_TRUE(has_block(failed.lines, {"check_error> SQL_ERROR",
+                                         "return code = -1 reported from file: src/conversion/edge_phase.cpp, line: #",
+                                         "SQLSTATE: HY018"}));
+    // The statement still waits: the phase comes to its end, and the
+    // teardown meets the statement waiting, as in the two phases.
+    EXPECT_NE(std::find(failed.lines.begin(), failed.lines.end(), "Edge values end"), failed.lines.end());
+}
+
 // Every call the edge phase makes fails: the phase spends its own budget
 // and ends, and the run still frees its statement and disconnects, every
 // line of the two phases as without --edges.

@@ -102,6 +102,21 @@ void first_sqlstate(SQLHSTMT hstmt, char *sqlstate)
         std::memcpy(sqlstate, state, 6);
 }
 
+// Executes text and checks it. A driver that answers SQL_NEED_DATA waits
+// for data at execution that the phase never offers, and every later call
+// on the statement would be a function sequence error, up to the
+// disconnect: the phase cancels that execution (checked too) and goes on.
+SQLRETURN execute(SQLHSTMT hstmt, const char *text)
+{
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(text), SQL_NTS);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (rc == SQL_NEED_DATA) {
+        SQLRETURN cancelRc = SQLCancel(hstmt);
+        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, cancelRc);
+    }
+    return rc;
+}
+
 // The buffer of send's C type, holding its value.
 SQLPOINTER fill_send_buffer(const edge_send &send)
 {
@@ -178,8 +193,7 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
         std::printf("Edge send %s: bind rc %d SQLSTATE %s\n", sent.name, static_cast<int>(rc), sqlstate);
         return;
     }
-    rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    rc = execute(hstmt, insert_statement());
     if (edge_budget_spent())
         return;
     first_sqlstate(hstmt, sqlstate);
@@ -189,8 +203,7 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
 void run_sending_half(SQLHSTMT hstmt)
 {
     std::printf("Edge values sent as SQL_BIT\n");
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(setup_create_statement()), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    execute(hstmt, setup_create_statement());
     for (const edge_send &send : edge_sends) {
         if (edge_budget_spent())
             return;
@@ -199,8 +212,7 @@ void run_sending_half(SQLHSTMT hstmt)
     if (edge_budget_spent())
         return;
     fetch_testbool(hstmt, SQL_BIT);
-    rc = SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    execute(hstmt, drop_statement());
 }
 
 // Reads the rows of the reading half: w as text, x as SQL_C_BIT into a
@@ -208,8 +220,7 @@ void run_sending_half(SQLHSTMT hstmt)
 // the value the column holds ("?" when that read fails or finds NULL).
 void read_edge_rows(SQLHSTMT hstmt)
 {
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(edge_select_statement()), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    SQLRETURN rc = execute(hstmt, edge_select_statement());
     // A fetch that finds no row, or any answer but a row, ends the rows.
     while (!edge_budget_spent() && SQL_SUCCEEDED(rc)) {
         SQLRETURN fetchRc = SQLFetch(hstmt);
@@ -265,8 +276,7 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
 
     std::printf("Edge values read as SQL_C_BIT from %s\n", column.sqlName);
     format_step_create(query, sizeof query, column_type_for(column.sqlType));
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(query), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    execute(hstmt, query);
     for (const char *literal : column.literals) {
         if (edge_budget_spent())
             return;
@@ -279,16 +289,14 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
         std::snprintf(wLiteral, sizeof wLiteral, "'%s'", name);
         char insert[2 * CREATE_STATEMENT_SIZE] = "";
         format_literal_insert(insert, sizeof insert, wLiteral, literal);
-        rc = SQLExecDirect(hstmt, odbc_text(insert), SQL_NTS);
-        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        execute(hstmt, insert);
     }
     if (edge_budget_spent())
         return;
     read_edge_rows(hstmt);
     if (edge_budget_spent())
         return;
-    rc = SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    execute(hstmt, drop_statement());
 }
 
 } // namespace

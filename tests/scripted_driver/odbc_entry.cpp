@@ -383,9 +383,12 @@ SQLRETURN SQLCloseCursor(SQLHSTMT statementHandle)
     return SQLFreeStmt(statementHandle, SQL_CLOSE);
 }
 
-SQLRETURN SQLCancel(SQLHSTMT)
+SQLRETURN SQLCancel(SQLHSTMT statementHandle)
 {
-    return SQL_SUCCESS;
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLCancel"}}, nullptr, 0, [&](const fault *) -> SQLRETURN { return SQL_SUCCESS; });
 }
 
 SQLRETURN SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)
