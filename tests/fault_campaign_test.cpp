@@ -278,9 +278,10 @@ constexpr int MAX_EDGE_FAILURES_COUNTED = 51;
 // clean run's, before its teardown.
 std::vector<std::pair<std::string, long>> edge_calls()
 {
+    // A clean run of its own: the other tests' runs share their folders.
     std::map<std::string, long> plain;
-    for (const auto &[call, occurrence] : calls_of_a_clean_run())
-        plain[call] = std::max(plain[call], occurrence);
+    for (const nlohmann::json &entry : run_scripted("campaign/edges_plain", nlohmann::json::array()).log)
+        plain[entry.value("call", "")]++;
     scripted_result clean = run_scripted("campaign/edges_clean", nlohmann::json::array(), {"--edges"});
     std::map<std::string, long> seen;
     std::vector<std::pair<std::string, long>> calls;
