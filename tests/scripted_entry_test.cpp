@@ -190,7 +190,7 @@ const std::vector<std::string> USAGE_TEXTS = {"usage: varnel [OPTION...] [--] [D
                                               "(default: root)",
                                               "VARNEL_PASSWORD",
                                               "The exit status is 0 on every run",
-                                              "\"Reading the report\" of README.md"};
+                                              "docs/reading-the-report.md"};
 
 TEST_P(CommandLine, AnswersWithoutConnectingOrTakesADataSource)
 {

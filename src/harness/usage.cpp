@@ -46,8 +46,9 @@ const char USAGE_TEXT[] =
     "\n"
     "The exit status is 0 on every run, complete or not: varnel judges\n"
     "nothing itself, and a failed call is part of what it reports, not a\n"
-    "failure of varnel. Read the report on standard output; the section\n"
-    "\"Reading the report\" of README.md explains its lines.\n";
+    "failure of varnel. Read the report on standard output;\n"
+    "docs/reading-the-report.md (in /usr/share/doc/varnel/ when installed)\n"
+    "explains its lines.\n";
 
 // The options that switch a mode on, and where each is kept.
 struct mode_option {
