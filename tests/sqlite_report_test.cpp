@@ -55,6 +55,23 @@ TEST(SqliteReport, WholeEdgesReportOnAFreshDatabase)
     EXPECT_TRUE(run.out.ends_with("Edge values end\n" + disconnecting));
 }
 
+// The edge phase beside the other modes runs to its end; under the
+// x64-asan preset this is the sanitizers' run of it.
+TEST(SqliteReport, EdgesWithSentinelsAndPortableRunToTheirEnd)
+{
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--edges", "--sentinels"}, {"--portable", "--edges", "--sentinels"}}) {
+        std::filesystem::path dir = make_test_dir("sqlite_edges_modes_" + std::to_string(options.size()));
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.ends_with("Edge values end\ndisconnecting\n")) << run.out;
+        EXPECT_EQ(run.out.find("edge phase: max errors"), std::string::npos);
+    }
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");
