@@ -149,6 +149,101 @@ const edge_case EDGE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(RealRuns, JudgesEdgeValues, testing::ValuesIn(EDGE_CASES),
                          [](const testing::TestParamInfo<edge_case> &param) { return std::string(param.param.label); });
 
+// The expected reports of the three drivers read without an error, every
+// cell reached, and judged as docs/edges.md shows them.
+struct driver_case {
+    const char *file;
+    size_t deviations;
+    std::map<std::string, shown> cells;
+};
+
+TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
+{
+    const driver_case CASES[] = {
+        {"sqlite-edges.txt",
+         37,
+         {{"edges / sending / SQL_C_TINYINT -1",
+           {verdict::deviation, "accepted, stored 1", "accepted -1, stored 1; expected 22003"}},
+          {"edges / sending / SQL_C_NUMERIC 2", {verdict::deviation, "07009", "SQLSTATE 07009, expected 22003"}},
+          {"edges / reading / SQL_CHAR \" 1 \"",
+           {verdict::deviation, "read 0", "read 0 with indicator 1, expected 1, no SQLSTATE"}}}},
+        {"mariadb-edges.txt",
+         34,
+         {{"edges / sending / SQL_C_SHORT 2", {verdict::deviation, "22001", "SQLSTATE 22001, expected 22003"}},
+          {"edges / sending / SQL_C_CHAR \"true\"",
+           {verdict::deviation, "accepted, stored 0", "accepted true, stored 0; expected 22018"}},
+          {"edges / reading / SQL_SMALLINT 0.5", {verdict::conforming, "read 1 (the column holds 1)", ""}},
+          {"edges / reading / SQL_INTEGER -1",
+           {verdict::deviation, "read 255", "read 255 with SQL_SUCCESS, expected 22003"}}}},
+        {"postgresql-portable-edges.txt",
+         34,
+         {{"edges / sending / SQL_C_DOUBLE 0.5", {verdict::deviation, "22P02", "SQLSTATE 22P02, expected 22001"}},
+          {"edges / sending / SQL_C_BIT 2", {verdict::not_defined, "accepted, stored 1", ""}},
+          {"edges / reading / SQL_CHAR \"2\"",
+           {verdict::deviation, "read 2", "read 2 with SQL_SUCCESS, expected 22003"}}}},
+    };
+    for (const driver_case &c : CASES) {
+        SCOPED_TRACE(c.file);
+        varnel_report::report run = varnel_report::parse_report(c.file, c.file, read_text(expected_dir() / c.file));
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_TRUE(run.complete);
+        EXPECT_TRUE(run.edges.ended);
+        EXPECT_FALSE(run.edges.budgetSpent);
+        size_t deviations = 0;
+        for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+            const std::string at = varnel_report::edge_where(cell);
+            const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
+            EXPECT_NE(j.result, verdict::not_reached) << at;
+            deviations += j.result == verdict::deviation ? 1U : 0U;
+            if (c.cells.count(at) != 0) {
+                EXPECT_EQ((shown{j.result, j.text, j.finding}), c.cells.at(at)) << at;
+            }
+        }
+        EXPECT_EQ(deviations, c.deviations);
+    }
+}
+
+// A report cut inside the edge phase: the cells after the cut are not
+// reached, the section says the phase did not end, and the report is cut.
+TEST(EdgeValuesSection, AReportCutInsideTheEdgePhase)
+{
+    const std::string whole = read_text(expected_dir() / "sqlite-edges.txt");
+    const size_t cut = whole.find("Edge send SQL_C_FLOAT 2:");
+    ASSERT_NE(cut, std::string::npos);
+    varnel_report::report run = varnel_report::parse_report("cut", "cut.txt", whole.substr(0, cut));
+    EXPECT_TRUE(run.cut);
+    EXPECT_TRUE(run.edges.present);
+    EXPECT_FALSE(run.edges.ended);
+    ASSERT_EQ(run.edges.sent.size(), 8U);
+    const std::vector<varnel_report::edge_cell> &cells = varnel_report::edge_cells();
+    EXPECT_EQ(varnel_report::judge_edge(run, cells[7]).result, verdict::deviation);
+    for (size_t i = 8; i < cells.size(); i++)
+        EXPECT_EQ(varnel_report::judge_edge(run, cells[i]).result, verdict::not_reached) << cells[i].name;
+
+    std::filesystem::path dir = make_test_dir("edge_cut");
+    write_text(dir / "cut.txt", whole.substr(0, cut));
+    run_result shown = run_report({"cut=" + (dir / "cut.txt").string()});
+    EXPECT_NE(shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(", 39 edge values, 0 conform, 8 deviate, 0 not defined, 31 not reached."),
+              std::string::npos)
+        << shown.out;
+}
+
+// A line varnel never prints inside the edge phase is an input error.
+TEST(EdgeValuesSection, ALineVarnelNeverPrintsInTheEdgePhaseIsNamed)
+{
+    std::string text = read_text(expected_dir() / "sqlite-edges.txt");
+    const std::string anchor = "Edge values sent as SQL_BIT\n";
+    const size_t at = text.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), "Edge send nothing at all\n");
+    varnel_report::report run = varnel_report::parse_report("odd", "odd.txt", text);
+    ASSERT_EQ(run.errors.size(), 1U);
+    EXPECT_NE(run.errors.front().find("varnel never prints this line: Edge send nothing at all"), std::string::npos)
+        << run.errors.front();
+    EXPECT_TRUE(run.edges.ended);
+}
+
 // The counts of the section in the summary line, the JSON and JUnit, for a
 // conforming run and one with a deviation; a run without --edges adds
 // nothing to any of them.
