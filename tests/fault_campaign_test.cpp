@@ -308,7 +308,7 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
     scripted_result clean = run_scripted("campaign/edges_clean_report", nlohmann::json::array(), {"--edges"});
     auto banner = std::find(clean.lines.begin(), clean.lines.end(), "===Edge values===");
     ASSERT_NE(banner, clean.lines.end());
-    const std::vector<std::string> spec(clean.lines.begin(), banner);
+    const std::vector<std::string> twoPhases(clean.lines.begin(), banner);
 
     bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
     std::vector<position> positions;
@@ -333,7 +333,7 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
         ASSERT_EQ(o.run.exitStatus, 0);
         auto at = std::find(o.lines.begin(), o.lines.end(), "===Edge values===");
         ASSERT_NE(at, o.lines.end());
-        EXPECT_EQ(std::vector<std::string>(o.lines.begin(), at), spec);
+        EXPECT_EQ(std::vector<std::string>(o.lines.begin(), at), twoPhases);
         auto end = std::find(at, o.lines.end(), "Edge values end");
         ASSERT_NE(end, o.lines.end()) << "the edge phase did not end";
         // The read-back shared with the two phases has no cancel: when its

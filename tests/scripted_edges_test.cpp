@@ -39,11 +39,11 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
     expect_clean_exit(edges.run);
     EXPECT_EQ(edges.run.err, "");
     // The lines of the two phases stay as they are, but the last.
-    std::vector<std::string> spec = plain.lines;
-    ASSERT_FALSE(spec.empty());
-    EXPECT_EQ(spec.back(), "disconnecting");
-    spec.pop_back();
-    EXPECT_EQ(before_edges(edges.lines), spec);
+    std::vector<std::string> twoPhases = plain.lines;
+    ASSERT_FALSE(twoPhases.empty());
+    EXPECT_EQ(twoPhases.back(), "disconnecting");
+    twoPhases.pop_back();
+    EXPECT_EQ(before_edges(edges.lines), twoPhases);
 
     const std::vector<std::string> sent = {
         "Edge send SQL_C_TINYINT 2: insert rc -1 SQLSTATE 22003",
@@ -234,9 +234,9 @@ TEST(ScriptedEdges, ADriverFailingEveryEdgeCallStillLetsTheRunDisconnect)
     ASSERT_GE(faults.size(), 4U);
     scripted_result failing = run_scripted("edges_budget_failing", faults, {"--edges"});
     expect_clean_exit(failing.run);
-    std::vector<std::string> spec = plain.lines;
-    spec.pop_back();
-    EXPECT_EQ(before_edges(failing.lines), spec);
+    std::vector<std::string> twoPhases = plain.lines;
+    twoPhases.pop_back();
+    EXPECT_EQ(before_edges(failing.lines), twoPhases);
     EXPECT_NE(std::find(failing.lines.begin(), failing.lines.end(), "edge phase: max errors, the edge phase ends"),
               failing.lines.end());
     EXPECT_EQ(std::count_if(failing.lines.begin(), failing.lines.end(),
