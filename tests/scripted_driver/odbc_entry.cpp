@@ -388,7 +388,8 @@ SQLRETURN SQLCancel(SQLHSTMT statementHandle)
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    return scripted_call(stmt, {{"call", "SQLCancel"}}, nullptr, 0, [&](const fault *) -> SQLRETURN { return SQL_SUCCESS; });
+    return scripted_call(stmt, {{"call", "SQLCancel"}}, nullptr, 0,
+                         [&](const fault *) -> SQLRETURN { return SQL_SUCCESS; });
 }
 
 SQLRETURN SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)
