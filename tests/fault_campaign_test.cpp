@@ -186,12 +186,14 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
 
     // Every check is seen to report from its own place, but for the three
     // on the environment, whose calls the driver manager answers alone,
-    // those of the lookups, which only a portable run makes, and the four
-    // of the bound read-back, which only a --bindcol run makes.
+    // those of the lookups, which only a portable run makes, the four of
+    // the bound read-back, which only a --bindcol run makes, and those of
+    // the edge phase, which only a run with --edges reaches.
     std::set<std::string> portableSites = portable_check_sites();
+    std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -321,6 +323,124 @@ TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
     }
     for (const std::string &site : portable_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+}
+
+} // namespace
+} // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The edge phase's budget of 50 ends it at the 51st failure.
+constexpr int MAX_EDGE_FAILURES_COUNTED = 51;
+
+// The calls of the edge phase: those a clean --edges run makes beyond a
+// clean run's, before its teardown.
+std::vector<std::pair<std::string, long>> edge_calls()
+{
+    // A clean run of its own: the other tests' runs share their folders.
+    std::map<std::string, long> plain;
+    for (const nlohmann::json &entry : run_scripted("campaign/edges_plain", nlohmann::json::array()).log)
+        plain[entry.value("call", "")]++;
+    scripted_result clean = run_scripted("campaign/edges_clean", nlohmann::json::array(), {"--edges"});
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0 || call == "SQLGetInfo")
+            continue;
+        long occurrence = ++seen[call];
+        if (occurrence > plain[call] && call != "SQLFreeHandle/STMT" && call != "SQLDisconnect" &&
+            call != "SQLFreeStmt/DROP")
+            calls.emplace_back(call, occurrence);
+    }
+    return calls;
+}
+
+// Every call of the edge phase fails, once per run: hard, and one other
+// way in turn (every way outside the sanitizers). The edge phase counts
+// each failure once on its own counter, the two phases' lines stay those
+// of the clean run, and the run always disconnects.
+TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
+{
+    std::vector<std::pair<std::string, long>> calls = edge_calls();
+    ASSERT_GT(calls.size(), 100U);
+    scripted_result clean = run_scripted("campaign/edges_clean_report", nlohmann::json::array(), {"--edges"});
+    auto banner = std::find(clean.lines.begin(), clean.lines.end(), "===Edge values===");
+    ASSERT_NE(banner, clean.lines.end());
+    const std::vector<std::string> twoPhases(clean.lines.begin(), banner);
+
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::vector<position> positions;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
+                positions.push_back({call, occurrence, WAYS[w]});
+        }
+    }
+    std::vector<outcome> outcomes = run_campaign(positions, {"--edges"});
+
+    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
+    static const std::regex edgeCounter(R"(^edge error counter: ([0-9]+)$)");
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        ASSERT_FALSE(o.run.timedOut) << "hung";
+        ASSERT_EQ(o.run.signal, 0) << "crashed";
+        ASSERT_EQ(o.run.exitStatus, 0);
+        auto at = std::find(o.lines.begin(), o.lines.end(), "===Edge values===");
+        ASSERT_NE(at, o.lines.end());
+        EXPECT_EQ(std::vector<std::string>(o.lines.begin(), at), twoPhases);
+        auto end = std::find(at, o.lines.end(), "Edge values end");
+        ASSERT_NE(end, o.lines.end()) << "the edge phase did not end";
+        // The read-back shared with the two phases has no cancel: when its
+        // select waits for data, the teardown meets the statement still
+        // waiting, as in the two phases. Every other run disconnects.
+        const std::string waitingReadBack = "return code = 99 reported from file: src/conversion/readback.cpp";
+        const bool readBackWaits =
+            std::find_if(at, end, [&](const std::string &line) { return line.rfind(waitingReadBack, 0) == 0; }) != end;
+        if (!readBackWaits) {
+            EXPECT_EQ(end + 1, o.lines.end() - 1);
+            EXPECT_EQ(o.lines.back(), "disconnecting");
+        }
+        int last = 0;
+        size_t reports = 0;
+        for (auto line = at; line != end; ++line) {
+            std::smatch match;
+            if (std::regex_search(*line, match, edgeCounter)) {
+                EXPECT_EQ(std::stoi(match[1]), last + 1) << *line;
+                last = std::stoi(match[1]);
+            }
+            reports += line->rfind("check_error> ", 0) == 0 ? 1U : 0U;
+            EXPECT_EQ(line->find("error counter: "),
+                      line->rfind("edge error counter: ", 0) == 0 ? 5U : std::string::npos)
+                << "a failure of the edge phase on the run's counter: " << *line;
+        }
+        for (const std::string &line : split_lines(o.run.out)) {
+            std::smatch match;
+            if (std::regex_search(line, match, location)) {
+                std::string place = match[1].str() + ":" + match[2].str();
+                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+                seen.insert(place);
+            }
+        }
+        // Every failure is counted once, and a hard one is reported: the
+        // run's phase never reports a success with information.
+        EXPECT_EQ(reports, static_cast<size_t>(last));
+        EXPECT_GT(last, 0);
+        EXPECT_LE(last, MAX_EDGE_FAILURES_COUNTED);
+    }
+    // The cancel after an execution that waits for data succeeds here; its
+    // failure has a test of its own (ScriptedEdges).
+    std::set<std::string> unseen;
+    for (const std::string &site : edge_check_sites()) {
+        if (!seen.count(site))
+            unseen.insert(site);
+    }
+    EXPECT_EQ(unseen.size(), 1U);
 }
 
 } // namespace

@@ -164,6 +164,46 @@ TEST(ServerReport, WholeReportsOfTheReadModes)
     }
 }
 
+// The edge phase after the two phases: every value a driver must refuse or
+// truncate, and still a run that disconnects.
+struct edge_run_case {
+    const char *label;
+    const char *server;
+    std::vector<std::string> options;
+    const char *expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const edge_run_case &c)
+{
+    return out << c.label;
+}
+
+class ServerEdges : public testing::TestWithParam<edge_run_case> {};
+
+TEST_P(ServerEdges, WholeReport)
+{
+    const edge_run_case &c = GetParam();
+    REQUIRE_SERVER(c.server);
+    std::filesystem::path dir = make_test_dir(std::string("server_edges_") + c.label);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.emplace_back(c.server);
+    run_result run = run_program(argv, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report(c.expected, run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+    expect_not_shown(run, server_password());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, ServerEdges,
+    testing::Values(
+        edge_run_case{"mariadb", "mariadb", {"--edges"}, "mariadb-edges.txt"},
+        edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--edges"}, "postgresql-portable-edges.txt"}),
+    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
+
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {
     REQUIRE_SERVER("mariadb");

@@ -4,6 +4,7 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
+#include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
 #include "conversion/sentinels.h"
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
 
     run_c_type_phase(hstmt, &values);
     run_sql_type_phase(hstmt, &values.boolVal);
+    if (options.edges)
+        run_edge_phase(hstmt);
 
     rc = SQLFreeStmt(hstmt, SQL_DROP);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -57,6 +57,7 @@ struct column_binding {
 struct row {
     std::optional<std::string> w;
     std::optional<double> x;
+    std::optional<std::string> xText; // x stored from a text literal: its text, not x
 };
 
 // One row of SQLGetTypeInfo's result: its 19 columns as text, NULL empty.
@@ -72,6 +73,7 @@ struct stmt_handle : handle_base {
     int writePast = 0;
     bool hasCursor = false;
     bool typeInfo = false; // the cursor holds typeRows, not result
+    int resultColumns = 2; // of result: w and x, or w, x and x again
     std::vector<row> result;
     std::vector<type_info_row> typeRows;
     size_t position = 0; // rows fetched so far; the current row is position - 1
@@ -84,8 +86,9 @@ struct fault {
     std::string call;
     std::optional<std::string> statement;
     std::optional<int> column;
-    std::optional<int> infoType; // the information type of SQLGetInfo
-    std::optional<int> dataType; // the SQL type asked of SQLGetTypeInfo
+    std::optional<int> infoType;  // the information type of SQLGetInfo
+    std::optional<int> dataType;  // the SQL type asked of SQLGetTypeInfo
+    std::optional<std::string> w; // the row's name: of the insert, or of the current row read
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -104,6 +107,9 @@ struct fault {
     bool indicatorLow32 = false; // only the low 32 bits of the indicator are written
     int readSize = 0;            // the insert reads this many bytes of parameter 2
     int writePast = 0;           // the insert writes this many 0 bytes past parameter 2's value
+    // An insert that stores this x instead of converting its parameter, as
+    // a driver that takes any value silently.
+    std::optional<double> acceptAs;
     // The rows SQLGetTypeInfo answers instead of the sound ones: each an
     // object that may set "type_name" and "create_params" (text or null).
     std::optional<nlohmann::json> rows;
@@ -114,7 +120,17 @@ struct fault {
 // is the number the call is about: the column of SQLGetData, the parameter
 // of SQLBindParameter, the information type of SQLGetInfo, the SQL type of
 // SQLGetTypeInfo.
-const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0);
+// `w` is the name of the row the call is about, for the entries that ask
+// for one: nullptr matches none of them.
+const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0,
+                         const std::string *w = nullptr);
+
+// The name of the row a statement inserts: parameter 1's text, or the w
+// literal of an insert of literals; empty for any other statement.
+std::optional<std::string> inserted_name(const stmt_handle *stmt, const std::string &text);
+
+// The name of the statement's current row, when it has one.
+std::optional<std::string> current_row_name(const stmt_handle *stmt);
 
 // One line of the log, as JSON.
 void log_entry(const nlohmann::json &entry);
@@ -125,7 +141,8 @@ std::string hex_of(const void *data, size_t size);
 void add_diag(handle_base *handle, const char *state, SQLINTEGER native, const std::string &message);
 
 // The sound server's work for one call; each sets the handle's records.
-SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text);
+// `caught` is the fault that caught the execution, or nullptr.
+SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault *caught = nullptr);
 // Reads and logs every parameter bound on the statement, as an execution
 // that uses them would, whatever the statement is.
 void read_bound_parameters(const stmt_handle *stmt);

@@ -100,6 +100,10 @@ struct build_pair {
 // Whether a cell of the run was measured: conforming, deviating or not defined.
 bool measured_any(const assessment &a);
 
+// The edge cells in which the two builds' runs differ, added to differences
+// (nothing when neither has an edge phase).
+void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
+
 // Cell by cell, the differences between the two builds of one data source
 // (runs whose labels' last token x64 or x86 names the build).
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged);

@@ -2,6 +2,8 @@
 // where, what came back, and how each conversion is judged.
 #pragma once
 
+#include "reading/edges.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -124,6 +126,7 @@ struct report {
     std::vector<pass> passes; // the C-type phase's, in order
     std::vector<cell> cells;
     std::vector<failure> unplaced; // failures where varnel makes no call (an input error too)
+    edge_run edges;                // the edge phase of a run with --edges
     bool unreadable = false;       // not read at all: the OS refused, or it is no varnel report
     bool complete = false;         // "disconnecting" was reached
     bool budgetEnded = false;      // "max errors, exiting"

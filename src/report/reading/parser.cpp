@@ -77,6 +77,9 @@ const std::string_view SQL_TITLE = "Inserting and fetching into SQL_C_BIT from s
 const std::string_view HEADING = "Fetching c type SQL_C_BIT SQL type ";
 const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
 const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
+// The edge phase of varnel --edges, after the two phases: reading/edges.cpp
+// reads its lines.
+const std::string_view EDGE_BANNER = "===Edge values===";
 // What varnel --portable prints after "connecting to": the SQL it sends.
 constexpr const char PORTABLE_SQL[] = "portable SQL: ";
 
@@ -89,7 +92,8 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         return true;
     std::string_view line = lines[i];
     if (line.empty())
-        return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE);
+        return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE ||
+                                        lines[i + 1] == EDGE_BANNER);
     for (std::string_view start :
          {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
           "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
@@ -710,6 +714,8 @@ private:
             unknown(line);
             return;
         }
+        if (read_edge_line(line))
+            return;
         std::string_view rest = line;
         if (consume(&rest, "error counter: ")) {
             std::optional<int> counter = number_in(rest);
@@ -732,6 +738,25 @@ private:
             recognised_ = true;
         else
             unknown(line);
+    }
+
+    // The edge phase runs from its banner, after the two phases, to
+    // "disconnecting"; the call before it is the last step's drop.
+    bool read_edge_line(std::string_view line)
+    {
+        if (!inEdges_ && line == EDGE_BANNER && phase_ == phase::sql_type && !run_.complete) {
+            close_failure();
+            close_group(closed_by::next_stage);
+            region_ = region::no_call;
+            inEdges_ = true;
+            edges_.run = &run_.edges;
+        }
+        if (!inEdges_ || line == "disconnecting")
+            return false;
+        recognised_ = true;
+        if (!edges_.read(line, line_number()))
+            unknown(line);
+        return true;
     }
 
     // The lines of the run's own course; false when the line is none.
@@ -954,6 +979,8 @@ private:
     bool notAReport_ = false;
     bool cutInMessage_ = false;
     size_t unknownLines_ = 0;
+    bool inEdges_ = false;
+    edge_reader edges_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // nlohmann's initializer lists copy every value they hold.
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/text.h"
 
@@ -167,6 +168,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["teardown_failures"] = failures_json(run.teardown);
     out["cells"] = cells_json(run);
     out["judgements"] = judgements_json(judged);
+    if (run.edges.present)
+        out["edges"] = edges_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -183,6 +186,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
         all.push_back(run_json(judged, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
+    if (any_edges(runs))
+        out["edge_values"] = edge_counts_json(runs);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/text.h"
 
@@ -158,6 +159,13 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         all.failures += counts.failures;
         all.errors += counts.errors;
         all.skipped += counts.skipped;
+        if (run.edges.present) {
+            junit_totals edges;
+            suites += edge_testsuite(run, &edges);
+            all.tests += edges.tests;
+            all.failures += edges.failures;
+            all.skipped += edges.skipped;
+        }
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\">\n"

@@ -5,6 +5,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/writer.h"
 
@@ -77,7 +78,7 @@ std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasu
 }
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
-             const std::vector<build_pair> &pairs)
+             const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
 {
     const verdict_counts c = count_verdicts(judged, baseline);
     std::vector<summary_count> counts = {
@@ -88,6 +89,7 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     };
     if (c.known > 0)
         counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
+    counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
     const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
     w.summary(counts, builds_agreement(pairs, anyMeasured));
 }
@@ -298,13 +300,14 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
     w.heading(1, title(runs));
-    summary(w, judged, baseline, pairs);
+    summary(w, judged, baseline, pairs, edge_summary_counts(runs));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
+    edge_section(w, runs);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
