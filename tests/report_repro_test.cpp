@@ -142,6 +142,21 @@ TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
     }
 }
 
+// Every value the SQLite driver takes where the reference wants an
+// SQLSTATE (--edges) is taken again by its program, and stored alike.
+TEST(ReproSqlite, EveryEdgeValueSent)
+{
+    const std::filesystem::path dir = make_test_dir("repro_sqlite_edges");
+    const auto env = sqlite_env(dir);
+    run_result run = run_program({varnel_binary(), "--edges"}, env);
+    expect_clean_exit(run);
+    std::vector<reproduced> all = reproduce_findings("sqlite-edges", run.out, dir, env);
+    const auto edges =
+        std::count_if(all.begin(), all.end(), [](const reproduced &r) { return r.where.starts_with("edges"); });
+    EXPECT_EQ(edges, 21);
+    expect_reproduced(all);
+}
+
 // A run that never connected has a finding of its own, in no cell: no
 // program, and the summary says so.
 TEST(ReproSqlite, ARunThatNeverConnectedGetsNoProgram)

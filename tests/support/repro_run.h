@@ -3,6 +3,7 @@
 // against the data source of the report.
 #pragma once
 
+#include "judging/edges.h"
 #include "reading/model.h"
 #include "support/report_run.h"
 #include "support/varnel_run.h"
@@ -105,6 +106,33 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
         r.run = run_program(argv, env);
         all.push_back(std::move(r));
     }
+    // The edge values sent as SQL_BIT whose outcome a program can say.
+    for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+        const varnel_report::edge_judgement e = varnel_report::judge_edge(run, cell);
+        const bool sayable = e.expected.size() == 5 || e.expected.ends_with(", no SQLSTATE");
+        if (cell.half != varnel_report::edge_half::sending || e.result != varnel_report::verdict::deviation || !sayable)
+            continue;
+        std::string value = cell.name.substr(cell.name.find(' ') + 1);
+        if (value.size() >= 2 && value.front() == '"')
+            value = value.substr(1, value.size() - 2);
+        for (char &c : value)
+            c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-' ? c : '_';
+        const std::string type = cell.name.substr(0, cell.name.find(' '));
+        reproduced r{varnel_report::edge_where(cell),
+                     e.text,
+                     reproDir /
+                         (repro_file_name(label, varnel_report::matrix_rows().front())
+                              .substr(0, repro_file_name(label, varnel_report::matrix_rows().front()).find("--")) +
+                          "--edges-sending-" + type + "-" + value + ".c"),
+                     {}};
+        const std::filesystem::path binary = r.source.parent_path() / r.source.stem();
+        run_result compiled = compile_repro(r.source, binary);
+        EXPECT_EQ(compiled.exitStatus, 0) << r.source << ":\n" << compiled.err;
+        std::vector<std::string> argv = {binary.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        r.run = run_program(argv, env);
+        all.push_back(std::move(r));
+    }
     size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))
         files += entry.path().extension() == ".c" ? 1U : 0U;
@@ -120,6 +148,17 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
 // or bind HY000", where the program knows "create HY000").
 inline testing::AssertionResult shows_as_reported(const std::string &came, const std::string &reported)
 {
+    // An edge value's cell: "22001" for the insert's SQLSTATE, "accepted,
+    // stored 1" for a row read back.
+    const std::string accepted = "accepted, stored ";
+    if (reported.starts_with(accepted) || (reported.size() == 5 && reported.find(' ') == std::string::npos)) {
+        const bool same = reported.starts_with(accepted) ? came.starts_with(reported.substr(accepted.size()) + "/")
+                                                         : came == "insert " + reported || came == "bind " + reported;
+        if (same)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the program says \"" << came << "\" came, the edge cell shows \"" << reported << "\"";
+    }
     auto items = [](const std::string &text) {
         std::vector<std::string> all;
         for (size_t start = 0;;) {

@@ -1,5 +1,6 @@
 // Which findings get a program, what each program needs of its run and
 // cell, and writing them into the folder that --repro names.
+#include "judging/edges.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
 #include "repro/repro.h"
@@ -68,10 +69,49 @@ run_sql sql_of(const report &run)
     return sql;
 }
 
+namespace {
+
+// What a case takes from its run.
+repro_case case_of_run(const report &run)
+{
+    repro_case c;
+    c.runLabel = run.label;
+    c.reportFile = shown_path(run.file, ".");
+    c.dataSource = run.dataSource;
+    c.varnelVersion = run.identity.varnelVersion.text;
+    c.build = run.identity.build.text;
+    if (run.identity.known)
+        c.driver = fmt::format("{}, {}", driver_text(run.identity), dbms_text(run.identity));
+    c.sql = sql_of(run);
+    c.sentinels = run.sentinels;
+    c.readPath = run.readPath == "SQLBindCol" ? read_path::bind_col : read_path::get_data;
+    return c;
+}
+
+// What a program says came where the edge judge expects this: the
+// insert's SQLSTATE, or the bit read back with indicator 1; "" for what no
+// program of the sending half can say.
+std::string expected_came(const std::string &expected)
+{
+    if (expected.size() == 5 && expected.find(' ') == std::string::npos)
+        return "insert " + expected;
+    if (expected == "1, no SQLSTATE" || expected == "0, no SQLSTATE")
+        return expected.substr(0, 1) + "/1";
+    return {};
+}
+
+} // namespace
+
 std::vector<repro_case> repro_cases(const std::vector<report> &runs)
 {
     std::vector<repro_case> cases;
     std::set<std::string> names;
+    auto add = [&](repro_case c, const std::string &base) {
+        c.fileName = base + ".c";
+        for (int n = 2; !names.insert(c.fileName).second; n++)
+            c.fileName = fmt::format("{}-{}.c", base, n);
+        cases.push_back(std::move(c));
+    };
     for (const report &run : runs) {
         if (run.unreadable)
             continue;
@@ -82,17 +122,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             if (j.result != verdict::deviation || j.source == nullptr)
                 continue;
             const matrix_row &row = matrix_rows()[i];
-            repro_case c;
-            c.runLabel = run.label;
-            c.reportFile = shown_path(run.file, ".");
-            c.dataSource = run.dataSource;
-            c.varnelVersion = run.identity.varnelVersion.text;
-            c.build = run.identity.build.text;
-            if (run.identity.known)
-                c.driver = fmt::format("{}, {}", driver_text(run.identity), dbms_text(run.identity));
-            c.sql = sql_of(run);
-            c.sentinels = run.sentinels;
-            c.readPath = run.readPath == "SQLBindCol" ? read_path::bind_col : read_path::get_data;
+            repro_case c = case_of_run(run);
             c.inPhase = row.inPhase;
             c.truePass = row.truePass;
             c.type = row.type;
@@ -105,10 +135,29 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             const std::string base =
                 fmt::format("{}--{}-{}-{}", label, row.inPhase == phase::c_type ? "c-type" : "sql-type",
                             row.truePass ? "true" : "false", row.type);
-            c.fileName = base + ".c";
-            for (int n = 2; !names.insert(c.fileName).second; n++)
-                c.fileName = fmt::format("{}-{}.c", base, n);
-            cases.push_back(std::move(c));
+            add(std::move(c), base);
+        }
+        // The edge values sent as SQL_BIT, each into the set-up's table
+        // with its name in w, as the C-type phase sends its own.
+        for (const edge_cell &cell : edge_cells()) {
+            if (cell.half != edge_half::sending)
+                continue;
+            const edge_judgement e = judge_edge(run, cell);
+            const std::string expected = expected_came(e.expected);
+            if (e.result != verdict::deviation || expected.empty())
+                continue;
+            repro_case c = case_of_run(run);
+            c.edge = true;
+            c.type = cell.name.substr(0, cell.name.find(' '));
+            c.value = cell.name.substr(cell.name.find(' ') + 1);
+            if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
+                c.value = c.value.substr(1, c.value.size() - 2);
+            c.wName = cell.name;
+            c.expected = expected;
+            c.where = edge_where(cell);
+            c.showed = e.text;
+            const std::string base = fmt::format("{}--edges-sending-{}-{}", label, c.type, file_part(c.value));
+            add(std::move(c), base);
         }
     }
     return cases;

@@ -197,11 +197,11 @@ bool number_text(const std::string &text)
 // integer's magnitude in its first digit byte; text as text; a one-byte
 // type and the SQL-type phase's unsigned short by a cast. Throws for a
 // value its type can't hold, which no report of varnel's names.
-std::string value_init(const std::string &cType, const std::string &value)
+std::string value_init(const std::string &cType, const std::string &value, bool edge)
 {
     const bool integer = integer_text(value);
     if (cType == "SQL_C_CHAR") {
-        if (value.size() >= 10)
+        if (value.size() >= (edge ? 8U : 10U))
             throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
         return fmt::format("    strcpy(bound.value, {});\n", c_string_literal(value));
     }
@@ -213,13 +213,15 @@ std::string value_init(const std::string &cType, const std::string &value)
         if (magnitude > 255)
             throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
         return fmt::format("    memset(&bound.value, 0, sizeof bound.value);\n"
-                           "    bound.value.sign = {};\n"
+                           "{}    bound.value.sign = {};\n"
                            "    bound.value.val[0] = {};\n",
-                           negative ? 0 : 1, magnitude);
+                           edge ? "    bound.value.precision = 1;\n" : "", negative ? 0 : 1, magnitude);
     }
     if (cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE")
         return fmt::format("    bound.value = {}{}{};\n", value, integer ? ".0" : "",
                            cType == "SQL_C_FLOAT" ? "F" : "");
+    if (cType == "SQL_C_TINYINT" && edge)
+        return fmt::format("    bound.value = (signed char)({});\n", value);
     if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT")
         return fmt::format("    bound.value = (unsigned char)({});\n", value);
     if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT")
@@ -442,17 +444,24 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent));
     m.set("SELECT", c_string_pieces("select * from " + table, indent));
     m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
-    m.set("NAME", c_string_literal(c.type));
+    m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
     // before the guard under sentinels, so that a second byte read is 0xA5.
-    m.set("VALUE_TYPE", cPhase ? cType->declaration : c.sentinels ? "unsigned char value" : "unsigned short value");
+    std::string declaration = cPhase        ? cType->declaration
+                              : c.sentinels ? "unsigned char value"
+                                            : "unsigned short value";
+    if (c.edge && c.type == "SQL_C_TINYINT")
+        declaration = "signed char value";
+    else if (c.edge && c.type == "SQL_C_CHAR")
+        declaration = "char value[8]";
+    m.set("VALUE_TYPE", declaration);
     m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
     m.set("VALUE_INIT", value_init(cPhase        ? c.type
                                    : c.sentinels ? "SQL_C_BIT"
                                                  : "SQL_C_BIT as an SQL type",
-                                   value) +
+                                   value, c.edge) +
                             (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
     m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
     m.set("SQL_TYPE", sqlType->code);

@@ -42,6 +42,9 @@ struct repro_case {
     phase inPhase = phase::c_type;
     bool truePass = true;
     std::string type;     // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string wName;    // what w holds: "" for the type's name; an edge cell's "SQL_C_SHORT 2"
+    bool edge = false;    // varnel's buffers of the edge phase: a signed TINYINT, a SQL_NUMERIC_STRUCT
+                          // of precision 1, an 8-byte text
     std::string value;    // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
     std::string expected; // what the reference expects, as a program words what came: "" for the pass's
                           // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "
@@ -50,8 +53,9 @@ struct repro_case {
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
 };
 
-// One case for each cell of the runs whose verdict is a deviation; a
-// finding of a run that no cell holds gives none. File names are unique.
+// One case for each cell of the runs whose verdict is a deviation, the
+// edge values sent as SQL_BIT among them; a finding of a run that no cell
+// holds gives none. File names are unique.
 std::vector<repro_case> repro_cases(const std::vector<report> &runs);
 
 // The C89 program of one case, plus <sql.h> and <sqlext.h>; `reportVersion`
