@@ -370,6 +370,7 @@ struct scripted_case {
     nlohmann::json reproFault;  // the same fault at the program's one such call
     const char *where;
     const char *shown; // what the report shows, and the program too
+    std::vector<std::string> args = {};
 };
 
 std::ostream &operator<<(std::ostream &out, const scripted_case &c)
@@ -397,7 +398,7 @@ TEST_P(ReproScripted, TheProgramShowsTheFinding)
 {
     const scripted_case &c = GetParam();
     scripted_result run =
-        run_scripted(std::string("repro_scripted_") + c.label, nlohmann::json::array({c.varnelFault}));
+        run_scripted(std::string("repro_scripted_") + c.label, nlohmann::json::array({c.varnelFault}), c.args);
     expect_clean_exit(run.run);
     scripted_setup repro =
         prepare_scripted(std::string("repro_scripted_") + c.label + "_program", nlohmann::json::array({c.reproFault}));
@@ -422,27 +423,41 @@ TEST_P(ReproScripted, TheProgramShowsTheFinding)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReproScripted,
-    testing::Values(scripted_case{"c_type_insert_fails", statement_fault(INSERT, 4, SQL_ERROR, FAILURE),
-                                  statement_fault(INSERT, 1, SQL_ERROR, FAILURE),
-                                  "C type as SQL_BIT / TRUE / SQL_C_LONG", "insert HY000"},
-                    scripted_case{"c_type_wrong_value", read_answer(3, {{"write_bytes", 2}, {"value", 0}}),
-                                  read_answer(1, {{"write_bytes", 2}, {"value", 0}}),
-                                  "C type as SQL_BIT / TRUE / SQL_C_SHORT", "0/1 wrong value 0 (one byte)"},
-                    scripted_case{"c_type_indicator_left_at_0", read_answer(17, {{"indicator", 0}}),
-                                  read_answer(1, {{"indicator", 0}}), "C type as SQL_BIT / FALSE / SQL_C_DOUBLE",
-                                  "0/0 indicator 0"},
-                    scripted_case{"sql_type_insert_fails", statement_fault(INSERT, 23, SQL_ERROR, FAILURE),
-                                  statement_fault(INSERT, 1, SQL_ERROR, FAILURE),
-                                  "SQL_C_BIT as SQL type / TRUE / SQL_SMALLINT", "insert HY000"},
-                    scripted_case{"sql_type_create_fails", CREATE_FAULT, CREATE_FAULT,
-                                  "SQL_C_BIT as SQL type / TRUE / SQL_TINYINT",
-                                  "create or bind HY000; insert 42S02; read-back 42S02; read-back or drop 42S02"},
-                    scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
-                                  read_answer(1, {{"write_bytes", 2}, {"value", 257}}),
-                                  "SQL_C_BIT as SQL type / TRUE / SQL_CHAR", "257/1 second byte written"},
-                    scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}),
-                                  read_answer(1, {{"indicator", 4}}), "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT",
-                                  "0/4 indicator 4"}),
+    testing::Values(
+        scripted_case{"c_type_insert_fails", statement_fault(INSERT, 4, SQL_ERROR, FAILURE),
+                      statement_fault(INSERT, 1, SQL_ERROR, FAILURE), "C type as SQL_BIT / TRUE / SQL_C_LONG",
+                      "insert HY000"},
+        scripted_case{"c_type_wrong_value", read_answer(3, {{"write_bytes", 2}, {"value", 0}}),
+                      read_answer(1, {{"write_bytes", 2}, {"value", 0}}), "C type as SQL_BIT / TRUE / SQL_C_SHORT",
+                      "0/1 wrong value 0 (one byte)"},
+        scripted_case{"c_type_indicator_left_at_0", read_answer(17, {{"indicator", 0}}),
+                      read_answer(1, {{"indicator", 0}}), "C type as SQL_BIT / FALSE / SQL_C_DOUBLE",
+                      "0/0 indicator 0"},
+        scripted_case{"sql_type_insert_fails", statement_fault(INSERT, 23, SQL_ERROR, FAILURE),
+                      statement_fault(INSERT, 1, SQL_ERROR, FAILURE), "SQL_C_BIT as SQL type / TRUE / SQL_SMALLINT",
+                      "insert HY000"},
+        scripted_case{"sql_type_create_fails", CREATE_FAULT, CREATE_FAULT, "SQL_C_BIT as SQL type / TRUE / SQL_TINYINT",
+                      "create or bind HY000; insert 42S02; read-back 42S02; read-back or drop 42S02"},
+        scripted_case{"c_type_nothing_written", read_answer(1, {{"write_nothing", true}}),
+                      read_answer(1, {{"write_nothing", true}}), "C type as SQL_BIT / TRUE / SQL_C_BIT",
+                      "0/0 wrong value 0 (one byte), indicator 0"},
+        scripted_case{"sql_type_nothing_written_sentinels",
+                      read_answer(25, {{"write_nothing", true}}),
+                      read_answer(1, {{"write_nothing", true}}),
+                      "SQL_C_BIT as SQL type / TRUE / SQL_BIGINT",
+                      "-/- value not written, indicator not written",
+                      {"--sentinels"}},
+        scripted_case{"c_type_guard_overwritten_sentinels",
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 4}, {"write_past", 4}},
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 1}, {"write_past", 4}},
+                      "C type as SQL_BIT / TRUE / SQL_C_LONG",
+                      "guard overwritten; 1/1",
+                      {"--sentinels"}},
+        scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
+                      read_answer(1, {{"write_bytes", 2}, {"value", 257}}), "SQL_C_BIT as SQL type / TRUE / SQL_CHAR",
+                      "257/1 second byte written"},
+        scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}), read_answer(1, {{"indicator", 4}}),
+                      "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A report whose data source name, messages and portable type names hold
