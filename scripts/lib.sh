@@ -59,10 +59,11 @@ packages_of() {
     probe-win32) echo g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake ninja-build ;;
     tools-win64 | tools-win32) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
     windows) echo g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
-        wine64 wine32:i386 libodbc2 libodbc2:i386 ;;
-    # scripts/package: zip for the Windows builds, dpkg-shlibdeps and file
-    # for CPack's Debian packages.
-    package) echo zip dpkg-dev file ;;
+        wine wine64 wine32:i386 libodbc2 libodbc2:i386 ;;
+    # scripts/package: zip for the Windows builds; dpkg-deb, dpkg-shlibdeps
+    # and dpkg-parsechangelog, help2man for the manual pages and lintian
+    # for the Debian packages.
+    package) echo zip dpkg-dev file help2man lintian ;;
     *)
         echo "lib.sh: no such purpose: $1" >&2
         return 1
