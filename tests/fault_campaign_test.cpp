@@ -77,7 +77,7 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions, const 
             fault.erase("occurrence");
             fault["from"] = at.occurrence;
         }
-        std::string name = "campaign/" + std::string(args.empty() ? "" : "portable_") + at.call + "_" +
+        std::string name = "campaign/" + std::string(args.empty() ? "" : args.front().substr(2) + "_") + at.call + "_" +
                            std::to_string(at.occurrence) + "_" + std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
         scripted_result result = run_scripted(name, nlohmann::json::array({fault}), args, env, false);
         outcomes[i] = {at, result.run, result.lines};
@@ -185,17 +185,79 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     }
 
     // Every check is seen to report from its own place, but for the three
-    // on the environment, whose calls the driver manager answers alone, and
-    // those of the lookups, which only a portable run makes.
+    // on the environment, whose calls the driver manager answers alone,
+    // those of the lookups, which only a portable run makes, the four of
+    // the bound read-back, which only a --bindcol run makes, and those of
+    // the edge phase, which only a run with --edges reaches.
     std::set<std::string> portableSites = portable_check_sites();
+    std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site))
             unseen.insert(site);
     }
-    EXPECT_EQ(unseen.size(), 3U);
-    for (const std::string &site : unseen)
-        EXPECT_EQ(site.rfind("src/harness/main.cpp:", 0), 0U) << site << " never reported a failure";
+    EXPECT_EQ(unseen.size(), 3U + 4U);
+    size_t ofTheEnvironment = 0;
+    for (const std::string &site : unseen) {
+        ofTheEnvironment += site.rfind("src/harness/main.cpp:", 0) == 0 ? 1U : 0U;
+        EXPECT_TRUE(site.rfind("src/harness/main.cpp:", 0) == 0 || site.rfind("src/conversion/readback.cpp:", 0) == 0)
+            << site << " never reported a failure";
+    }
+    EXPECT_EQ(ofTheEnvironment, 3U);
+}
+
+// Every call of the bound read-back (the select, the binds, each fetch,
+// the unbind, the close) fails once per run, every way, and the fetch also gets stuck, under
+// --bindcol --sentinels: each run ends well, and every check of the
+// read-back reports from its own place.
+TEST(FaultCampaign, EveryCallOfTheBoundReadBackFailingEveryWayEndsWell)
+{
+    const std::vector<std::string> args = {"--bindcol", "--sentinels"};
+    scripted_result clean = run_scripted("campaign/bindcol_clean", nlohmann::json::array(), args);
+    std::map<std::string, long> callsOf;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        long occurrence = ++callsOf[call];
+        bool select = call == "SQLExecDirect" && entry.value("statement", "").starts_with("select");
+        if (select || call == "SQLBindCol" || call == "SQLFetch" || call == "SQLFreeStmt/UNBIND" ||
+            call == "SQLFreeStmt/CLOSE")
+            calls.emplace_back(call, occurrence);
+    }
+    // Two binds and one unbind for each of 28 read-backs.
+    ASSERT_EQ(callsOf["SQLBindCol"], 56);
+    ASSERT_EQ(callsOf["SQLFreeStmt/UNBIND"], 28);
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::vector<position> positions;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
+                positions.push_back({call, occurrence, WAYS[w]});
+        }
+    }
+    long lastFetch = callsOf["SQLFetch"];
+    for (long from : {1L, 2L, lastFetch / 2, lastFetch}) {
+        positions.push_back({"SQLFetch", from, SQL_ERROR, true});
+        for (int way : WAYS)
+            positions.push_back({"SQLFetch", from, way, true});
+    }
+    std::vector<outcome> outcomes = run_campaign(positions, args);
+
+    std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + (o.at.stuck ? " stuck from " : " occurrence ") + std::to_string(o.at.occurrence) +
+                     " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+    }
+    // The read-back's checks but the two after SQLGetData, which a bound
+    // read-back never calls.
+    size_t unseen = 0;
+    for (const std::string &site : sites)
+        unseen += site.rfind("src/conversion/readback.cpp:", 0) == 0 && !seen.count(site) ? 1U : 0U;
+    EXPECT_EQ(unseen, 2U);
 }
 
 // The summary of a portable run: its "portable SQL: " lines but the
@@ -261,6 +323,124 @@ TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
     }
     for (const std::string &site : portable_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+}
+
+} // namespace
+} // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The edge phase's budget of 50 ends it at the 51st failure.
+constexpr int MAX_EDGE_FAILURES_COUNTED = 51;
+
+// The calls of the edge phase: those a clean --edges run makes beyond a
+// clean run's, before its teardown.
+std::vector<std::pair<std::string, long>> edge_calls()
+{
+    // A clean run of its own: the other tests' runs share their folders.
+    std::map<std::string, long> plain;
+    for (const nlohmann::json &entry : run_scripted("campaign/edges_plain", nlohmann::json::array()).log)
+        plain[entry.value("call", "")]++;
+    scripted_result clean = run_scripted("campaign/edges_clean", nlohmann::json::array(), {"--edges"});
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0 || call == "SQLGetInfo")
+            continue;
+        long occurrence = ++seen[call];
+        if (occurrence > plain[call] && call != "SQLFreeHandle/STMT" && call != "SQLDisconnect" &&
+            call != "SQLFreeStmt/DROP")
+            calls.emplace_back(call, occurrence);
+    }
+    return calls;
+}
+
+// Every call of the edge phase fails, once per run: hard, and one other
+// way in turn (every way outside the sanitizers). The edge phase counts
+// each failure once on its own counter, the two phases' lines stay those
+// of the clean run, and the run always disconnects.
+TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
+{
+    std::vector<std::pair<std::string, long>> calls = edge_calls();
+    ASSERT_GT(calls.size(), 100U);
+    scripted_result clean = run_scripted("campaign/edges_clean_report", nlohmann::json::array(), {"--edges"});
+    auto banner = std::find(clean.lines.begin(), clean.lines.end(), "===Edge values===");
+    ASSERT_NE(banner, clean.lines.end());
+    const std::vector<std::string> twoPhases(clean.lines.begin(), banner);
+
+    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::vector<position> positions;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto &[call, occurrence] = calls[i];
+        positions.push_back({call, occurrence, SQL_ERROR});
+        for (size_t w = 0; w < std::size(WAYS); w++) {
+            if (!sanitized || w == i % std::size(WAYS))
+                positions.push_back({call, occurrence, WAYS[w]});
+        }
+    }
+    std::vector<outcome> outcomes = run_campaign(positions, {"--edges"});
+
+    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
+    static const std::regex edgeCounter(R"(^edge error counter: ([0-9]+)$)");
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        ASSERT_FALSE(o.run.timedOut) << "hung";
+        ASSERT_EQ(o.run.signal, 0) << "crashed";
+        ASSERT_EQ(o.run.exitStatus, 0);
+        auto at = std::find(o.lines.begin(), o.lines.end(), "===Edge values===");
+        ASSERT_NE(at, o.lines.end());
+        EXPECT_EQ(std::vector<std::string>(o.lines.begin(), at), twoPhases);
+        auto end = std::find(at, o.lines.end(), "Edge values end");
+        ASSERT_NE(end, o.lines.end()) << "the edge phase did not end";
+        // The read-back shared with the two phases has no cancel: when its
+        // select waits for data, the teardown meets the statement still
+        // waiting, as in the two phases. Every other run disconnects.
+        const std::string waitingReadBack = "return code = 99 reported from file: src/conversion/readback.cpp";
+        const bool readBackWaits =
+            std::find_if(at, end, [&](const std::string &line) { return line.rfind(waitingReadBack, 0) == 0; }) != end;
+        if (!readBackWaits) {
+            EXPECT_EQ(end + 1, o.lines.end() - 1);
+            EXPECT_EQ(o.lines.back(), "disconnecting");
+        }
+        int last = 0;
+        size_t reports = 0;
+        for (auto line = at; line != end; ++line) {
+            std::smatch match;
+            if (std::regex_search(*line, match, edgeCounter)) {
+                EXPECT_EQ(std::stoi(match[1]), last + 1) << *line;
+                last = std::stoi(match[1]);
+            }
+            reports += line->rfind("check_error> ", 0) == 0 ? 1U : 0U;
+            EXPECT_EQ(line->find("error counter: "),
+                      line->rfind("edge error counter: ", 0) == 0 ? 5U : std::string::npos)
+                << "a failure of the edge phase on the run's counter: " << *line;
+        }
+        for (const std::string &line : split_lines(o.run.out)) {
+            std::smatch match;
+            if (std::regex_search(line, match, location)) {
+                std::string place = match[1].str() + ":" + match[2].str();
+                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
+                seen.insert(place);
+            }
+        }
+        // Every failure is counted once, and a hard one is reported: the
+        // run's phase never reports a success with information.
+        EXPECT_EQ(reports, static_cast<size_t>(last));
+        EXPECT_GT(last, 0);
+        EXPECT_LE(last, MAX_EDGE_FAILURES_COUNTED);
+    }
+    // The cancel after an execution that waits for data succeeds here; its
+    // failure has a test of its own (ScriptedEdges).
+    std::set<std::string> unseen;
+    for (const std::string &site : edge_check_sites()) {
+        if (!seen.count(site))
+            unseen.insert(site);
+    }
+    EXPECT_EQ(unseen.size(), 1U);
 }
 
 } // namespace

@@ -58,6 +58,19 @@ TEST(Memcheck, AWholePortableRunAgainstSqlite)
     expect_report("sqlite-portable.txt", run.out, dir);
 }
 
+// The guarded parameters and the re-armed buffers of both read paths.
+TEST(Memcheck, WholeRunsOfTheReadModesAgainstSqlite)
+{
+    for (const read_mode_run &mode : read_mode_runs()) {
+        SCOPED_TRACE(mode.mode);
+        std::filesystem::path dir = make_test_dir(std::string("memcheck_") + mode.mode);
+        std::string log;
+        run_result run = run_memcheck(dir, mode.args, &log);
+        expect_no_error(run, log);
+        expect_report(read_mode_report("sqlite", mode), run.out, dir);
+    }
+}
+
 TEST(Memcheck, ARunThatTheBudgetEnds)
 {
     std::filesystem::path dir = make_test_dir("memcheck_budget");

@@ -74,7 +74,13 @@ TEST_P(JudgesARealRun, AsAPersonWould)
     write_text(dir / "report.txt", made.run.out);
     run_result checked = run_report({std::string(c.label) + "=" + (dir / "report.txt").string(), "--check"});
     EXPECT_EQ(checked.exitStatus, c.checkStatus) << checked.out << checked.err;
-    EXPECT_EQ(checked.err, "");
+    // A failed check names why on one line.
+    if (c.checkStatus == 1)
+        EXPECT_TRUE(checked.err.starts_with("varnel-report: --check failed: ") &&
+                    std::count(checked.err.begin(), checked.err.end(), '\n') == 1)
+            << checked.err;
+    else
+        EXPECT_EQ(checked.err, "");
 }
 
 const std::string DELETE = "delete from  `testbool`";
@@ -121,10 +127,83 @@ std::map<std::string, shown> merged(std::map<std::string, shown> a, const std::m
 
 const shown NOT_RUN{verdict::not_measured, "not run"};
 
+// The cells of one pass of the C-type phase from this type on.
+std::map<std::string, shown> c_pass_from(bool truePass, const std::string &first, const shown &s)
+{
+    std::map<std::string, shown> cells;
+    bool from = false;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        from = from || (row.inPhase == phase::c_type && row.truePass == truePass && row.type == first);
+        if (from && row.inPhase == phase::c_type && row.truePass == truePass)
+            cells[varnel_report::where_of(row)] = s;
+    }
+    return cells;
+}
+
+std::map<std::string, shown> two_byte_writer_cells()
+{
+    std::map<std::string, shown> cells =
+        c_pass_from(true, "SQL_C_SHORT",
+                    {verdict::deviation, "257/1 second byte written; the second byte may be an earlier row's (run "
+                                         "with --sentinels)"});
+    cells[where(phase::c_type, true, "SQL_C_SHORT")] = {verdict::deviation, "257/1 second byte written"};
+    return cells;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesARealRun,
     testing::Values(
         judge_case{"clean_run", nlohmann::json::array(), {}, {}, 0},
+        // The first step's create meets the C-type phase's table, as
+        // expected, and the binary type's read-back is judged: both conform.
+        judge_case{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(), {}, {}, 0},
+        judge_case{"binary_read_back_is_judged", nlohmann::json::array(), {}, {}, 0},
+        // The value read back, byte by byte: a high byte other than 0 is a
+        // second byte; a high byte of 0 and another low byte is one byte of
+        // the wrong value, named as a character where it is one.
+        // varnel leaves its buffer as it is between the rows of a
+        // read-back: the second byte stays in the rows after it, which the
+        // driver wrote one byte of, and their verdicts say it may be a
+        // leftover; the first row to show it can't be one.
+        judge_case{"two_byte_writer",
+                   nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
+                   two_byte_writer_cells(),
+                   {},
+                   1},
+        judge_case{"the_character_one",
+                   nlohmann::json::array({read_fault(2, 4, {{"write_bytes", 2}, {"value", 49}})}),
+                   {{where(phase::c_type, true, "SQL_C_LONG"),
+                     {verdict::deviation, "49/1 wrong value 49, the character '1' (one byte)"}}},
+                   {},
+                   1},
+        judge_case{
+            "two",
+            nlohmann::json::array({read_fault(2, 5, {{"write_bytes", 2}, {"value", 2}})}),
+            {{where(phase::c_type, true, "SQL_C_SBIGINT"), {verdict::deviation, "2/1 wrong value 2 (one byte)"}}},
+            {},
+            1},
+        judge_case{"null_value",
+                   nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
+                   {{where(phase::c_type, true, "SQL_C_BIT"),
+                     {verdict::deviation, "0/-1 wrong value 0 (one byte), indicator -1"}}},
+                   {},
+                   1},
+        judge_case{"wrong_indicator",
+                   nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
+                   {{where(phase::c_type, false, "SQL_C_BIT"), {verdict::deviation, "0/2 indicator 2"}}},
+                   {},
+                   1},
+        judge_case{"cut_name_is_a_missing_row",
+                   nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
+                   {{where(phase::c_type, true, "SQL_C_BIT"), {verdict::deviation, "no row read back"}}},
+                   {"C type as SQL_BIT / TRUE: row SQL_C_A_NAME_OF_TWE 1/1 not inserted in this pass"},
+                   1},
+        judge_case{"failed_bind",
+                   nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
+                                                   nlohmann::json::array({{{"state", "HY004"}}}))}),
+                   {{where(phase::sql_type, true, "SQL_TINYINT"), {verdict::deviation, "create or bind HY004; 1/1"}}},
+                   {},
+                   1},
         // The true pass's delete fails: its rows come back with the false pass's.
         judge_case{"failed_delete",
                    nlohmann::json::array({statement_fault(DELETE, 1, SQL_ERROR, diag("40001", "deadlock"))}),
@@ -197,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         judge_case{"long_varbinary_read_back_writes_two_bytes",
                    nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 257}, {"indicator", 7}})}),
                    {{where(phase::sql_type, true, "SQL_LONGVARBINARY"),
-                     {verdict::deviation, "257/7 more than one byte written, indicator 7"}}},
+                     {verdict::deviation, "257/7 second byte written, indicator 7"}}},
                    {},
                    1},
         judge_case{"long_varbinary_insert_refused",
@@ -209,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         // failed bind is not.
         judge_case{"failed_bind_in_the_first_step",
                    nlohmann::json::array({fault_at("SQLBindParameter", 42, SQL_ERROR, diag("HY004", "bad type"))}),
-                   {{where(phase::sql_type, true, "SQL_BIT"), {verdict::deviation, "bind HY004; 0/1 value 0"}}},
+                   {{where(phase::sql_type, true, "SQL_BIT"),
+                     {verdict::deviation, "bind HY004; 0/1 wrong value 0 (one byte)"}}},
                    {},
                    1},
         judge_case{"first_create_failing_otherwise",
@@ -248,6 +328,105 @@ INSTANTIATE_TEST_SUITE_P(
             {"run: SQL not accepted: 42000 denied"},
             1}),
     [](const testing::TestParamInfo<judge_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// A portable run's lookups are no part of a cell: each failed one is a
+// finding of the run that names its call and type, never a failed connect
+// or SQL the data source does not take, and every cell is measured as in
+// a run without them.
+struct lookup_case {
+    const char *label;
+    nlohmann::json faults;
+    std::vector<std::string> runFindings;
+    std::map<std::string, shown> cells = {}; // every other cell conforms
+    std::optional<shown> everyCell = std::nullopt;
+};
+
+std::ostream &operator<<(std::ostream &out, const lookup_case &c)
+{
+    return out << c.label;
+}
+
+class JudgesAPortableRun : public testing::TestWithParam<lookup_case> {};
+
+TEST_P(JudgesAPortableRun, WithItsLookupsAsFindingsOfTheRun)
+{
+    const lookup_case &c = GetParam();
+    scripted_result made = run_scripted(std::string("judge_portable_") + c.label, c.faults, {"--portable"});
+    expect_clean_exit(made.run);
+    varnel_report::report run = varnel_report::parse_report(c.label, "report.txt", made.run.out);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.complete || c.everyCell) << "only a run that never connected ends early";
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const std::string at = varnel_report::where_of(row);
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        const shown s{j.result, j.text};
+        if (c.everyCell)
+            EXPECT_EQ(s, *c.everyCell) << at;
+        else if (c.cells.count(at) != 0)
+            EXPECT_EQ(s, c.cells.at(at)) << at;
+        else
+            EXPECT_EQ(s, (shown{verdict::conforming, row.truePass ? "1/1" : "0/1"})) << at;
+    }
+    EXPECT_EQ(run_findings_text(run), c.runFindings);
+    EXPECT_EQ(varnel_report::not_measured_reason(run), c.everyCell ? c.runFindings.front().substr(5) : "");
+}
+
+nlohmann::json failing_type_info(const nlohmann::json &which, const std::string &state)
+{
+    nlohmann::json fault = {{"call", "SQLGetTypeInfo"}, {"rc", SQL_ERROR}, {"diag", diag(state, "no such type")}};
+    fault.update(which);
+    return fault;
+}
+
+std::vector<std::string> lookups_of(const std::vector<std::string> &types, const std::string &state)
+{
+    std::vector<std::string> findings;
+    for (const std::string &type : types)
+        findings.push_back("run: portable lookup SQLGetTypeInfo(" + type + ") " + state);
+    return findings;
+}
+
+const std::vector<std::string> EVERY_TYPE = {
+    "SQL_BIT",  "SQL_TINYINT", "SQL_SMALLINT", "SQL_LONG",    "SQL_BIGINT",      "SQL_FLOAT",        "SQL_DOUBLE",
+    "SQL_REAL", "SQL_NUMERIC", "SQL_CHAR",     "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, JudgesAPortableRun,
+    testing::Values(
+        lookup_case{"no_lookup_fails", nlohmann::json::array(), {}},
+        // MariaDB's answer to SQLGetTypeInfo(SQL_REAL): class 42, but no SQL
+        // of a cell.
+        lookup_case{"one_lookup_refused_with_class_42",
+                    nlohmann::json::array({failing_type_info({{"data_type", SQL_REAL}}, "42000")}),
+                    lookups_of({"SQL_REAL"}, "42000")},
+        lookup_case{"three_lookups_fail",
+                    nlohmann::json::array({failing_type_info({{"from", 1}, {"count", 3}}, "HY000")}),
+                    lookups_of({"SQL_BIT", "SQL_TINYINT", "SQL_SMALLINT"}, "HY000")},
+        lookup_case{"every_lookup_fails", nlohmann::json::array({failing_type_info(nlohmann::json::object(), "HY000")}),
+                    lookups_of(EVERY_TYPE, "HY000")},
+        lookup_case{"the_quote_lookup_fails",
+                    nlohmann::json::array({{{"call", "SQLGetInfo"},
+                                            {"info_type", SQL_IDENTIFIER_QUOTE_CHAR},
+                                            {"rc", SQL_ERROR},
+                                            {"diag", diag("HYC00", "optional feature")}}}),
+                    {"run: portable lookup SQLGetInfo(SQL_IDENTIFIER_QUOTE_CHAR) HYC00"}},
+        // After a lookup refused with class 42, a missing table is the cell's
+        // deviation: no SQL of the run was refused.
+        lookup_case{"a_missing_table_after_a_refused_lookup",
+                    nlohmann::json::array({failing_type_info({{"data_type", SQL_REAL}}, "42000"),
+                                           statement_fault("select * from `testbool`", 3, SQL_ERROR,
+                                                           diag("42S02", "no table"))}),
+                    lookups_of({"SQL_REAL"}, "42000"),
+                    {{where(phase::sql_type, true, "SQL_BIT"),
+                      {verdict::deviation, "read-back or drop 42S02; no row read back"}}}},
+        // The connect fails: the lookups after it find no connection, and the
+        // run is one finding.
+        lookup_case{"no_connection",
+                    nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR, diag("28000", "Access denied"))}),
+                    {"run: not connected: connect 28000 [unixODBC]Access denied"},
+                    {},
+                    NOT_RUN}),
+    [](const testing::TestParamInfo<lookup_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 } // namespace
 } // namespace varnel_test

@@ -95,10 +95,11 @@ TEST_P(SidecarInTheRunsTable, OfEveryOutput)
         args.insert(args.end(), {"--info", std::string("s-x64=") + (dir / c.sidecarName).string()});
     run_result run = run_report(args);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("| not measured | driver | DBMS | driver manager | build | date | SQL |"), std::string::npos)
+    EXPECT_NE(run.out.find("| not measured | driver | DBMS | driver manager | build | date | SQL | read |"),
+              std::string::npos)
         << run.out;
     const std::string row = runs_row(run.out, "s-x64");
-    EXPECT_TRUE(row.ends_with(c.row)) << row;
+    EXPECT_TRUE(row.ends_with(std::string(c.row) + " SQLGetData |")) << row;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     const nlohmann::json &info = json["runs"][0]["info"];
     if (*c.sidecarName == '\0') {
@@ -193,7 +194,7 @@ TEST(Report, ReadsTheSidecarOfTheRealVarnelInfo)
         runs_row(run.out, "sqlite-x64")
             .ends_with(fmt_row({said["driver_name"].get<std::string>() + " " + said["driver_ver"].get<std::string>(),
                                 "SQLite " + said["dbms_ver"].get<std::string>(), said["dm_ver"].get<std::string>(),
-                                build, said["date"].get<std::string>(), ""})))
+                                build, said["date"].get<std::string>(), "", "SQLGetData"})))
         << run.out;
 }
 
@@ -259,7 +260,8 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
     run_result run = run_report({"s-x64=" + (dir / "run.txt").string(), "--json", (dir / "report.json").string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(runs_row(run.out, "s-x64")
-                    .ends_with("| – | portable: quote \"; 2 driver types; fixed: SQL_REAL; refused: SQL_REAL |"))
+                    .ends_with("| – | portable: quote \"; 2 driver types; fixed: SQL_REAL; refused: SQL_REAL | "
+                               "SQLGetData |"))
         << run.out;
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     EXPECT_EQ(json["runs"][0]["sql_dialect"],
@@ -294,6 +296,51 @@ TEST(Report, BuildsPairByTheirLabels)
     EXPECT_EQ(headings, (std::vector<std::string>{"### s-x64 against s-x86 (dorvane_test)",
                                                   "### s-portable-x64 against s-portable-x86 (dorvane_test)"}))
         << run.out;
+
+    // The build is the label's last token x64 or x86: box-x64-x86 is the
+    // 32-bit run of box-x64-x64, whatever the tokens before it say.
+    run_result boxes = run_report(
+        {"box-x64-x64=" + (dir / "default.txt").string(), "box-x64-x86=" + (dir / "default.txt").string(),
+         "x86_box.x64=" + (dir / "portable.txt").string(), "x86_box.x86=" + (dir / "portable.txt").string()});
+    ASSERT_EQ(boxes.exitStatus, 0) << boxes.err;
+    headings.clear();
+    for (const std::string &line : split_lines(boxes.out)) {
+        if (line.starts_with("### "))
+            headings.push_back(line);
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"### box-x64-x64 against box-x64-x86 (dorvane_test)",
+                                                  "### x86_box.x64 against x86_box.x86 (dorvane_test)"}))
+        << boxes.out;
+}
+
+// A pair of runs that measured nothing does not agree: there is nothing
+// to agree on.
+TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)
+{
+    scripted_result refused = run_scripted(
+        "outputs_nothing_measured",
+        nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "28000"}, {"message", "Access denied"}}}))}));
+    expect_clean_exit(refused.run);
+    std::filesystem::path dir = make_test_dir("outputs_nothing_measured_report");
+    write_text(dir / "refused.txt", refused.run.out);
+    const std::string file = (dir / "refused.txt").string();
+    run_result run = run_report({"r-x64=" + file, "r-x86=" + file});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("2 runs, 92 cells: 0 conform, 0 deviate, 0 not defined, 92 not measured, 0 not reached. "
+                           "Nothing measured.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("agree"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("### r-x64 against r-x86 (dorvane_test)\n\nNothing measured in either build.\n"),
+              std::string::npos)
+        << run.out;
+
+    // Beside a pair that measured, the one that did not is counted apart.
+    const std::string sqlite = (expected_dir() / "sqlite.txt").string();
+    run_result mixed = run_report({"r-x64=" + file, "r-x86=" + file, "s-x64=" + sqlite, "s-x86=" + sqlite});
+    ASSERT_EQ(mixed.exitStatus, 0) << mixed.err;
+    EXPECT_NE(mixed.out.find(" The builds agree. 1 pair measured nothing.\n"), std::string::npos) << mixed.out;
 }
 
 size_t count_of(const std::string &text, const std::string &needle)
@@ -321,7 +368,8 @@ std::vector<std::string> expected_reports(const std::filesystem::path &folder)
 
 // What a person sees of the page in Debian's chromium. A script added to a
 // copy of the page scrolls into the matrix and writes down where its
-// header row stands and how it is positioned.
+// header row stands, against the top of the matrix's box, and how it is
+// positioned.
 TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
 {
     const char *chromium = "/usr/bin/chromium";
@@ -340,13 +388,19 @@ TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
     ASSERT_EQ(made.exitStatus, 0) << made.err;
 
     std::string probe = read_text(page);
+    // The matrix scrolls in a box of its own, no taller than the window:
+    // the page brings the box into view, the box scrolls down to row 40.
     probe.insert(probe.rfind("</body>"), R"(<script>
 var th = document.querySelector("#matrix thead th");
-document.querySelectorAll("#matrix tbody tr")[40].scrollIntoView();
+var box = document.getElementById("matrix-box");
+box.scrollIntoView();
+var row = document.querySelectorAll("#matrix tbody tr")[40];
+box.scrollTop = row.offsetTop;
 var p = document.createElement("pre");
 p.id = "probe";
-p.textContent = JSON.stringify({position: getComputedStyle(th).position, top: th.getBoundingClientRect().top,
-                                scrolled: window.scrollY});
+p.textContent = JSON.stringify({position: getComputedStyle(th).position,
+                                top: th.getBoundingClientRect().top - Math.max(0, box.getBoundingClientRect().top),
+                                scrolled: window.scrollY + box.scrollTop});
 document.body.appendChild(p);
 </script>)");
     write_text(dir / "page" / "probe.html", probe);
@@ -426,12 +480,145 @@ document.body.appendChild(p);
                             "</summary><ul><li>C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT,"),
               std::string::npos)
         << findings;
-    EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells</summary><ul><li>C type as SQL_BIT / TRUE: "
+    EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells — [SQLite]unsupported parameter type</summary>"
+                            "<ul><li>C type as SQL_BIT / TRUE: "
                             "SQL_C_NUMERIC</li><li>C type as SQL_BIT / FALSE: SQL_C_NUMERIC</li></ul>"),
               std::string::npos)
         << findings;
     EXPECT_EQ(count_of(findings, "<li"), 3U + 3U + 4U + 1U) << findings;
 }
+
+// The page at a window's width, as Debian's chromium lays it out: the
+// runs table and the matrix scroll sideways inside their own boxes, the
+// page never does; scrolled to its last run, the matrix keeps its phase,
+// pass and type columns in view; no heading stands without a section; the
+// title names the data sources. A screenshot of each width is kept in the
+// build tree (report-page-WIDTH.png).
+class PageAtWidth : public testing::TestWithParam<int> {};
+
+TEST_P(PageAtWidth, ScrollsItsTablesInTheirBoxesAndKeepsTheTypeColumnInView)
+{
+    const int width = GetParam();
+    const char *chromium = "/usr/bin/chromium";
+    if (access(chromium, X_OK) != 0) {
+        const char *required = std::getenv("VARNEL_REQUIRE_BROWSER");
+        if (required != nullptr && std::string(required) == "1")
+            FAIL() << "no chromium";
+        GTEST_SKIP() << "no chromium";
+    }
+    std::filesystem::path dir = make_test_dir("outputs_page_" + std::to_string(width));
+    std::vector<std::string> args;
+    for (const char *name :
+         {"sqlite", "mariadb", "postgresql", "sqlite-portable", "mariadb-portable", "postgresql-portable"})
+        args.push_back(std::string(name) + "-x64=" + (expected_dir() / (std::string(name) + ".txt")).string());
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--html", page});
+    run_result made = run_report(args);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+
+    std::string probe = read_text(page);
+    probe.insert(probe.rfind("</body>"), R"js(<script>
+var box = document.getElementById("matrix-box");
+var runsBox = document.getElementById("runs-box");
+var scrollable = box.scrollWidth > box.clientWidth;
+box.scrollIntoView();
+box.scrollLeft = box.scrollWidth;
+runsBox.scrollLeft = runsBox.scrollWidth;
+function edges(e) { var b = e.getBoundingClientRect(); return {left: b.left, right: b.right}; }
+var empty = [];
+document.querySelectorAll("h1, h2, h3").forEach(function (h) {
+  var next = h.nextElementSibling;
+  if (!next || /^H[1-3]$/.test(next.tagName)) empty.push(h.textContent);
+});
+var p = document.createElement("pre");
+p.id = "probe";
+p.textContent = JSON.stringify({
+  window: window.innerWidth, page: document.documentElement.scrollWidth, scrollable: scrollable,
+  scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox),
+  phase: edges(document.querySelector("#matrix tbody tr td:nth-child(1)")),
+  pass: edges(document.querySelector("#matrix tbody tr td:nth-child(2)")),
+  type: edges(document.querySelector("#matrix tbody tr td:nth-child(3)")),
+  lastRun: edges(document.querySelector("#matrix thead th:last-child")),
+  sql: edges(document.querySelector("#runs thead th:last-child")),
+  empty: empty, title: document.title});
+document.body.appendChild(p);
+</script>)js");
+    write_text(dir / "probe.html", probe);
+
+    std::vector<std::string> browser = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--hide-scrollbars",
+                                        "--window-size=" + std::to_string(width) + ",900",
+                                        "--user-data-dir=" + (dir / "profile").string()};
+    if (geteuid() == 0)
+        browser.insert(browser.begin() + 1, "--no-sandbox");
+    const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"HOME", dir.string()}};
+    std::vector<std::string> dump = browser;
+    dump.insert(dump.end(), {"--dump-dom", "file://" + (dir / "probe.html").string()});
+    run_result dom = run_program(dump, env);
+    ASSERT_EQ(dom.exitStatus, 0) << dom.err;
+    static const std::regex probed(R"re(<pre id="probe">([^<]*)</pre>)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dom.out, m, probed)) << dom.out;
+    std::string said = m[1];
+    for (auto [entity, text] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+        for (size_t at = said.find(entity); at != std::string::npos; at = said.find(entity))
+            said.replace(at, std::string(entity).size(), text);
+    }
+    const nlohmann::json laid = nlohmann::json::parse(said);
+    auto at = [&](const char *what, const char *edge) { return laid[what][edge].get<double>(); };
+
+    EXPECT_EQ(laid["title"], "varnel-report: dorvane_test, mariadb, postgresql");
+    EXPECT_EQ(laid["empty"], nlohmann::json::array()) << "headings without a section";
+    EXPECT_LE(laid["page"].get<double>(), laid["window"].get<double>()) << "the page itself scrolls sideways";
+    if (width <= 800) {
+        EXPECT_TRUE(laid["scrollable"].get<bool>()) << "six runs fit 800 px: the test shows nothing";
+        EXPECT_GT(laid["scrolledBy"].get<double>(), 100.0);
+    }
+    // Scrolled to the last run, the first column stands at the box's left
+    // edge and the type column beside it; the last run is in the box, right
+    // of the type column, not under it.
+    EXPECT_NEAR(at("phase", "left"), at("box", "left"), 2.0) << said;
+    EXPECT_NEAR(at("pass", "left"), at("phase", "right"), 1.0) << said;
+    EXPECT_NEAR(at("type", "left"), at("pass", "right"), 1.0) << said;
+    EXPECT_LE(at("type", "right"), at("box", "right")) << said;
+    EXPECT_GE(at("lastRun", "left"), at("type", "right") - 1.0) << said;
+    EXPECT_LE(at("lastRun", "right"), at("box", "right") + 1.0) << said;
+    // The runs table's last column, SQL, is reachable inside its box.
+    EXPECT_GE(at("sql", "left"), at("runsBox", "left")) << said;
+    EXPECT_LE(at("sql", "right"), at("runsBox", "right") + 1.0) << said;
+
+    const std::filesystem::path screenshot =
+        std::filesystem::path(TEST_BUILD_DIR) / "tests" / ("report-page-" + std::to_string(width) + ".png");
+    std::filesystem::remove(screenshot);
+    // The screenshot: the page at its top, both boxes scrolled to their
+    // last column, in a window tall enough to show the matrix too.
+    std::string scrolled = read_text(page);
+    scrolled.insert(scrolled.rfind("</body>"), R"js(<script>
+var box = document.getElementById("matrix-box");
+box.scrollLeft = box.scrollWidth;
+box.scrollTop = 300;
+document.getElementById("runs-box").scrollLeft = document.getElementById("runs-box").scrollWidth;
+</script>)js");
+    write_text(dir / "scrolled.html", scrolled);
+    std::vector<std::string> shoot = browser;
+    shoot.insert(shoot.end(), {"--window-size=" + std::to_string(width) + ",1700",
+                               "--screenshot=" + screenshot.string(), "file://" + (dir / "scrolled.html").string()});
+    run_result shot = run_program(shoot, env);
+    EXPECT_EQ(shot.exitStatus, 0) << shot.err;
+    EXPECT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, PageAtWidth, testing::Values(800, 1400),
+                         [](const testing::TestParamInfo<int> &paramInfo) {
+                             return std::to_string(paramInfo.param) + "px";
+                         });
 
 // The Markdown groups the findings as the page does.
 TEST(Report, TheTerminalGroupsFindingsByCause)
@@ -451,6 +638,11 @@ TEST(Report, TheTerminalGroupsFindingsByCause)
               std::string::npos)
         << run.out;
     EXPECT_EQ(count_of(run.out, "insert 42601\n"), 0U) << "a line per cell";
+    // A finding of failed calls carries the driver's first message.
+    EXPECT_NE(run.out.find("\n- mariadb-x64: insert 22003: 2 cells — [ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Numeric "
+                           "value out of range\n"),
+              std::string::npos)
+        << run.out;
 }
 
 std::string xpath(const std::string &file, const std::string &expression)
@@ -478,9 +670,20 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     expect_clean_exit(made.run);
     const size_t message = made.run.out.find("bad type");
     ASSERT_NE(message, std::string::npos) << made.run.out;
-    made.run.out.replace(message, 8, "bad <type> & \"x\" 'y' \x01 \xe9");
+    // U+009B, CSI, in its UTF-8 form: a C1 control character.
+    made.run.out.replace(message, 8,
+                         "bad <type> & \"x\" 'y' \x01 \xe9 \xc2\x9b"
+                         "31m");
     write_text(dir / "scripted-x64.txt", made.run.out);
     args.push_back("scripted-x64=" + (dir / "scripted-x64.txt").string());
+    // A run that never connected.
+    scripted_result refused = run_scripted(
+        "outputs_junit_refused",
+        nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR,
+                                        nlohmann::json::array({{{"state", "28000"}, {"message", "Access denied"}}}))}));
+    expect_clean_exit(refused.run);
+    write_text(dir / "refused-x64.txt", refused.run.out);
+    args.push_back("refused-x64=" + (dir / "refused-x64.txt").string());
     // One of SQLite's two deviations is known, with its reason.
     const std::string reason = "SQLite's driver binds no SQL_C_NUMERIC";
     nlohmann::json baseline = {{"deviations",
@@ -490,7 +693,8 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
                                   {"reason", reason}}}}};
     write_text(dir / "baseline.json", baseline.dump(2));
     const std::string file = (dir / "junit.xml").string();
-    args.insert(args.end(), {"--junit", file, "--baseline", (dir / "baseline.json").string()});
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--junit", file, "--baseline", (dir / "baseline.json").string(), "--html", page});
     run_result run = run_report(args);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     run_result wellFormed = run_program({"/usr/bin/xmllint", "--noout", file}, {{"PATH", "/usr/bin:/bin"}});
@@ -499,9 +703,9 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     size_t cases = 0;
     size_t failures = 0;
     size_t skipped = 0;
-    for (const char *name : {"sqlite-x64", "mariadb-x64", "postgresql-x64", "scripted-x64"}) {
-        const std::string text =
-            name == std::string("scripted-x64") ? made.run.out : read_text(dir / (std::string(name) + ".txt"));
+    size_t errors = 0;
+    for (const char *name : {"sqlite-x64", "mariadb-x64", "postgresql-x64", "scripted-x64", "refused-x64"}) {
+        const std::string text = read_text(dir / (std::string(name) + ".txt"));
         const varnel_report::report parsed = varnel_report::parse_report(name, "r.txt", text);
         const varnel_report::assessment judged = varnel_report::assess(parsed);
         size_t fails = 0;
@@ -514,23 +718,46 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
             fails--;
             skips++;
         }
+        // The run's own findings: those that kept it from being judged are
+        // one error, every other one a failure.
+        size_t errs = 0;
+        size_t ownFails = 0;
+        for (const varnel_report::run_finding &f : judged.findings) {
+            errs = f.notJudged ? 1U : errs;
+            ownFails += f.notJudged ? 0U : 1U;
+        }
+        fails += ownFails;
+        const size_t tests = judged.cells.size() + errs + ownFails;
         const std::string suite = std::string("//testsuite[@name='") + name + "']";
-        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase)"), std::to_string(judged.cells.size())) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase)"), std::to_string(tests)) << name;
         EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/failure)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/error)"), std::to_string(errs)) << name;
         EXPECT_EQ(xpath(file, "count(" + suite + "/testcase/skipped)"), std::to_string(skips)) << name;
         EXPECT_EQ(xpath(file, "string(" + suite + "/@failures)"), std::to_string(fails)) << name;
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@errors)"), std::to_string(errs)) << name;
         EXPECT_EQ(xpath(file, "string(" + suite + "/@skipped)"), std::to_string(skips)) << name;
-        EXPECT_EQ(xpath(file, "string(" + suite + "/@tests)"), std::to_string(judged.cells.size())) << name;
-        cases += judged.cells.size();
+        EXPECT_EQ(xpath(file, "string(" + suite + "/@tests)"), std::to_string(tests)) << name;
+        cases += tests;
         failures += fails;
         skipped += skips;
+        errors += errs;
     }
-    EXPECT_EQ(xpath(file, "count(//testsuite)"), "4");
+    EXPECT_EQ(xpath(file, "count(//testsuite)"), "5");
     EXPECT_EQ(xpath(file, "string(/testsuites/@tests)"), std::to_string(cases));
     EXPECT_EQ(xpath(file, "string(/testsuites/@failures)"), std::to_string(failures));
+    EXPECT_EQ(xpath(file, "string(/testsuites/@errors)"), std::to_string(errors));
     EXPECT_EQ(xpath(file, "string(/testsuites/@skipped)"), std::to_string(skipped));
     EXPECT_EQ(failures, 1U + 2U + 1U);
-    EXPECT_EQ(skipped, 1U + 27U + 19U);
+    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U);
+    // PostgreSQL's default run and the run that never connected are errors,
+    // named for the run, their cells skipped: CI fails them as --check does.
+    EXPECT_EQ(errors, 2U);
+    EXPECT_EQ(xpath(file, "string(//testsuite[@name='refused-x64']/testcase[@name='refused-x64']/error/@message)"),
+              "not connected: connect 28000 [unixODBC]Access denied");
+    EXPECT_EQ(xpath(file, "string(//testsuite[@name='postgresql-x64']/testcase[@name='postgresql-x64']/error)"),
+              "run: SQL not accepted: 42601 ERROR: syntax error at or near \"`\";\nError while executing the "
+              "query\nrun: ended by the error budget");
+    EXPECT_EQ(xpath(file, "count(//testsuite[@name='refused-x64']/testcase/skipped)"), "46");
 
     const std::string sqlite = "//testsuite[@name='sqlite-x64']/testcase[@name='C type as SQL_BIT / ";
     EXPECT_EQ(xpath(file, "string(" + sqlite + "TRUE / SQL_C_NUMERIC']/skipped/@message)"),
@@ -544,8 +771,18 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     const std::string tinyint =
         "//testsuite[@name='scripted-x64']/testcase[@name='SQL_C_BIT as SQL type / TRUE / SQL_TINYINT']/failure";
     EXPECT_EQ(xpath(file, "string(" + tinyint + "/@message)"), "create or bind HY004; 1/1");
-    EXPECT_NE(xpath(file, "string(" + tinyint + ")").find("bad <type> & \"x\" 'y' \\x01 \\xE9"), std::string::npos)
+    EXPECT_NE(xpath(file, "string(" + tinyint + ")")
+                  .find("bad <type> & \"x\" 'y' \\x01 \\xE9 \\xC2\\x9B"
+                        "31m"),
+              std::string::npos)
         << xpath(file, "string(" + tinyint + ")");
+    // No control character, C0 or C1, reaches the terminal either.
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+    // Nor the page, which marks each byte.
+    const std::string html = read_text(page);
+    EXPECT_EQ(html.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"byte\">\\xC2\\x9B</span>31m"), std::string::npos);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // watches the memory), and through the binary a sample of them ends with
 // status 0, 1 or 2, never with a signal.
 #include "reading/model.h"
-#include "writing/output.h"
 #include "support/report_run.h"
+#include "writing/output.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -34,6 +34,7 @@ struct expected_judgement {
     size_t conforming;
     size_t notDefined;
     std::map<std::string, std::string> deviations; // where -> what the cell shows
+    std::vector<std::string> runFindings = {};     // "where: text"
 };
 
 std::ostream &operator<<(std::ostream &out, const expected_judgement &c)
@@ -61,24 +62,73 @@ TEST_P(JudgesExpectedReports, AsAPersonWould)
     EXPECT_EQ(deviations, c.deviations);
     EXPECT_EQ(conforming, c.conforming);
     EXPECT_EQ(notDefined, c.notDefined);
+    EXPECT_EQ(run_findings_text(run), c.runFindings);
+    EXPECT_EQ(varnel_report::not_measured_reason(run), "");
+}
+
+// PostgreSQL's portable run fails --check only on its SQL_C_NUMERIC
+// deviation, and passes with a baseline that names it.
+TEST(Report, PostgreSQLPortableFailsTheCheckOnlyOnItsNumericDeviation)
+{
+    const std::string pg = "pg=" + (expected_dir() / "postgresql-portable.txt").string();
+    run_result failed = run_report({pg, "--check"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err, "varnel-report: --check failed: 1 new finding, the first pg: C type as SQL_BIT / TRUE / "
+                          "SQL_C_NUMERIC: 0/1 wrong value 0 (one byte)\n");
+    std::filesystem::path dir = make_test_dir("report_pg_portable_check");
+    nlohmann::json baseline = {{"deviations",
+                                {{{"run", "pg"},
+                                  {"where", "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"},
+                                  {"finding", "0/1 wrong value 0 (one byte)"},
+                                  {"reason", "psqlODBC sends 0 for a SQL_NUMERIC_STRUCT of precision 0"}}}}};
+    write_text(dir / "baseline.json", baseline.dump(2));
+    run_result passed = run_report({pg, "--check", "--baseline", (dir / "baseline.json").string()});
+    EXPECT_EQ(passed.exitStatus, 0) << passed.out << passed.err;
+    EXPECT_EQ(passed.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesExpectedReports,
-    testing::Values(expected_judgement{"sqlite.txt",
-                                       44,
-                                       0,
-                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
-                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
-                    expected_judgement{"mariadb.txt",
-                                       44,
-                                       0,
-                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
-                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
-                    expected_judgement{"scripted.txt", 46, 0, {}}),
+    testing::Values(
+        expected_judgement{"sqlite.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+        expected_judgement{"mariadb.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
+        expected_judgement{"scripted.txt", 46, 0, {}},
+        expected_judgement{"sqlite-portable.txt",
+                           44,
+                           0,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+        // SQLGetTypeInfo(SQL_REAL) fails with 42000: a finding of
+        // the run, no cell's. LONG VARBINARY hands back the
+        // character, one byte.
+        expected_judgement{
+            "mariadb-portable.txt",
+            42,
+            0,
+            {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+             {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"},
+             {where(phase::sql_type, true, "SQL_LONGVARBINARY"), "49/1 wrong value 49, the character '1' (one byte)"},
+             {where(phase::sql_type, false, "SQL_LONGVARBINARY"), "48/1 wrong value 48, the character '0' (one byte)"}},
+            {"run: portable lookup SQLGetTypeInfo(SQL_REAL) 42000"}},
+        // The first create meets the C-type phase's table with
+        // 42P07, as expected.
+        expected_judgement{"postgresql-portable.txt",
+                           43,
+                           2,
+                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "0/1 wrong value 0 (one byte)"}}}),
     [](const testing::TestParamInfo<expected_judgement> &paramInfo) {
         std::string name = paramInfo.param.report;
-        return name.substr(0, name.find('.'));
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
     });
 
 // PostgreSQL takes no grave accents: nothing of its driver is measured, and
@@ -119,58 +169,6 @@ TEST(Report, PostgreSQLIsNotMeasuredAndEndsByTheBudget)
     EXPECT_EQ(first.records[0].message, "ERROR: syntax error at or near \"`\";\nError while executing the query");
 }
 
-// Reports made through the scripted driver, judged as a person would.
-struct scripted_judgement {
-    const char *label;
-    nlohmann::json faults;
-    std::string at;
-    verdict result;
-    std::string text;
-};
-
-std::ostream &operator<<(std::ostream &out, const scripted_judgement &c)
-{
-    return out << c.label;
-}
-
-class JudgesScriptedReports : public testing::TestWithParam<scripted_judgement> {};
-
-TEST_P(JudgesScriptedReports, AsAPersonWould)
-{
-    const scripted_judgement &c = GetParam();
-    scripted_result made = run_scripted(std::string("report_") + c.label, c.faults);
-    expect_clean_exit(made.run);
-    varnel_report::report run = parse_report(c.label, "scripted", made.run.out);
-    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-    varnel_report::judgement j = judgements(run)[c.at];
-    EXPECT_EQ(j.result, c.result);
-    EXPECT_EQ(j.text, c.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Report, JudgesScriptedReports,
-    testing::Values(
-        scripted_judgement{
-            "two_byte_writer", nlohmann::json::array({read_fault(2, 3, {{"write_bytes", 2}, {"value", 257}})}),
-            where(phase::c_type, true, "SQL_C_SHORT"), verdict::deviation, "257/1 more than one byte written"},
-        scripted_judgement{"null_value", nlohmann::json::array({read_fault(2, 1, {{"null", true}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "0/-1 value 0, indicator -1"},
-        scripted_judgement{"wrong_indicator", nlohmann::json::array({read_fault(2, 11, {{"indicator", 2}})}),
-                           where(phase::c_type, false, "SQL_C_BIT"), verdict::deviation, "0/2 indicator 2"},
-        scripted_judgement{"cut_name_is_a_missing_row",
-                           nlohmann::json::array({read_fault(1, 1, {{"text", "SQL_C_A_NAME_OF_TWENTY_SIX"}})}),
-                           where(phase::c_type, true, "SQL_C_BIT"), verdict::deviation, "no row read back"},
-        scripted_judgement{"failed_bind",
-                           nlohmann::json::array({fault_at("SQLBindParameter", 44, SQL_ERROR,
-                                                           nlohmann::json::array({{{"state", "HY004"}}}))}),
-                           where(phase::sql_type, true, "SQL_TINYINT"), verdict::deviation,
-                           "create or bind HY004; 1/1"},
-        scripted_judgement{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(),
-                           where(phase::sql_type, true, "SQL_BIT"), verdict::conforming, "1/1"},
-        scripted_judgement{"binary_read_back_is_judged", nlohmann::json::array(),
-                           where(phase::sql_type, false, "SQL_LONGVARBINARY"), verdict::conforming, "0/1"}),
-    [](const testing::TestParamInfo<scripted_judgement> &paramInfo) { return std::string(paramInfo.param.label); });
-
 TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
 {
     std::filesystem::path dir = make_test_dir("report_builds");
@@ -183,9 +181,8 @@ TEST(Report, TheBuildsOfOneDataSourceAreComparedCellByCell)
         {"sqlite-x64=" + (expected_dir() / "sqlite.txt").string(), "sqlite-x86=" + (dir / "x86.txt").string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(
-        run.out.find(
-            "### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
-            "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 more than one byte written, indicator 2 |\n"),
+        run.out.find("### sqlite-x64 against sqlite-x86 (dorvane_test)\n\n| where | x64 | x86 |\n|---|---|---|\n"
+                     "| C type as SQL_BIT / FALSE / SQL_C_SHORT | 0/1 | ✗ 256/2 second byte written, indicator 2 |\n"),
         std::string::npos)
         << run.out;
 }
@@ -195,29 +192,57 @@ TEST(Report, CheckFailsOnDeviationsThatNoReviewedBaselineNames)
     std::filesystem::path dir = make_test_dir("report_check");
     std::string sqlite = "sqlite-x64=" + (expected_dir() / "sqlite.txt").string();
     std::string scripted = "scripted-x64=" + (expected_dir() / "scripted.txt").string();
-    EXPECT_EQ(run_report({scripted, "--check"}).exitStatus, 0);
+    run_result clean = run_report({scripted, "--check"});
+    EXPECT_EQ(clean.exitStatus, 0);
+    EXPECT_EQ(clean.err, "");
     EXPECT_EQ(run_report({sqlite}).exitStatus, 0) << "without --check deviations only show";
-    EXPECT_EQ(run_report({sqlite, "--check"}).exitStatus, 1);
+    // A failed check says why on one line of standard error, for a CI log.
+    run_result failed = run_report({sqlite, "--check"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err, "varnel-report: --check failed: 2 new findings, the first sqlite-x64: C type as SQL_BIT / "
+                          "TRUE / SQL_C_NUMERIC: insert 07009\n");
 
+    // The baseline written is taken as it is, and says it was not reviewed.
     std::string baseline = (dir / "baseline.json").string();
     ASSERT_EQ(run_report({sqlite, "--write-baseline", baseline}).exitStatus, 0);
     nlohmann::json written = nlohmann::json::parse(read_text(baseline));
     ASSERT_EQ(written["deviations"].size(), 2U);
-    run_result unreviewed = run_report({sqlite, "--check", "--baseline", baseline});
-    EXPECT_EQ(unreviewed.exitStatus, 2) << "a baseline entry without a reason is not reviewed";
-    EXPECT_NE(unreviewed.err.find("has no reason"), std::string::npos) << unreviewed.err;
+    for (const nlohmann::json &entry : written["deviations"])
+        EXPECT_TRUE(std::regex_match(entry["reason"].get<std::string>(),
+                                     std::regex("seen on [0-9]{4}-[0-9]{2}-[0-9]{2}, not reviewed")))
+            << entry;
+    run_result asWritten = run_report({sqlite, "--check", "--baseline", baseline});
+    EXPECT_EQ(asWritten.exitStatus, 0) << asWritten.err;
+    EXPECT_EQ(asWritten.err, "");
+    EXPECT_NE(asWritten.out.find("2 known findings of the baseline are left out."), std::string::npos) << asWritten.out;
 
-    for (nlohmann::json &entry : written["deviations"])
-        entry["reason"] = "the SQLite driver has no SQL_C_NUMERIC parameters";
-    write_text(baseline, written.dump(2));
-    run_result reviewed = run_report({sqlite, "--check", "--baseline", baseline});
-    EXPECT_EQ(reviewed.exitStatus, 0) << reviewed.out;
-    EXPECT_NE(reviewed.out.find("2 known findings of the baseline are left out."), std::string::npos) << reviewed.out;
+    // An entry whose reason was emptied is no reviewed entry, and the error says what to fill in.
+    nlohmann::json emptied = written;
+    emptied["deviations"][1]["reason"] = "";
+    write_text(dir / "emptied.json", emptied.dump(2));
+    run_result unreviewed = run_report({sqlite, "--check", "--baseline", (dir / "emptied.json").string()});
+    EXPECT_EQ(unreviewed.exitStatus, 2) << "a baseline entry without a reason is not reviewed";
+    EXPECT_NE(unreviewed.err.find("deviation 2 (sqlite-x64: C type as SQL_BIT / FALSE / SQL_C_NUMERIC) has no "
+                                  "reason: write why it is accepted into its \"reason\""),
+              std::string::npos)
+        << unreviewed.err;
+
     // A deviation the baseline does not name still fails.
-    EXPECT_EQ(run_report({sqlite, "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(), "--check", "--baseline",
-                          baseline})
-                  .exitStatus,
-              1);
+    run_result another = run_report(
+        {sqlite, "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(), "--check", "--baseline", baseline});
+    EXPECT_EQ(another.exitStatus, 1);
+    EXPECT_EQ(another.err, "varnel-report: --check failed: 2 new findings, the first mariadb-x64: C type as SQL_BIT / "
+                           "TRUE / SQL_C_NUMERIC: insert 22003\n");
+
+    // Entries that match no run are named as unused, and fail nothing.
+    run_result renamed = run_report({"sqlite-x86=" + (expected_dir() / "sqlite.txt").string(), "--baseline", baseline});
+    EXPECT_EQ(renamed.exitStatus, 0);
+    EXPECT_NE(renamed.out.find("2 entries of the baseline match no finding of these runs:\n\n"
+                               "- unused: sqlite-x64: C type as SQL_BIT / FALSE / SQL_C_NUMERIC: insert 07009 (no run "
+                               "is labelled sqlite-x64)\n"),
+              std::string::npos)
+        << renamed.out;
+    EXPECT_EQ(run_report({sqlite, "--check", "--baseline", baseline}).out.find("unused"), std::string::npos);
 }
 
 TEST(Report, AReportCanComeOnStandardInput)

@@ -213,16 +213,18 @@ TEST_P(CommandLine, AnswersWithoutConnectingOrTakesADataSource)
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, CommandLine,
-    testing::Values(command_line_case{"short_help", {"-h"}, USAGE_TEXTS, nullptr},
-                    command_line_case{"long_help", {"--help", "scripted"}, USAGE_TEXTS, nullptr},
-                    command_line_case{"version", {"--version"}, {"varnel "}, nullptr},
-                    command_line_case{"dash_dsn", {"-scripted"}, {"connecting to -scripted\n"}, "-scripted"},
-                    command_line_case{"dashes_then_dash_dsn", {"--", "--scripted"}, {"connecting to --scripted\n"},
-                                      "--scripted"},
-                    command_line_case{"options_in_any_order", {"--bindcol", "--portable", "--sentinels", "scripted"},
-                                      {"connecting to scripted\n"}, "scripted"},
-                    command_line_case{"option_as_user_after_dashes", {"--", "scripted", "--portable"},
-                                      {"connecting to scripted\n"}, "scripted"}),
+    testing::Values(
+        command_line_case{"short_help", {"-h"}, USAGE_TEXTS, nullptr},
+        command_line_case{"long_help", {"--help", "scripted"}, USAGE_TEXTS, nullptr},
+        command_line_case{"version", {"--version"}, {"varnel "}, nullptr},
+        command_line_case{"dash_dsn", {"-scripted"}, {"connecting to -scripted\n"}, "-scripted"},
+        command_line_case{"dashes_then_dash_dsn", {"--", "--scripted"}, {"connecting to --scripted\n"}, "--scripted"},
+        command_line_case{"options_in_any_order",
+                          {"--bindcol", "--portable", "--sentinels", "scripted"},
+                          {"connecting to scripted\n"},
+                          "scripted"},
+        command_line_case{
+            "option_as_user_after_dashes", {"--", "scripted", "--portable"}, {"connecting to scripted\n"}, "scripted"}),
     [](const testing::TestParamInfo<command_line_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A misplaced or unknown option is a usage error: one line on standard
@@ -250,13 +252,14 @@ TEST_P(UsageError, OneLineExitTwoAndNoCall)
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, UsageError,
-    testing::Values(usage_error_case{"unknown_option", {"--sentinel", "scripted"}, "unknown option: --sentinel"},
-                    usage_error_case{"option_after_dsn", {"scripted", "--portable"},
-                                     "options come before the data source name: --portable"},
-                    usage_error_case{"help_as_user", {"scripted", "--help"},
-                                     "options come before the data source name: --help"},
-                    usage_error_case{"option_as_password", {"--edges", "scripted", "root", "--bindcol"},
-                                     "options come before the data source name: --bindcol"}),
+    testing::Values(
+        usage_error_case{"unknown_option", {"--sentinel", "scripted"}, "unknown option: --sentinel"},
+        usage_error_case{
+            "option_after_dsn", {"scripted", "--portable"}, "options come before the data source name: --portable"},
+        usage_error_case{"help_as_user", {"scripted", "--help"}, "options come before the data source name: --help"},
+        usage_error_case{"option_as_password",
+                         {"--edges", "scripted", "root", "--bindcol"},
+                         "options come before the data source name: --bindcol"}),
     [](const testing::TestParamInfo<usage_error_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Entry, VersionNamesTheProjectVersion)

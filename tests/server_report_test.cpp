@@ -88,55 +88,121 @@ void expect_not_shown(const run_result &run, const std::string &secret)
     EXPECT_EQ(run.err.find(secret), std::string::npos) << "the password is on standard error";
 }
 
-TEST(ServerReport, MariaDB)
+// A whole run against one server, default or portable: the report is the
+// expected one, it ends as that report ends, and the password shows nowhere.
+struct server_run {
+    const char *label;
+    const char *server; // the data source, named after its server
+    bool portable;
+    const char *expected;
+    const char *lastLine; // the default run against PostgreSQL ends by the budget
+};
+
+std::ostream &operator<<(std::ostream &out, const server_run &c)
 {
-    REQUIRE_SERVER("mariadb");
-    std::filesystem::path dir = make_test_dir("server_mariadb");
-    run_result run = run_program({varnel_binary(), "mariadb"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("mariadb.txt", run.out, dir);
-    expect_not_shown(run, server_password());
+    return out << c.label;
 }
 
-TEST(ServerReport, PostgreSQLRefusesTheGraveAccentsUntilTheBudgetEndsTheRun)
+class WholeRun : public testing::TestWithParam<server_run> {};
+
+TEST_P(WholeRun, IsTheExpectedReport)
 {
-    REQUIRE_SERVER("postgresql");
-    std::filesystem::path dir = make_test_dir("server_postgresql");
-    run_result run = run_program({varnel_binary(), "postgresql"}, servers_env(dir, server_password()));
+    const server_run &c = GetParam();
+    REQUIRE_SERVER(c.server);
+    std::filesystem::path dir = make_test_dir(std::string("server_") + c.label);
+    std::vector<std::string> args = {varnel_binary()};
+    if (c.portable)
+        args.emplace_back("--portable");
+    args.emplace_back(c.server);
+    run_result run = run_program(args, servers_env(dir, server_password()));
     expect_clean_exit(run);
-    expect_report("postgresql.txt", run.out, dir);
+    expect_report(c.expected, run.out, dir);
     std::vector<std::string> lines = split_lines(run.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "max errors, exiting");
+    EXPECT_EQ(lines.back(), c.lastLine);
     expect_not_shown(run, server_password());
 }
 
-// With the data source's own SQL every run goes through to its end.
-TEST(ServerReport, MariaDBPortable)
+INSTANTIATE_TEST_SUITE_P(
+    ServerReport, WholeRun,
+    testing::Values(server_run{"mariadb", "mariadb", false, "mariadb.txt", "disconnecting"},
+                    // PostgreSQL refuses the grave accents until the budget ends the run.
+                    server_run{"postgresql", "postgresql", false, "postgresql.txt", "max errors, exiting"},
+                    // With the data source's own SQL every run goes through to its end.
+                    server_run{"mariadb_portable", "mariadb", true, "mariadb-portable.txt", "disconnecting"},
+                    server_run{"postgresql_portable", "postgresql", true, "postgresql-portable.txt", "disconnecting"}),
+    [](const testing::TestParamInfo<server_run> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// The read modes against MariaDB (default SQL) and PostgreSQL (portable
+// SQL, with which its runs go through), each checked in as a whole report.
+TEST(ServerReport, WholeReportsOfTheReadModes)
 {
     REQUIRE_SERVER("mariadb");
-    std::filesystem::path dir = make_test_dir("server_mariadb_portable");
-    run_result run = run_program({varnel_binary(), "--portable", "mariadb"}, servers_env(dir, server_password()));
+    REQUIRE_SERVER("postgresql");
+    struct source_run {
+        const char *dsn;
+        std::vector<std::string> args;
+        const char *stem;
+    };
+    for (const source_run &source :
+         {source_run{"mariadb", {}, "mariadb"}, source_run{"postgresql", {"--portable"}, "postgresql-portable"}}) {
+        for (const read_mode_run &mode : read_mode_runs()) {
+            SCOPED_TRACE(std::string(source.stem) + " " + mode.mode);
+            std::filesystem::path dir = make_test_dir(std::string("server_") + source.stem + "_" + mode.mode);
+            std::vector<std::string> argv = {varnel_binary()};
+            argv.insert(argv.end(), source.args.begin(), source.args.end());
+            argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+            argv.emplace_back(source.dsn);
+            run_result run = run_program(argv, servers_env(dir, server_password()));
+            expect_clean_exit(run);
+            expect_report(read_mode_report(source.stem, mode), run.out, dir);
+            std::vector<std::string> lines = split_lines(run.out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "disconnecting");
+            expect_not_shown(run, server_password());
+        }
+    }
+}
+
+// The edge phase after the two phases: every value a driver must refuse or
+// truncate, and still a run that disconnects.
+struct edge_run_case {
+    const char *label;
+    const char *server;
+    std::vector<std::string> options;
+    const char *expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const edge_run_case &c)
+{
+    return out << c.label;
+}
+
+class ServerEdges : public testing::TestWithParam<edge_run_case> {};
+
+TEST_P(ServerEdges, WholeReport)
+{
+    const edge_run_case &c = GetParam();
+    REQUIRE_SERVER(c.server);
+    std::filesystem::path dir = make_test_dir(std::string("server_edges_") + c.label);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.emplace_back(c.server);
+    run_result run = run_program(argv, servers_env(dir, server_password()));
     expect_clean_exit(run);
-    expect_report("mariadb-portable.txt", run.out, dir);
+    expect_report(c.expected, run.out, dir);
     std::vector<std::string> lines = split_lines(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "disconnecting");
     expect_not_shown(run, server_password());
 }
 
-TEST(ServerReport, PostgreSQLPortable)
-{
-    REQUIRE_SERVER("postgresql");
-    std::filesystem::path dir = make_test_dir("server_postgresql_portable");
-    run_result run = run_program({varnel_binary(), "--portable", "postgresql"}, servers_env(dir, server_password()));
-    expect_clean_exit(run);
-    expect_report("postgresql-portable.txt", run.out, dir);
-    std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "disconnecting");
-    expect_not_shown(run, server_password());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, ServerEdges,
+    testing::Values(
+        edge_run_case{"mariadb", "mariadb", {"--edges"}, "mariadb-edges.txt"},
+        edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--edges"}, "postgresql-portable-edges.txt"}),
+    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {

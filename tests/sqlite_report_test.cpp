@@ -39,6 +39,56 @@ TEST(SqliteReport, WholePortableReportOnAFreshDatabase)
     EXPECT_EQ(lines.back(), "disconnecting");
 }
 
+// The SQLite driver writes every value, indicator and name in full, on
+// both read paths: each report is the default one with the lines of its
+// modes after "connecting to".
+TEST(SqliteReport, WholeReportsOfTheReadModes)
+{
+    for (const read_mode_run &mode : read_mode_runs()) {
+        SCOPED_TRACE(mode.mode);
+        std::filesystem::path dir = make_test_dir(std::string("sqlite_") + mode.mode);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        expect_report(read_mode_report("sqlite", mode), run.out, dir);
+    }
+}
+
+// The edge phase after the two phases; the spec's lines stay those of the
+// default run.
+TEST(SqliteReport, WholeEdgesReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_edges");
+    run_result run = run_program({varnel_binary(), "--edges"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-edges.txt", run.out, dir);
+    const std::string plain = read_text(expected_dir() / "sqlite.txt");
+    const std::string disconnecting = "disconnecting\n";
+    ASSERT_TRUE(plain.ends_with(disconnecting));
+    EXPECT_TRUE(mask_lines(run.out).starts_with(plain.substr(0, plain.size() - disconnecting.size())));
+    EXPECT_TRUE(run.out.ends_with("Edge values end\n" + disconnecting));
+}
+
+// The edge phase beside the other modes runs to its end; under the
+// x64-asan preset this is the sanitizers' run of it.
+TEST(SqliteReport, EdgesWithSentinelsAndPortableRunToTheirEnd)
+{
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--edges", "--sentinels"}, {"--portable", "--edges", "--sentinels"}}) {
+        std::filesystem::path dir = make_test_dir("sqlite_edges_modes_" + std::to_string(options.size()));
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.ends_with("Edge values end\ndisconnecting\n")) << run.out;
+        EXPECT_EQ(run.out.find("edge phase: max errors"), std::string::npos);
+    }
+}
+
 TEST(SqliteReport, ATableOfOtherColumnsIsDroppedAndCreatedAnew)
 {
     std::filesystem::path dir = make_test_dir("sqlite_existing");
@@ -127,8 +177,10 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
 {
     std::set<std::string> sites = check_sites();
     std::set<std::string> portableSites = portable_check_sites();
-    EXPECT_EQ(sites.size() - portableSites.size(), 23U)
-        << "the call check stands after 23 calls, each on a line of its own";
+    std::set<std::string> edgeSites = edge_check_sites();
+    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size(), 27U)
+        << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
+           "unbind), each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";
 
     std::filesystem::path dir = make_test_dir("sqlite_places");

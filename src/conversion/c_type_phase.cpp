@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
@@ -62,6 +63,8 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         const SQLSMALLINT decimalDigits = 0;
         SQLLEN *orind = &values->orind[row];
         SQLPOINTER buffer = value_buffer_for(values, cType.code, orind);
+        if (sentinels_on())
+            buffer = guarded_parameter(row, buffer, c_type_size(cType.code));
 
         std::printf("Inserting c type %s SQL type SQL_BIT orind %lld ", cType.name, static_cast<long long>(*orind));
         values->strInd = SQL_NTS;
@@ -75,6 +78,8 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
 
         rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (sentinels_on())
+            check_guard(row, cType.name);
     }
 
     std::printf("Fetching bool table\n");

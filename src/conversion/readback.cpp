@@ -1,49 +1,128 @@
 // The read-back shared by both phases: it selects the whole test table and
 // prints, for every row, the name in w and what the driver hands back for x
-// as SQL_C_BIT in a two-byte buffer, with its length/indicator.
+// as SQL_C_BIT in a two-byte buffer, with its length/indicator. The columns
+// are read with SQLGetData, or bound once with SQLBindCol under --bindcol.
 #include "conversion/readback.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 
 #include <cstdint>
 
-void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
+namespace {
+
+// The buffers of one read-back.
+struct row_buffers {
+    SQLCHAR strVal[20];
+    SQLLEN strInd;
+    std::uint16_t boolVal;
+    SQLLEN orind;
+};
+
+// Whether the loop goes on after this fetch: only a fetch that found a row
+// moves on. Any other answer (no cursor, a fetch still executing or waiting
+// for data, a code ODBC does not know) would come again on every fetch.
+bool found_a_row(SQLRETURN fetchRc)
 {
-    SQLCHAR strVal[20] = "";
-    SQLLEN strInd = SQL_NTS;
-    std::uint16_t boolVal = 0;
-    SQLLEN orind = 0;
+    return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
+}
 
-    if (std::optional<int> row = find_sql_type(sqlType))
-        std::printf("Fetching c type SQL_C_BIT SQL type %s\n", sql_types[*row].name);
+// Whether this row line was the last one a read-back prints; says so.
+bool row_lines_spent(int rowLines)
+{
+    if (rowLines < MAX_ROW_LINES)
+        return false;
+    std::printf("stopped after %d rows\n", MAX_ROW_LINES);
+    return true;
+}
 
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
-    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-
-    for (;;) {
+void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
+{
+    for (int rowLines = 0;;) {
+        arm_row_buffers(row->strVal, sizeof row->strVal, &row->boolVal, &row->orind);
         SQLRETURN fetchRc = SQLFetch(hstmt);
         if (fetchRc == SQL_NO_DATA) {
             std::printf("EOD\n");
             break;
         }
-        // Only a fetch that found a row moves on. Any other answer (no
-        // cursor, a fetch still executing or waiting for data, a code ODBC
-        // does not know) would come again on every fetch: the rows end here.
-        if (fetchRc != SQL_SUCCESS && fetchRc != SQL_SUCCESS_WITH_INFO)
+        if (!found_a_row(fetchRc))
             break;
 
-        strInd = SQL_NTS;
-        rc = SQLGetData(hstmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd);
+        row->strInd = SQL_NTS;
+        SQLRETURN rc = SQLGetData(hstmt, 1, SQL_C_CHAR, row->strVal, sizeof row->strVal, &row->strInd);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        rc = SQLGetData(hstmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &orind);
+        rc = SQLGetData(hstmt, 2, SQL_C_BIT, &row->boolVal, sizeof row->boolVal, &row->orind);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        // A driver may fill all of strVal without a terminator.
-        std::printf("%.20s: x is <%d> with orind %lld\n", reinterpret_cast<const char *>(strVal),
-                    static_cast<int>(boolVal), static_cast<long long>(orind));
+        print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
+        if (row_lines_spent(++rowLines))
+            break;
     }
+}
+
+// Whether the failed fetch's first record is of a row's data (class 22,
+// or 07 for a type it would not convert): the cursor stands on that row
+// and the next fetch moves on. No record, or any other class, is not.
+bool failed_on_the_row(SQLHSTMT hstmt)
+{
+    SQLCHAR sqlstate[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR message[8] = {};
+    SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, sqlstate, &native, message, sizeof message, &length);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        return false;
+    return (sqlstate[0] == '2' && sqlstate[1] == '2') || (sqlstate[0] == '0' && sqlstate[1] == '7');
+}
+
+// The fetch itself converts the bound columns, so it goes through the call
+// check, and a row whose conversion failed still gets its line. The
+// bindings are undone before the caller closes the cursor.
+void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
+{
+    SQLRETURN rc = SQLBindCol(hstmt, 1, SQL_C_CHAR, row->strVal, sizeof row->strVal, &row->strInd);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    rc = SQLBindCol(hstmt, 2, SQL_C_BIT, &row->boolVal, sizeof row->boolVal, &row->orind);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+
+    for (int rowLines = 0;;) {
+        arm_row_buffers(row->strVal, sizeof row->strVal, &row->boolVal, &row->orind);
+        row->strInd = SQL_NTS;
+        SQLRETURN fetchRc = SQLFetch(hstmt);
+        if (fetchRc == SQL_NO_DATA) {
+            std::printf("EOD\n");
+            break;
+        }
+        CHECK_RC(SQL_HANDLE_STMT, hstmt, fetchRc);
+        if (!found_a_row(fetchRc) && !(fetchRc == SQL_ERROR && failed_on_the_row(hstmt)))
+            break;
+        print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
+        if (row_lines_spent(++rowLines))
+            break;
+    }
+
+    rc = SQLFreeStmt(hstmt, SQL_UNBIND);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+}
+
+} // namespace
+
+void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
+{
+    row_buffers row = {"", SQL_NTS, 0, 0};
+
+    if (std::optional<int> row_index = find_sql_type(sqlType))
+        std::printf("Fetching c type SQL_C_BIT SQL type %s\n", sql_types[*row_index].name);
+
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+
+    if (bindcol_on())
+        read_rows_with_bound_columns(hstmt, &row);
+    else
+        read_rows_with_get_data(hstmt, &row);
 
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -9,5 +9,8 @@
 // Prints the heading named after sqlType, one line per row and "EOD" at the
 // end, then closes the cursor. A failed select or read is reported by the
 // call check and the read-back goes on; a fetch that answers neither a row
-// nor SQL_NO_DATA ends the loop without "EOD", unreported and uncounted.
+// nor SQL_NO_DATA ends the loop without "EOD", unreported and uncounted
+// (under --bindcol reported, and a fetch that failed on a row's data still
+// prints the row). After MAX_ROW_LINES rows the loop ends with "stopped
+// after 1000 rows" and nothing counted: a cursor that never moves on.
 void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType);

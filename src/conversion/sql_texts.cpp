@@ -24,6 +24,7 @@ char setupCreateText[STATEMENT_SIZE] = "";
 char insertText[STATEMENT_SIZE] = "";
 char selectText[STATEMENT_SIZE] = "";
 char deleteText[STATEMENT_SIZE] = "";
+char edgeSelectText[STATEMENT_SIZE] = "";
 
 // The column types set for this run, by sql_types row; empty: the fixed one.
 char columnTypes[SQL_TYPE_COUNT][CREATE_STATEMENT_SIZE] = {};
@@ -54,6 +55,8 @@ void build_statements(const char *quote, const char *wType, const char *bitType)
     std::snprintf(insertText, sizeof insertText, "Insert into %stestbool%s values (?, ?)", q, q);
     std::snprintf(selectText, sizeof selectText, "select * from %stestbool%s", q, q);
     std::snprintf(deleteText, sizeof deleteText, "delete from  %stestbool%s", q, q);
+    std::snprintf(edgeSelectText, sizeof edgeSelectText, "select %sw%s, %sx%s, %sx%s from %stestbool%s", q, q, q, q, q,
+                  q, q, q);
 }
 
 const char *drop_statement()
@@ -79,6 +82,16 @@ const char *select_statement()
 const char *delete_statement()
 {
     return deleteText;
+}
+
+void format_literal_insert(char *query, std::size_t size, const char *wLiteral, const char *xLiteral)
+{
+    std::snprintf(query, size, "Insert into %stestbool%s values (%s, %s)", quoteText, quoteText, wLiteral, xLiteral);
+}
+
+const char *edge_select_statement()
+{
+    return edgeSelectText;
 }
 
 void format_step_create(char *query, std::size_t size, const char *columnType)

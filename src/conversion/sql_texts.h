@@ -31,6 +31,16 @@ const char *insert_statement();
 const char *select_statement();
 const char *delete_statement();
 
+// Formats an insert of one row given as SQL literals, w's then x's (each
+// quoted by the caller where it is text), into query (size bytes), cut to
+// it like snprintf. The edge phase stores values this way, so that no
+// parameter conversion stands between the value and the column.
+void format_literal_insert(char *query, std::size_t size, const char *wLiteral, const char *xLiteral);
+
+// Selects w, x and x again from the test table: the edge phase reads x once
+// as SQL_C_BIT and once as text, the value the column holds.
+const char *edge_select_statement();
+
 // Formats the create statement of one step of the SQL-type phase, with x of
 // columnType, into query (size bytes), cut to it like snprintf.
 void format_step_create(char *query, std::size_t size, const char *columnType);

@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
@@ -50,13 +51,22 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(name),
                           static_cast<SQLSMALLINT>(decimalDigits), const_cast<char *>(name), 0, &bound.strInd);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    // Under --sentinels the value's one byte of SQL_C_BIT is bound in a
+    // guarded slot, so that a driver reading its second byte sees 0xA5.
+    void *valueBuffer = &bound.value;
+    if (sentinels_on()) {
+        auto oneByte = static_cast<std::uint8_t>(bound.value);
+        valueBuffer = guarded_parameter(SQL_TYPE_SLOT, &oneByte, sizeof oneByte);
+    }
     rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, SQL_C_BIT, sqlType, static_cast<SQLULEN>(columnSize),
-                          static_cast<SQLSMALLINT>(decimalDigits), &bound.value, 0, &bound.orind);
+                          static_cast<SQLSMALLINT>(decimalDigits), valueBuffer, 0, &bound.orind);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     std::printf("(%lld)\n", static_cast<long long>(bound.orind));
 
     rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (sentinels_on())
+        check_guard(SQL_TYPE_SLOT, "SQL_C_BIT");
 
     fetch_testbool(hstmt, sqlType);
 

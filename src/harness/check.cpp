@@ -2,7 +2,34 @@
 // check and the diagnostic records of the handle, all on standard output.
 #include "harness/check.h"
 
+#include "harness/secret_mask.h"
+
 int error_counter = 0;
+int edge_error_counter = 0;
+
+bool edge_phase_running = false;
+
+namespace {
+
+bool edgeBudgetSpent = false;
+
+} // namespace
+
+bool edge_budget_spent()
+{
+    return edgeBudgetSpent;
+}
+
+void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
+{
+    edge_error_counter++;
+    std::printf("edge error counter: %d\n", edge_error_counter);
+    check_error(handleType, handle, rc, line, file);
+    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS && !edgeBudgetSpent) {
+        edgeBudgetSpent = true;
+        std::printf("edge phase: max errors, the edge phase ends\n");
+    }
+}
 
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
@@ -43,6 +70,6 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
             break;
         std::printf("SQLSTATE: %s\n", reinterpret_cast<const char *>(sqlstate));
         std::printf("Native Error Code: %ld\n", static_cast<long>(sqlcode));
-        std::printf("buffer: %s \n", reinterpret_cast<const char *>(buffer));
+        std::printf("buffer: %s \n", masked_message(reinterpret_cast<const char *>(buffer)));
     }
 }

@@ -17,6 +17,19 @@ extern int error_counter;
 // Hard errors end the run once more than this many failures were counted.
 inline constexpr int MAX_ERRORS = 50;
 
+// Failed calls of the edge phase so far; only report_edge_failure changes it. The
+// edge phase's failures are the expected ones: they never touch
+// error_counter, and the run's budget stays as it is for the other phases.
+extern int edge_error_counter;
+
+// A hard error of the edge phase ends that phase, never the run, once more
+// than this many of its failures were counted. A conforming driver fails
+// thirty of its calls; one that fails every call fails about sixty.
+inline constexpr int MAX_EDGE_ERRORS = 50;
+
+// Whether the edge phase's budget is spent: the phase makes no more calls.
+bool edge_budget_spent();
+
 // Prints the line naming the return code, then the handle's diagnostics.
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
@@ -25,13 +38,26 @@ void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
 // listing unprinted, as does any failure of SQLGetDiagRec itself.
 void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
+// Whether the edge phase is under way: while it is, CHECK_RC counts and
+// reports as EDGE_CHECK_RC does, so that the read-back it shares with the
+// other phases spends the edge phase's budget, never the run's.
+extern bool edge_phase_running;
+
+// Counts a failed call of the edge phase, reports it with the handle's
+// diagnostics, and spends the edge phase's budget (said once) on a hard
+// error that finds the counter above MAX_EDGE_ERRORS.
+void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
 // Stands directly after an ODBC call. A success passes silently; any other
 // result is counted and reported, and a hard error that finds the counter
 // above MAX_ERRORS ends the process with status 0 without releasing anything.
+// In the edge phase it is EDGE_CHECK_RC.
 #define CHECK_RC(handleType, handle, rc)                                                                               \
     do {                                                                                                               \
         const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
-        if ((checkedRc & ~1) != 0) {                                                                                   \
+        if ((checkedRc & ~1) != 0 && edge_phase_running) {                                                             \
+            report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
+        } else if ((checkedRc & ~1) != 0) {                                                                            \
             error_counter++;                                                                                           \
             std::printf("error counter: %d\n", error_counter);                                                         \
             check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
@@ -40,4 +66,14 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
                 std::exit(0);                                                                                          \
             }                                                                                                          \
         }                                                                                                              \
+    } while (0)
+
+// The call check of the edge phase: counts into edge_error_counter and
+// reports as CHECK_RC does; a hard error above MAX_EDGE_ERRORS ends the
+// edge phase (edge_budget_spent), never the process.
+#define EDGE_CHECK_RC(handleType, handle, rc)                                                                          \
+    do {                                                                                                               \
+        const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
+        if ((checkedRc & ~1) != 0)                                                                                     \
+            report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
     } while (0)

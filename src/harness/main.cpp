@@ -4,11 +4,14 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
+#include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
+#include "harness/secret_mask.h"
 #include "harness/usage.h"
 
 #include <cstdlib>
@@ -43,6 +46,8 @@ int main(int argc, char **argv)
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
     c_type_values values;
 
+    mask_password_in_messages(options.password);
+    use_read_modes(options.sentinels, options.bindcol);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -55,13 +60,15 @@ int main(int argc, char **argv)
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
 
     std::printf("connecting to %s\n", dataSource);
-    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password), SQL_NTS);
+    rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password),
+                    SQL_NTS);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
     rc = SQLAllocStmt(hdbc, &hstmt);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
 
     if (options.portable)
         use_portable_sql(hdbc, hstmt);
+    print_read_modes();
 
     // The table may not be there yet: this result is of no interest.
     SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);
@@ -70,6 +77,8 @@ int main(int argc, char **argv)
 
     run_c_type_phase(hstmt, &values);
     run_sql_type_phase(hstmt, &values.boolVal);
+    if (options.edges)
+        run_edge_phase(hstmt);
 
     rc = SQLFreeStmt(hstmt, SQL_DROP);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -2,6 +2,8 @@
 // Latin-1 when that fails, control characters escaped, a password masked.
 #include "printable_text.h"
 
+#include "harness/secret_mask.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -59,13 +61,11 @@ std::string one_line(const std::string &text)
     return line;
 }
 
-std::string without_secret(std::string text, const std::string &secret)
+std::string without_secret(const std::string &text, const std::string &secret)
 {
-    if (secret.empty())
-        return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-    return text;
+    std::string masked(text.size(), '\0');
+    masked.resize(mask_secret(text.data(), text.size(), secret.data(), secret.size(), masked.data()));
+    return masked;
 }
 
 } // namespace varnel_info

@@ -16,7 +16,7 @@ std::string utf8_text(const std::string &bytes);
 std::string one_line(const std::string &text);
 
 // The text with every occurrence of the secret written "***"; as it is
-// when the secret is empty.
-std::string without_secret(std::string text, const std::string &secret);
+// when the secret is shorter than 4 bytes (varnel's own rule, shared).
+std::string without_secret(const std::string &text, const std::string &secret);
 
 } // namespace varnel_info

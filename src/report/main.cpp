@@ -4,11 +4,12 @@
 // what the baseline does not name, 2 a usage error or input it can't read.
 #include "reading/identity.h"
 #include "reading/model.h"
+#include "varnel_version.h"
 #include "writing/output.h"
 #include "writing/text.h"
-#include "varnel_version.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -133,13 +135,55 @@ bool load_baseline(const std::string &path, baseline_findings *baseline)
             return false;
         }
         if (text_of("reason").empty()) {
-            std::cerr << fmt::format("{}: deviation {} ({}: {}) has no reason\n", name, index,
-                                     terminal_text(text_of("run")), terminal_text(text_of("where")));
+            std::cerr << fmt::format("{}: deviation {} ({}: {}) has no reason: write why it is accepted into its "
+                                     "\"reason\"\n",
+                                     name, index, terminal_text(text_of("run")), terminal_text(text_of("where")));
             return false;
         }
         baseline->emplace(finding_key{text_of("run"), text_of("where"), text_of("finding")}, text_of("reason"));
     }
     return true;
+}
+
+// Today's date in UTC as YYYY-MM-DD.
+std::string today()
+{
+    return fmt::format("{:%Y-%m-%d}", fmt::gmtime(std::time(nullptr)));
+}
+
+// Today's findings as a baseline that --baseline takes as it is: each
+// entry's reason says that it was seen, not reviewed, until someone who
+// reviewed it writes why it is accepted.
+std::string baseline_text(const std::vector<finding_key> &findings)
+{
+    nlohmann::json out = {{"deviations", nlohmann::json::array()}};
+    const std::string reason = fmt::format("seen on {}, not reviewed", today());
+    for (const finding_key &f : findings) {
+        finding_key key = baseline_form(f);
+        out["deviations"].push_back(
+            {{"run", key.run}, {"where", key.where}, {"finding", key.finding}, {"reason", reason}});
+    }
+    return out.dump(2, ' ', true) + "\n";
+}
+
+// --check: 1 when a finding is new to the baseline, with one line on
+// standard error that counts them and names the first; else 0.
+int check_status(const std::vector<finding_key> &findings, const baseline_findings &baseline)
+{
+    size_t fresh = 0;
+    const finding_key *first = nullptr;
+    for (const finding_key &f : findings) {
+        if (in_baseline(baseline, f))
+            continue;
+        fresh++;
+        first = first == nullptr ? &f : first;
+    }
+    if (first == nullptr)
+        return 0;
+    std::cerr << terminal_text(fmt::format("varnel-report: --check failed: {} new finding{}, the first {}: {}: {}",
+                                           fresh, fresh == 1 ? "" : "s", first->run, first->where, first->finding))
+              << '\n';
+    return 1;
 }
 
 // The sidecar scripts/compare keeps beside a report: FILE.info.json for
@@ -281,25 +325,11 @@ int run(int argc, char **argv)
     if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
         return 2;
     std::vector<finding_key> findings = all_findings(runs);
-    if (!writeBaselineFile.empty()) {
-        nlohmann::json out = {{"deviations", nlohmann::json::array()}};
-        for (const finding_key &f : findings) {
-            finding_key key = baseline_form(f);
-            out["deviations"].push_back(
-                {{"run", key.run}, {"where", key.where}, {"finding", key.finding}, {"reason", ""}});
-        }
-        if (!write_file(writeBaselineFile, out.dump(2, ' ', true) + "\n"))
-            return 2;
-    }
+    if (!writeBaselineFile.empty() && !write_file(writeBaselineFile, baseline_text(findings)))
+        return 2;
     if (badInput)
         return 2;
-    if (check) {
-        for (const finding_key &f : findings) {
-            if (!in_baseline(baseline, f))
-                return 1;
-        }
-    }
-    return 0;
+    return check ? check_status(findings, baseline) : 0;
 }
 
 } // namespace

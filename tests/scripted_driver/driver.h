@@ -46,9 +46,18 @@ struct param_binding {
     SQLLEN *indicator;
 };
 
+// A column bound with SQLBindCol: a fetch reads it into these buffers.
+struct column_binding {
+    SQLSMALLINT cType;
+    SQLPOINTER target;
+    SQLLEN bufferLength;
+    SQLLEN *indicator;
+};
+
 struct row {
     std::optional<std::string> w;
     std::optional<double> x;
+    std::optional<std::string> xText; // x stored from a text literal: its text, not x
 };
 
 // One row of SQLGetTypeInfo's result: its 19 columns as text, NULL empty.
@@ -57,8 +66,14 @@ using type_info_row = std::vector<std::optional<std::string>>;
 struct stmt_handle : handle_base {
     dbc_handle *dbc = nullptr;
     std::map<SQLUSMALLINT, param_binding> params;
+    std::map<SQLUSMALLINT, column_binding> columns;
+    // What the script makes the execution under way do to parameter 2:
+    // read this many bytes of it, write this many past its end.
+    int readSize = 0;
+    int writePast = 0;
     bool hasCursor = false;
     bool typeInfo = false; // the cursor holds typeRows, not result
+    int resultColumns = 2; // of result: w and x, or w, x and x again
     std::vector<row> result;
     std::vector<type_info_row> typeRows;
     size_t position = 0; // rows fetched so far; the current row is position - 1
@@ -71,8 +86,9 @@ struct fault {
     std::string call;
     std::optional<std::string> statement;
     std::optional<int> column;
-    std::optional<int> infoType; // the information type of SQLGetInfo
-    std::optional<int> dataType; // the SQL type asked of SQLGetTypeInfo
+    std::optional<int> infoType;  // the information type of SQLGetInfo
+    std::optional<int> dataType;  // the SQL type asked of SQLGetTypeInfo
+    std::optional<std::string> w; // the row's name: of the insert, or of the current row read
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -84,9 +100,16 @@ struct fault {
     unsigned value = 0;
     std::optional<SQLLEN> indicator;
     std::optional<std::string> text;
-    bool noNul = false;      // text fills the buffer without a terminating NUL
-    long sleepMs = 0;        // how long the call sleeps before it answers
-    bool readParams = false; // an execution reads every bound parameter first
+    bool noNul = false;          // text fills the buffer without a terminating NUL
+    long sleepMs = 0;            // how long the call sleeps before it answers
+    bool readParams = false;     // an execution reads every bound parameter first
+    bool writeNothing = false;   // SQLGetData answers its code and writes nothing
+    bool indicatorLow32 = false; // only the low 32 bits of the indicator are written
+    int readSize = 0;            // the insert reads this many bytes of parameter 2
+    int writePast = 0;           // the insert writes this many 0 bytes past parameter 2's value
+    // An insert that stores this x instead of converting its parameter, as
+    // a driver that takes any value silently.
+    std::optional<double> acceptAs;
     // The rows SQLGetTypeInfo answers instead of the sound ones: each an
     // object that may set "type_name" and "create_params" (text or null).
     std::optional<nlohmann::json> rows;
@@ -97,7 +120,17 @@ struct fault {
 // is the number the call is about: the column of SQLGetData, the parameter
 // of SQLBindParameter, the information type of SQLGetInfo, the SQL type of
 // SQLGetTypeInfo.
-const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0);
+// `w` is the name of the row the call is about, for the entries that ask
+// for one: nullptr matches none of them.
+const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0,
+                         const std::string *w = nullptr);
+
+// The name of the row a statement inserts: parameter 1's text, or the w
+// literal of an insert of literals; empty for any other statement.
+std::optional<std::string> inserted_name(const stmt_handle *stmt, const std::string &text);
+
+// The name of the statement's current row, when it has one.
+std::optional<std::string> current_row_name(const stmt_handle *stmt);
 
 // One line of the log, as JSON.
 void log_entry(const nlohmann::json &entry);
@@ -108,13 +141,16 @@ std::string hex_of(const void *data, size_t size);
 void add_diag(handle_base *handle, const char *state, SQLINTEGER native, const std::string &message);
 
 // The sound server's work for one call; each sets the handle's records.
-SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text);
+// `caught` is the fault that caught the execution, or nullptr.
+SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault *caught = nullptr);
 // Reads and logs every parameter bound on the statement, as an execution
 // that uses them would, whatever the statement is.
 void read_bound_parameters(const stmt_handle *stmt);
 // Opens the cursor of SQLGetTypeInfo on the types the server has of this
 // SQL type (SQL_ALL_TYPES: all), or on the script's rows.
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override);
+// Moves the cursor on and reads every bound column as SQLGetData would,
+// each caught by the script's SQLGetData entries of its column.
 SQLRETURN fetch_row(stmt_handle *stmt);
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override);

@@ -55,15 +55,16 @@ const char *free_option_name(SQLUSMALLINT option)
 
 // Runs one call: the script's fault, when one catches it, sets the return
 // code and the handle's records, and decides whether the sound work runs.
+// `w` names the row the call is about, for entries that catch by it.
 template <typename Work>
-SQLRETURN scripted_call(handle_base *handle, const nlohmann::json &entry, const std::string *statement, int column,
-                        Work &&work)
+SQLRETURN scripted_call_on_row(handle_base *handle, const nlohmann::json &entry, const std::string *statement,
+                               int column, const std::string *w, Work &&work)
 {
     if (handle != nullptr)
         handle->diags.clear();
     std::string call = entry.at("call").get<std::string>();
     log_entry(entry);
-    const fault *caught = match_fault(call, statement, column);
+    const fault *caught = match_fault(call, statement, column, w);
     if (caught != nullptr && caught->sleepMs > 0) {
         log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
         std::this_thread::sleep_for(std::chrono::milliseconds(caught->sleepMs));
@@ -76,6 +77,13 @@ SQLRETURN scripted_call(handle_base *handle, const nlohmann::json &entry, const 
     if (caught != nullptr && caught->rc)
         rc = *caught->rc;
     return rc;
+}
+
+template <typename Work>
+SQLRETURN scripted_call(handle_base *handle, const nlohmann::json &entry, const std::string *statement, int column,
+                        Work &&work)
+{
+    return scripted_call_on_row(handle, entry, statement, column, nullptr, std::forward<Work>(work));
 }
 
 template <typename Handle> Handle *new_handle(SQLSMALLINT type)
@@ -253,11 +261,18 @@ SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINT
                        : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
                                                 : std::string(reinterpret_cast<const char *>(statementText),
                                                               static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
-    return scripted_call(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0, [&](const fault *caught) {
-        if (caught != nullptr && caught->readParams)
-            read_bound_parameters(stmt);
-        return exec_statement(stmt, text);
-    });
+    std::optional<std::string> name = inserted_name(stmt, text);
+    return scripted_call_on_row(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
+                                name ? &*name : nullptr, [&](const fault *caught) {
+                                    if (caught != nullptr && caught->readParams)
+                                        read_bound_parameters(stmt);
+                                    stmt->readSize = caught != nullptr ? caught->readSize : 0;
+                                    stmt->writePast = caught != nullptr ? caught->writePast : 0;
+                                    SQLRETURN rc = exec_statement(stmt, text, caught);
+                                    stmt->readSize = 0;
+                                    stmt->writePast = 0;
+                                    return rc;
+                                });
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumber, SQLSMALLINT inputOutputType,
@@ -283,6 +298,27 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
     });
 }
 
+SQLRETURN SQLBindCol(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
+                     SQLPOINTER targetValue, SQLLEN bufferLength, SQLLEN *strLenOrInd)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    nlohmann::json entry = {
+        {"call", "SQLBindCol"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *) -> SQLRETURN {
+        if (columnNumber == 0) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index: no bookmarks");
+            return SQL_ERROR;
+        }
+        if (targetValue == nullptr && strLenOrInd == nullptr)
+            stmt->columns.erase(columnNumber);
+        else
+            stmt->columns[columnNumber] = {targetType, targetValue, bufferLength, strLenOrInd};
+        return SQL_SUCCESS;
+    });
+}
+
 SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
@@ -290,7 +326,7 @@ SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
         return SQL_INVALID_HANDLE;
     return scripted_call(stmt, {{"call", "SQLNumResultCols"}}, nullptr, 0, [&](const fault *) -> SQLRETURN {
         if (columnCount != nullptr)
-            *columnCount = static_cast<SQLSMALLINT>(!stmt->hasCursor ? 0 : stmt->typeInfo ? 19 : 2);
+            *columnCount = static_cast<SQLSMALLINT>(!stmt->hasCursor ? 0 : stmt->typeInfo ? 19 : stmt->resultColumns);
         return SQL_SUCCESS;
     });
 }
@@ -330,7 +366,8 @@ SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
         return SQL_INVALID_HANDLE;
     nlohmann::json entry = {
         {"call", "SQLGetData"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
-    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *caught) {
+    std::optional<std::string> name = current_row_name(stmt);
+    return scripted_call_on_row(stmt, entry, nullptr, columnNumber, name ? &*name : nullptr, [&](const fault *caught) {
         return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
     });
 }
@@ -354,6 +391,9 @@ SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
         case SQL_RESET_PARAMS:
             stmt->params.clear();
             break;
+        case SQL_UNBIND:
+            stmt->columns.clear();
+            break;
         case SQL_DROP:
             drop = true;
             break;
@@ -372,9 +412,13 @@ SQLRETURN SQLCloseCursor(SQLHSTMT statementHandle)
     return SQLFreeStmt(statementHandle, SQL_CLOSE);
 }
 
-SQLRETURN SQLCancel(SQLHSTMT)
+SQLRETURN SQLCancel(SQLHSTMT statementHandle)
 {
-    return SQL_SUCCESS;
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLCancel"}}, nullptr, 0,
+                         [&](const fault *) -> SQLRETURN { return SQL_SUCCESS; });
 }
 
 SQLRETURN SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)

@@ -43,6 +43,10 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.infoType = entry["info_type"].get<int>();
         if (entry.contains("data_type"))
             f.dataType = entry["data_type"].get<int>();
+        if (entry.contains("w"))
+            f.w = entry["w"].get<std::string>();
+        if (entry.contains("accept_as"))
+            f.acceptAs = entry["accept_as"].get<double>();
         if (entry.contains("rows")) {
             f.rows = entry["rows"];
             if (!f.rows->is_array())
@@ -73,6 +77,10 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.noNul = entry.value("no_nul", false);
         f.sleepMs = entry.value("sleep_ms", 0L);
         f.readParams = entry.value("read_params", false);
+        f.writeNothing = entry.value("write_nothing", false);
+        f.indicatorLow32 = entry.value("indicator_low32", false);
+        f.readSize = entry.value("read_size", 0);
+        f.writePast = entry.value("write_past", 0);
         faults.push_back(f);
     }
     return faults;
@@ -111,13 +119,13 @@ std::FILE *log_file()
 
 } // namespace
 
-const fault *match_fault(const std::string &call, const std::string *statement, int column)
+const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w)
 {
     const fault *caught = nullptr;
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
-            (f.column && *f.column != column) || (f.infoType && *f.infoType != column) ||
-            (f.dataType && *f.dataType != column))
+            (f.w && (w == nullptr || *f.w != *w)) || (f.column && *f.column != column) ||
+            (f.infoType && *f.infoType != column) || (f.dataType && *f.dataType != column))
             continue;
         f.seen++;
         bool inRange = f.seen >= f.from && (f.count < 0 || f.seen < f.from + f.count);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -239,7 +240,58 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
     log_entry(entry);
 }
 
-SQLRETURN insert_row(stmt_handle *stmt, table &target)
+// The bytes of a parameter buffer of this C type; 0 for text, whose
+// buffer has no size of its own here.
+size_t value_bytes(SQLSMALLINT cType)
+{
+    switch (cType) {
+    case SQL_C_DEFAULT:
+    case SQL_C_BIT:
+    case SQL_C_UTINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return 1;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return 2;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_FLOAT:
+        return 4;
+    case SQL_C_SBIGINT:
+    case SQL_C_DOUBLE:
+        return 8;
+    case SQL_C_NUMERIC:
+        return sizeof(SQL_NUMERIC_STRUCT);
+    default:
+        return 0;
+    }
+}
+
+// A faulty driver's read of parameter 2: size bytes (at most 8) taken as
+// one little-endian integer, whatever its C type holds, as a driver that
+// reads a 4-byte SQL_C_LONG into a 64-bit integer does.
+converted read_too_many(const param_binding &param, int size, std::string *bytesHex)
+{
+    auto count = static_cast<size_t>(std::min(size, 8));
+    unsigned long long wide = 0;
+    std::memcpy(&wide, param.value, count);
+    *bytesHex = hex_of(param.value, count);
+    auto number_value = static_cast<double>(wide);
+    if (param.sqlType == SQL_BIT)
+        return to_bit(number_value);
+    return {nullptr, number_value};
+}
+
+// A faulty driver's write of count 0 bytes just past parameter 2's value.
+void write_past_value(const param_binding &param, int count)
+{
+    size_t size = value_bytes(param.cType);
+    if (count > 0 && size > 0)
+        std::memset(static_cast<unsigned char *>(param.value) + size, 0, static_cast<size_t>(count));
+}
+
+SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
 {
     auto name = stmt->params.find(1);
     auto value = stmt->params.find(2);
@@ -266,8 +318,12 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target)
     }
     if (value->second.indicator == nullptr || *value->second.indicator != SQL_NULL_DATA) {
         std::string bytesHex;
-        converted x = read_value(value->second, &bytesHex);
+        converted x = stmt->readSize > 0 ? read_too_many(value->second, stmt->readSize, &bytesHex)
+                                         : read_value(value->second, &bytesHex);
         log_parameter(2, value->second, bytesHex);
+        write_past_value(value->second, stmt->writePast);
+        if (caught != nullptr && caught->acceptAs)
+            x = {nullptr, *caught->acceptAs};
         if (x.state != nullptr) {
             add_diag(stmt, x.state, 0, std::string("conversion of parameter 2 failed: ") + x.state);
             return SQL_ERROR;
@@ -281,7 +337,74 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target)
     return SQL_SUCCESS;
 }
 
+// A text with its leading and trailing blanks cut off.
+std::string trimmed(const std::string &text)
+{
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The number a text holds, when it is a numeric literal, blanks around it
+// ignored.
+std::optional<double> numeric_literal(const std::string &text)
+{
+    std::string number = trimmed(text);
+    char *end = nullptr;
+    double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+// An insert of two literals, a text for w and a number or a text for x:
+// the way values get into a column without a parameter's conversion.
+SQLRETURN insert_literals(stmt_handle *stmt, table &target, const std::string &w, const std::string &x)
+{
+    row inserted;
+    inserted.w = w;
+    if (x.starts_with('\'')) {
+        inserted.xText = x.substr(1, x.size() - 2);
+    } else {
+        std::optional<double> number = numeric_literal(x);
+        if (!number) {
+            add_diag(stmt, "42000", 0, "syntax error: " + x);
+            return SQL_ERROR;
+        }
+        inserted.x = number;
+    }
+    target.rows.push_back(inserted);
+    stmt->rowCount = 1;
+    return SQL_SUCCESS;
+}
+
+const std::regex &literal_insert()
+{
+    static const std::regex pattern(R"(Insert into ([`"]?)(\w+)\1 values \('([^']*)', ('[^']*'|[-0-9.]+)\))");
+    return pattern;
+}
+
 } // namespace
+
+std::optional<std::string> inserted_name(const stmt_handle *stmt, const std::string &text)
+{
+    std::smatch match;
+    if (std::regex_match(text, match, literal_insert()))
+        return match[3].str();
+    auto name = stmt->params.find(1);
+    if (!text.starts_with("Insert into ") || name == stmt->params.end() || name->second.cType != SQL_C_CHAR ||
+        name->second.value == nullptr ||
+        (name->second.indicator != nullptr && *name->second.indicator == SQL_NULL_DATA))
+        return std::nullopt;
+    return char_parameter(name->second);
+}
+
+std::optional<std::string> current_row_name(const stmt_handle *stmt)
+{
+    if (!stmt->hasCursor || stmt->typeInfo || stmt->position == 0 || stmt->position > stmt->result.size())
+        return std::nullopt;
+    return stmt->result[stmt->position - 1].w;
+}
 
 void read_bound_parameters(const stmt_handle *stmt)
 {
@@ -298,7 +421,7 @@ void read_bound_parameters(const stmt_handle *stmt)
     }
 }
 
-SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
+SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault *caught)
 {
     // Identifiers in grave accents, in double quotes or bare, the same in
     // every place of a statement: the quote is group 1, the table group 2.
@@ -307,6 +430,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
     static const std::regex insert(R"(Insert into ([`"]?)(\w+)\1 values \(\?, \?\))");
     static const std::regex select(R"(select \* from ([`"]?)(\w+)\1)");
     static const std::regex remove(R"(delete from +([`"]?)(\w+)\1)");
+    static const std::regex selectEdge(R"(select ([`"]?)w\1, \1x\1, \1x\1 from \1(\w+)\1)");
     std::smatch match;
     stmt->rowCount = -1;
 
@@ -335,17 +459,22 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text)
         tables()[match[2]] = table{};
         return SQL_SUCCESS;
     }
-    if (std::regex_match(text, match, insert) || std::regex_match(text, match, select) ||
+    const bool literals = std::regex_match(text, match, literal_insert());
+    const bool edgeSelect = !literals && std::regex_match(text, match, selectEdge);
+    if (literals || edgeSelect || std::regex_match(text, match, insert) || std::regex_match(text, match, select) ||
         std::regex_match(text, match, remove)) {
         auto found = tables().find(match[2]);
         if (found == tables().end()) {
             add_diag(stmt, "42S02", 0, "base table or view not found: " + match[2].str());
             return SQL_ERROR;
         }
+        if (literals)
+            return insert_literals(stmt, found->second, match[3].str(), match[4].str());
         if (text[0] == 'I')
-            return insert_row(stmt, found->second);
+            return insert_row(stmt, found->second, caught);
         if (text[0] == 's') {
             stmt->result = found->second.rows;
+            stmt->resultColumns = edgeSelect ? 3 : 2;
             stmt->position = 0;
             stmt->hasCursor = true;
             stmt->typeInfo = false;
@@ -395,7 +524,23 @@ SQLRETURN fetch_row(stmt_handle *stmt)
         return SQL_NO_DATA;
     }
     stmt->position++;
-    return SQL_SUCCESS;
+    if (stmt->typeInfo)
+        return SQL_SUCCESS;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (const auto &[column, bound] : stmt->columns) {
+        log_entry({{"call", "bound_read"}, {"column", column}});
+        const fault *caught = match_fault("SQLGetData", nullptr, column);
+        SQLRETURN columnRc = SQL_SUCCESS;
+        if (caught == nullptr || caught->perform)
+            columnRc = get_data(stmt, column, bound.cType, bound.target, bound.bufferLength, bound.indicator, caught);
+        if (caught != nullptr && (caught->rc || !caught->diags.empty()))
+            stmt->diags.insert(stmt->diags.end(), caught->diags.begin(), caught->diags.end());
+        if (caught != nullptr && caught->rc)
+            columnRc = *caught->rc;
+        if (columnRc == SQL_ERROR || (columnRc == SQL_SUCCESS_WITH_INFO && rc == SQL_SUCCESS))
+            rc = columnRc;
+    }
+    return rc;
 }
 
 namespace {
@@ -459,6 +604,58 @@ SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT
     }
 }
 
+// Column 3 of the edge select, x again, as text: the literal's text, or the
+// number as %g writes it.
+SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
+                        SQLLEN bufferLength, SQLLEN *indicator)
+{
+    if (!current.x && !current.xText) {
+        if (indicator != nullptr)
+            *indicator = SQL_NULL_DATA;
+        return SQL_SUCCESS;
+    }
+    if (targetType != SQL_C_CHAR) {
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation: x is read again as text only");
+        return SQL_ERROR;
+    }
+    std::string text = current.xText ? *current.xText : "";
+    if (!current.xText) {
+        char number[32] = "";
+        std::snprintf(number, sizeof number, "%g", *current.x);
+        text = number;
+    }
+    if (indicator != nullptr)
+        *indicator = static_cast<SQLLEN>(text.size());
+    if (bufferLength <= 0)
+        return SQL_SUCCESS_WITH_INFO;
+    size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
+    std::memcpy(target, text.data(), copied);
+    static_cast<char *>(target)[copied] = '\0';
+    if (copied < text.size()) {
+        add_diag(stmt, "01004", 0, "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+} // namespace
+
+namespace {
+
+// Writes the length/indicator, or under the script's indicator_low32 only
+// its low 32 bits, as a driver that stores an SQLINTEGER there does.
+void set_indicator(SQLLEN *indicator, SQLLEN value, const fault *override)
+{
+    if (indicator == nullptr)
+        return;
+    if (override != nullptr && override->indicatorLow32) {
+        auto low = static_cast<SQLINTEGER>(value);
+        std::memcpy(indicator, &low, sizeof low);
+        return;
+    }
+    *indicator = value;
+}
+
 } // namespace
 
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
@@ -471,6 +668,8 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     if (stmt->typeInfo)
         return get_type_info_data(stmt, column, targetType, target, bufferLength, indicator, override);
+    if (override != nullptr && override->writeNothing)
+        return SQL_SUCCESS;
     const row &current = stmt->result[stmt->position - 1];
     if (column == 1) {
         std::optional<std::string> w = override && override->text ? override->text : current.w;
@@ -504,11 +703,21 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         }
         return SQL_SUCCESS;
     }
-    if (column != 2) {
+    if (column < 2 || column > stmt->resultColumns) {
         add_diag(stmt, "07009", 0, "invalid descriptor index");
         return SQL_ERROR;
     }
-    if (!current.x || (override && override->null)) {
+    if (column == 3)
+        return get_x_as_text(stmt, current, targetType, target, bufferLength, indicator);
+    std::optional<double> number = current.x;
+    if (current.xText) {
+        number = numeric_literal(*current.xText);
+        if (!number && !(override && override->null)) {
+            add_diag(stmt, "22018", 0, "invalid character value for cast specification");
+            return SQL_ERROR;
+        }
+    }
+    if (!(current.x || current.xText) || (override && override->null)) {
         if (indicator != nullptr)
             *indicator = SQL_NULL_DATA;
         return SQL_SUCCESS;
@@ -520,11 +729,17 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     if (override && override->writeBytes == 2) {
         auto twoBytes = static_cast<unsigned short>(override->value);
         std::memcpy(target, &twoBytes, sizeof twoBytes);
+        set_indicator(indicator, override->indicator.value_or(1), override);
+        return SQL_SUCCESS;
+    }
+    // One byte of the script's choosing, as a driver that converts wrongly.
+    if (override && override->writeBytes == 1) {
+        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(override->value);
         if (indicator != nullptr)
             *indicator = override->indicator.value_or(1);
         return SQL_SUCCESS;
     }
-    double x = *current.x;
+    double x = *number;
     SQLRETURN rc = SQL_SUCCESS;
     if (x != 0.0 && x != 1.0) {
         if (x > 0.0 && x < 2.0) {
@@ -536,8 +751,7 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         }
     }
     *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
-    if (indicator != nullptr)
-        *indicator = override && override->indicator ? *override->indicator : 1;
+    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
     return rc;
 }
 

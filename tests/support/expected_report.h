@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace varnel_test {
 
@@ -22,6 +23,34 @@ inline void expect_report(const std::string &name, const std::string &report, co
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     std::string diff = diff_texts(read_text(file), masked, dir);
     EXPECT_TRUE(diff.empty()) << "report differs from " << file << ":\n" << diff;
+}
+
+// The runs of a read mode that have an expected report each, and the name
+// of that report for a data source: "<stem>-<mode>.txt", where both builds
+// agree, and "<stem>-<mode>-x64.txt" or "-x86.txt" for the modes with
+// sentinels, whose line names the indicator's pattern in the build's size.
+struct read_mode_run {
+    const char *mode;
+    std::vector<std::string> args;
+    bool perBuild;
+};
+
+inline const std::vector<read_mode_run> &read_mode_runs()
+{
+    static const std::vector<read_mode_run> runs = {
+        {"sentinels", {"--sentinels"}, true},
+        {"bindcol", {"--bindcol"}, false},
+        {"bindcol-sentinels", {"--bindcol", "--sentinels"}, true},
+    };
+    return runs;
+}
+
+inline std::string read_mode_report(const std::string &stem, const read_mode_run &run)
+{
+    std::string name = stem + "-" + run.mode;
+    if (run.perBuild)
+        name += sizeof(void *) == 8 ? "-x64" : "-x86";
+    return name + ".txt";
 }
 
 } // namespace varnel_test

@@ -87,6 +87,10 @@ std::set<std::string> check_sites();
 // its lookups, all in src/conversion/portable_sql.cpp.
 std::set<std::string> portable_check_sites();
 
+// The uses of the edge phase's call check, all in
+// src/conversion/edge_phase.cpp, which only a run with --edges reaches.
+std::set<std::string> edge_check_sites();
+
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);
 

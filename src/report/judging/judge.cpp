@@ -3,9 +3,11 @@
 // SQL_C_BIT, one byte holding the pass's value, with indicator 1, in one
 // row. Every failure of a run is a finding of its cell or of the run, but
 // for two kinds that measure nothing about the driver: the first create
-// of the SQL-type phase meeting the table the C-type phase left, and SQL
-// that the data source does not take (SQLSTATE class 42), whose cells are
-// "not measured" and whose cause is one finding of the run.
+// of the SQL-type phase meeting the table the C-type phase left, and a
+// create, insert or select that the data source does not take (SQLSTATE
+// class 42), whose cells are "not measured" and whose cause is one finding
+// of the run. A failed lookup of a portable run is a finding of the run.
+#include "judging/sentinel_verdicts.h"
 #include "reading/model.h"
 
 #include <fmt/format.h>
@@ -33,12 +35,29 @@ bool sends_binary(const matrix_row &row)
     return row.inPhase == phase::sql_type && row.type.find("BINARY") != std::string::npos;
 }
 
-// SQL that the data source does not take: a syntax error or access rule
-// violation, but for a table that exists or is missing.
+// SQL that the data source does not take: a create, insert or select
+// refused with a syntax error or access rule violation, but for a table
+// that exists or is missing.
 bool rejects_sql(const failure &f)
 {
     const std::string state = f.sqlstate();
-    return state.starts_with("42") && state != "42S01" && state != "42S02";
+    return (f.steps & MEASURING_STEPS) != 0U && state.starts_with("42") && state != "42S02" && !f.says_table_exists();
+}
+
+// The failure that is expected: the first create of the SQL-type phase
+// meeting the table the C-type phase left (42S01, 42P07 or a message
+// saying so). Any other failure of that step is not.
+const failure *expected_create_failure(const report &run)
+{
+    for (const cell &c : run.cells) {
+        if (c.inPhase != phase::sql_type)
+            continue;
+        if (!c.truePass || c.step != 1 || c.failures.empty())
+            return nullptr;
+        const failure &f = c.failures.front();
+        return (f.steps & step_create) != 0U && f.says_table_exists() ? &f : nullptr;
+    }
+    return nullptr;
 }
 
 std::string failure_text(const failure &f)
@@ -46,6 +65,11 @@ std::string failure_text(const failure &f)
     if (!f.sqlstate().empty())
         return fmt::format("{} {}", f.step, f.sqlstate());
     return fmt::format("{} rc={}", f.step, f.rc);
+}
+
+std::string first_message(const failure &f)
+{
+    return f.records.empty() ? std::string() : f.records.front().message;
 }
 
 std::string failure_with_message(const failure &f)
@@ -76,7 +100,8 @@ std::vector<const failure *> all_failures(const report &run)
 
 // What the whole run says about its failures.
 struct run_context {
-    explicit run_context(const report &run) : failures(all_failures(run)), notConnected(never_connected(run))
+    explicit run_context(const report &run)
+        : failures(all_failures(run)), notConnected(never_connected(run)), expectedCreate(expected_create_failure(run))
     {
         for (const failure *f : failures) {
             if (rejects_sql(*f)) {
@@ -95,6 +120,7 @@ struct run_context {
 
     std::vector<const failure *> failures; // in the order of the report
     bool notConnected;
+    const failure *expectedCreate;
     size_t firstRejection = static_cast<size_t>(-1);
 };
 
@@ -130,19 +156,32 @@ bool pass_may_have_kept_rows(const pass *p)
 
 std::string row_text(const readback_row &r)
 {
-    return fmt::format("{}/{}", r.value, r.indicator);
+    return marked_row_text(r);
 }
 
 // A row against the pass's value: "" when it conforms, else what deviates.
+// varnel reads the two bytes of its buffer as one little-endian number: the
+// low byte is the one a conforming driver writes, the high byte stays 0
+// unless the driver wrote a second one. A field a sentinel run saw
+// unwritten is judged by that alone.
 std::string row_problem(const readback_row &r, bool truePass)
 {
     const int expected = truePass ? 1 : 0;
-    std::vector<std::string> problems;
-    if (r.value > 1)
-        problems.emplace_back("more than one byte written");
-    else if (r.value != expected)
-        problems.push_back(fmt::format("value {}", r.value));
-    if (r.indicator != 1)
+    const int low = r.value & 0xFF;
+    std::vector<std::string> problems = sentinel_problems(r);
+    if (r.marks.valueNotWritten) {
+    } else if (r.marks.secondByte) {
+        if (low != expected)
+            problems.push_back(fmt::format("wrong value {}", low));
+    } else if (r.value < 0 || r.value > 0xFFFF)
+        problems.push_back(fmt::format("value {}, not two bytes", r.value));
+    else if (r.value > 0xFF)
+        problems.emplace_back("second byte written");
+    else if (low != expected && low >= 0x20 && low < 0x7F)
+        problems.push_back(fmt::format("wrong value {}, the character '{}' (one byte)", low, static_cast<char>(low)));
+    else if (low != expected)
+        problems.push_back(fmt::format("wrong value {} (one byte)", low));
+    if (!r.marks.indicatorNotWritten && r.indicator != 1)
         problems.push_back(fmt::format("indicator {}", r.indicator));
     return fmt::format("{}", fmt::join(problems, ", "));
 }
@@ -178,9 +217,14 @@ std::string phase_name(phase p)
     return p == phase::c_type ? "C type as SQL_BIT" : "SQL_C_BIT as SQL type";
 }
 
+std::string pass_name(bool truePass)
+{
+    return truePass ? "TRUE" : "FALSE";
+}
+
 std::string where_of(const matrix_row &row)
 {
-    return fmt::format("{} / {} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type);
+    return fmt::format("{} / {} / {}", phase_name(row.inPhase), pass_name(row.truePass), row.type);
 }
 
 const std::vector<matrix_row> &matrix_rows()
@@ -226,7 +270,6 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
         return j;
     }
 
-    const bool firstStep = row.inPhase == phase::sql_type && row.truePass && c->step == 1;
     std::vector<item> items;
     bool deviates = false;
     bool undefined = false;
@@ -234,9 +277,7 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     std::string notAccepted;
     const failure *notAcceptedBy = nullptr;
     for (const failure &f : c->failures) {
-        // The first create of the SQL-type phase meets the table the
-        // C-type phase left.
-        if (firstStep && &f == &c->failures.front() && (f.steps & step_create) != 0U && f.says_table_exists())
+        if (&f == context.expectedCreate)
             continue;
         if (context.not_accepted(f)) {
             if ((f.steps & MEASURING_STEPS) != 0U && notAccepted.empty()) {
@@ -275,12 +316,14 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     for (size_t i = 0; i < c->rows.size(); i++) {
         const readback_row &r = c->rows[i];
         if (i < leftOver) {
-            items.push_back({r.reportLine,
-                             fmt::format("{} left by the {} pass", row_text(r), before->truePass ? "TRUE" : "FALSE")});
+            items.push_back(
+                {r.reportLine, fmt::format("{} left by the {} pass", row_text(r), pass_name(before->truePass))});
             deviates = true;
             continue;
         }
         std::string problem = row_problem(r, row.truePass);
+        if (std::string note = leftover_note(run, *c, r); !note.empty())
+            problem += (problem.empty() ? "" : "; ") + note;
         items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
         deviates = deviates || !problem.empty();
     }
@@ -301,6 +344,14 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     }
     for (const readback_row &r : c->strayRows) {
         items.push_back({r.reportLine, fmt::format("row {} {} not inserted by this step", r.name, row_text(r))});
+        deviates = true;
+    }
+    if (c->guardOverwritten) {
+        items.push_back({0, "guard overwritten"});
+        deviates = true;
+    }
+    if (c->stoppedAfterRows) {
+        items.push_back({end, "stopped after 1000 rows"});
         deviates = true;
     }
 
@@ -334,9 +385,10 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
 std::vector<run_finding> findings_of_run(const report &run, const run_context &context)
 {
     if (run.unreadable)
-        return {{"run", "not read"}};
+        return {{"run", "not read", {}, true}};
     if (context.notConnected)
-        return {{"run", "not connected: " + failure_with_message(run.setup.front())}};
+        return {{"run", "not connected: " + failure_with_message(run.setup.front()), first_message(run.setup.front()),
+                 true}};
 
     std::vector<run_finding> findings;
     // One finding for each thing said in refusing varnel's SQL.
@@ -350,33 +402,36 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
     }
     findings.reserve(causes.size());
     for (const auto &[state, message] : causes)
-        findings.push_back({"run", fmt::format("SQL not accepted: {} {}", state, message)});
+        findings.push_back({"run", fmt::format("SQL not accepted: {} {}", state, message), message, true});
 
     auto add_failures = [&](const std::string &where, const std::vector<failure> &list) {
         for (const failure &f : list) {
             if (!context.not_accepted(f))
-                findings.push_back({where, failure_text(f)});
+                findings.push_back({where, failure_text(f), first_message(f)});
         }
     };
     add_failures("run", run.setup);
     for (const pass &p : run.passes) {
-        const std::string where = fmt::format("{} / {}", phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+        const std::string where = fmt::format("{} / {}", phase_name(phase::c_type), pass_name(p.truePass));
         for (const failure &f : p.failures) {
             // A searched delete of an empty table finds no row, as ODBC 3
             // has it: what left the pass without rows is named already.
             const bool emptyTable = f.rc == 100 && f.records.empty() && (f.steps & step_delete) != 0U;
             if (!context.not_accepted(f) && !(emptyTable && p.rowsReadBack == 0))
-                findings.push_back({where, failure_text(f)});
+                findings.push_back({where, failure_text(f), first_message(f)});
         }
         for (const readback_row &r : p.strayRows)
-            findings.push_back({where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r))});
+            findings.push_back(
+                {where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r)), {}, false});
+        if (p.stoppedAfterRows)
+            findings.push_back({where, "stopped after 1000 rows", {}, false});
     }
     add_failures("run", run.unplaced);
     add_failures("run", run.teardown);
     if (run.budgetEnded)
-        findings.push_back({"run", "ended by the error budget"});
+        findings.push_back({"run", "ended by the error budget", {}, true});
     if (run.cut)
-        findings.push_back({"run", fmt::format("report cut short after line {}", run.lines)});
+        findings.push_back({"run", fmt::format("report cut short after line {}", run.lines), {}, true});
     return findings;
 }
 

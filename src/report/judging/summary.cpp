@@ -1,5 +1,6 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
 #include "writing/output.h"
@@ -14,14 +15,34 @@ namespace varnel_report {
 
 namespace {
 
-// The build a label names, for pairing a 64-bit run with a 32-bit one.
+bool word_character(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Where the label's last token "x64" or "x86" starts (a token: letters and
+// digits between other characters), or npos.
+size_t build_token_at(const std::string &label)
+{
+    size_t end = label.size();
+    while (end > 0) {
+        size_t begin = end;
+        while (begin > 0 && word_character(label[begin - 1]))
+            begin--;
+        const std::string_view token = std::string_view(label).substr(begin, end - begin);
+        if (token == "x64" || token == "x86")
+            return begin;
+        end = begin > 0 ? begin - 1 : 0;
+    }
+    return std::string::npos;
+}
+
+// The build a label names, for pairing a 64-bit run with a 32-bit one: its
+// last token x64 or x86, so that "box-x64-x86" is the 32-bit run of "box-x64".
 std::string build_of(const std::string &label)
 {
-    for (const char *build : {"x64", "x86"}) {
-        if (label.find(build) != std::string::npos)
-            return build;
-    }
-    return {};
+    const size_t at = build_token_at(label);
+    return at == std::string::npos ? std::string() : label.substr(at, 3);
 }
 
 constexpr const char PORTABLE_SQL[] = "portable SQL: ";
@@ -121,6 +142,37 @@ verdict_counts count_verdicts(const std::vector<assessment> &judged, const basel
     return counts;
 }
 
+// The message of the first failure that a cell's finding names.
+std::string message_behind(const judgement &j)
+{
+    if (j.source == nullptr)
+        return {};
+    for (const failure &f : j.source->failures) {
+        if (!f.records.empty() && !f.records.front().message.empty() &&
+            j.finding.find(fmt::format("{} {}", f.step, f.sqlstate())) != std::string::npos)
+            return f.records.front().message;
+    }
+    return {};
+}
+
+std::string one_line(const std::string &message, size_t width)
+{
+    std::string line = message.substr(0, message.find('\n'));
+    const bool more = line.size() < message.size();
+    // Cut at a character's start, never inside a UTF-8 sequence.
+    size_t at = 0;
+    size_t characters = 0;
+    while (at < line.size() && characters < width) {
+        at++;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0U) == 0x80U)
+            at++;
+        characters++;
+    }
+    if (at < line.size() || more)
+        return line.substr(0, at) + "…";
+    return line;
+}
+
 std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline)
 {
     std::vector<finding_group> groups;
@@ -130,7 +182,9 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
         // The run's own findings, each of its place; SQL not accepted
         // gathers the cells it left not measured.
         for (const run_finding &f : a.findings) {
-            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false};
+            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false, {}};
+            if (!f.message.empty() && f.text.find(f.message) == std::string::npos)
+                g.message = f.message;
             groups.push_back(std::move(g));
         }
         auto cause_group = [&](const failure *by) -> finding_group * {
@@ -162,7 +216,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
                 groups.begin() + static_cast<std::ptrdiff_t>(first), groups.end(),
                 [&](const finding_group &g) { return !g.unmeasured && g.where.empty() && g.finding == j.finding; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.finding, {}, false, {}, false});
+                groups.push_back({label, {}, j.finding, {}, false, {}, false, message_behind(j)});
                 same = groups.end() - 1;
             }
             same->cells.push_back(i);
@@ -191,7 +245,7 @@ std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells)
     };
     for (size_t i : cells) {
         const matrix_row &row = matrix_rows()[i];
-        std::string rowPass = fmt::format("{} / {}", phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE");
+        std::string rowPass = fmt::format("{} / {}", phase_name(row.inPhase), pass_name(row.truePass));
         if (rowPass != pass)
             flush();
         pass = rowPass;
@@ -298,15 +352,16 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
 // the same run in the other build, when the labels follow one scheme.
 std::string other_build_label(std::string label)
 {
-    const size_t at = label.rfind("x64");
+    const size_t at = build_token_at(label);
     if (at != std::string::npos)
-        label.replace(at, 3, "x86");
+        label.replace(at, 3, label.compare(at, 3, "x64") == 0 ? "x86" : "x64");
     return label;
 }
 
 // Whether b is the 32-bit run to lay beside the 64-bit run a: the label
 // that names a's in the other build, or else, when no label does, a run of
 // the same data source that sent the same kind of SQL (portable or not).
+// Either way both read their rows alike (same_read_modes).
 bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
 {
     if (build_of(b.run->label) != "x86")
@@ -314,9 +369,18 @@ bool pairs_with(const assessment &a, const assessment &b, const std::vector<asse
     const std::string mate = other_build_label(a.run->label);
     const bool mateExists =
         std::any_of(judged.begin(), judged.end(), [&](const assessment &c) { return c.run->label == mate; });
+    if (!same_read_modes(*a.run, *b.run))
+        return false;
     if (mateExists)
         return b.run->label == mate;
     return b.run->dataSource == a.run->dataSource && b.run->sqlDialect.empty() == a.run->sqlDialect.empty();
+}
+
+bool measured_any(const assessment &a)
+{
+    return std::any_of(a.cells.begin(), a.cells.end(), [](const judgement &j) {
+        return j.result == verdict::conforming || j.result == verdict::deviation || j.result == verdict::not_defined;
+    });
 }
 
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
@@ -328,7 +392,10 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
         for (const assessment &b : judged) {
             if (!pairs_with(a, b, judged))
                 continue;
-            build_pair pair{fmt::format("{} against {} ({})", a.run->label, b.run->label, a.run->dataSource), {}, {}};
+            build_pair pair{fmt::format("{} against {} ({})", a.run->label, b.run->label, a.run->dataSource),
+                            {},
+                            {},
+                            measured_any(a) || measured_any(b)};
             for (size_t i = 0; i < a.cells.size(); i++) {
                 const judgement &ja = a.cells[i];
                 const judgement &jb = b.cells[i];
@@ -336,6 +403,7 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
                     pair.differences.push_back(
                         {where_of(matrix_rows()[i]), mark(ja.result) + ja.text, mark(jb.result) + jb.text});
             }
+            append_edge_differences(*a.run, *b.run, &pair.differences);
             const run_identity &ia = a.run->identity;
             const run_identity &ib = b.run->identity;
             if (ia.known && ib.known) {

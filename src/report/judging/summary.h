@@ -64,8 +64,13 @@ struct finding_group {
     std::vector<size_t> cells; // matrix rows, in order
     bool unmeasured = false;   // the cells are those the cause left not measured
     std::vector<finding_key> keys;
-    bool known = false; // every finding of it is in the baseline
+    bool known = false;  // every finding of it is in the baseline
+    std::string message; // the first diagnostic message behind it, when the finding does not hold it
 };
+
+// A driver's message on one line: its first line, cut to `width` characters
+// with "…" where it goes on.
+std::string one_line(const std::string &message, size_t width = 100);
 
 std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline);
 
@@ -85,14 +90,22 @@ struct build_pair {
     // Where the sidecars name another driver, DBMS or driver manager:
     // "driver: sqlite3odbc.so 0.9998 (x64) against libother.so 1.0 (x86)".
     std::vector<std::string> identityDifferences;
+    bool measured = false; // a cell of either run was measured: only then can they agree
     bool agree() const
     {
         return differences.empty() && identityDifferences.empty();
     }
 };
 
+// Whether a cell of the run was measured: conforming, deviating or not defined.
+bool measured_any(const assessment &a);
+
+// The edge cells in which the two builds' runs differ, added to differences
+// (nothing when neither has an edge phase).
+void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
+
 // Cell by cell, the differences between the two builds of one data source
-// (runs whose labels name x64 and x86).
+// (runs whose labels' last token x64 or x86 names the build).
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged);
 
 } // namespace varnel_report

@@ -2,6 +2,8 @@
 // where, what came back, and how each conversion is judged.
 #pragma once
 
+#include "reading/edges.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ enum step_kind : unsigned {
     step_delete = 1U << 7U,    // the delete ending a pass of the C-type phase
     step_drop = 1U << 8U,      // the drop ending a step of the SQL-type phase
     step_teardown = 1U << 9U,  // freeing the statement, disconnecting, freeing the rest
+    step_lookup = 1U << 10U,   // a portable run's lookup of the quote or a type
 };
 
 // One failed call, as the call check reported it.
@@ -38,13 +41,24 @@ struct failure {
     std::string line;   // "#" in reports whose line numbers were masked
     unsigned steps = 0; // the step_kind values it may be
     std::string step;   // those in words: "insert", "read-back or delete", ...
+                        // a lookup: "portable lookup SQLGetTypeInfo(SQL_REAL)"
     std::vector<diag_record> records;
     size_t reportLine = 0;
 
     // The SQLSTATE of the first record, or "" without one.
     std::string sqlstate() const;
-    // Whether it says that the table exists: 42S01, or a message saying so.
+    // Whether it says that the table exists: 42S01, PostgreSQL's 42P07, or
+    // a message saying so.
     bool says_table_exists() const;
+};
+
+// What a row line of a sentinel run says the driver left alone.
+struct row_marks {
+    bool valueNotWritten = false;     // "<not written>": both bytes kept the sentinel
+    bool secondByte = false;          // "(2 bytes written)"
+    bool indicatorNotWritten = false; // "with orind not written"
+    bool indicatorLow32 = false;      // "(low 32 bits only)": the high half kept the sentinel
+    bool nameNotWritten = false;      // "(name not written)"
 };
 
 struct readback_row {
@@ -52,6 +66,7 @@ struct readback_row {
     int value = 0;
     int indicator = 0;
     size_t reportLine = 0;
+    row_marks marks;
 };
 
 enum class phase { c_type, sql_type };
@@ -67,6 +82,8 @@ struct cell {
     std::vector<readback_row> strayRows; // SQL-type phase: rows of other names this step read back
     bool readBack = false;               // its read-back began
     bool readBackEnded = false;          // and came to its end, not to the end of the report
+    bool guardOverwritten = false;       // "guard after ... overwritten" after its insert
+    bool stoppedAfterRows = false;       // SQL-type phase: its read-back printed "stopped after 1000 rows"
 };
 
 // One pass of the C-type phase: what belongs to no single row of it.
@@ -75,6 +92,7 @@ struct pass {
     std::vector<failure> failures;       // the read-back's and the delete's, not tied to a row
     std::vector<readback_row> strayRows; // rows of a name no binding of the pass printed
     size_t rowsReadBack = 0;
+    bool stoppedAfterRows = false; // its read-back printed "stopped after 1000 rows"
 };
 
 // One answer of varnel-info: the driver's text, or null with the SQLSTATE
@@ -100,12 +118,15 @@ struct report {
     std::string file;
     std::string dataSource;
     std::vector<std::string> sqlDialect; // "portable SQL: ..." lines after "connecting to", verbatim
+    bool sentinels = false;              // a "sentinels: " line: buffers re-armed before every read
+    std::string readPath = "SQLGetData"; // "SQLBindCol" after a "read path: SQLBindCol" line
     run_identity identity;
     std::vector<failure> setup;
     std::vector<failure> teardown;
     std::vector<pass> passes; // the C-type phase's, in order
     std::vector<cell> cells;
     std::vector<failure> unplaced; // failures where varnel makes no call (an input error too)
+    edge_run edges;                // the edge phase of a run with --edges
     bool unreadable = false;       // not read at all: the OS refused, or it is no varnel report
     bool complete = false;         // "disconnecting" was reached
     bool budgetEnded = false;      // "max errors, exiting"
@@ -147,6 +168,9 @@ judgement judge(const report &run, const matrix_row &row);
 struct run_finding {
     std::string where;
     std::string text;
+    std::string message;    // the first diagnostic message of the failure behind it, or ""
+    bool notJudged = false; // it kept the run from being judged: no connection, SQL
+                            // not accepted, the error budget, a cut, a report not read
 };
 
 // Findings of a run beyond its cells: a failed connection, SQL the data
@@ -172,6 +196,9 @@ struct assessment {
 assessment assess(const report &run);
 
 std::string phase_name(phase p);
+
+// "TRUE" or "FALSE": the pass as the report's banners name it.
+std::string pass_name(bool truePass);
 
 // A matrix row as "phase / pass / type", the form findings name it in.
 std::string where_of(const matrix_row &row);

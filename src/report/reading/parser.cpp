@@ -5,6 +5,7 @@
 // location line names. Lines end in LF or CRLF and may be of any length;
 // anything varnel never prints is an error naming the file and line.
 #include "reading/model.h"
+#include "reading/sentinel_forms.h"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace varnel_report {
 
@@ -54,17 +56,18 @@ struct parsed_row {
 };
 
 // "%s: x is <%d> with orind %d", taken apart from its end, so that a name
-// holding any text is still read.
+// holding any text is still read. The value keeps its ">" and what a
+// sentinel run writes after it.
 std::optional<parsed_row> split_row(std::string_view line)
 {
     size_t at = line.rfind(": x is <");
     if (at == std::string_view::npos)
         return std::nullopt;
     std::string_view rest = line.substr(at + 8);
-    size_t close = rest.find("> with orind ");
-    if (close == std::string_view::npos)
+    size_t close = rest.find(" with orind ");
+    if (close == std::string_view::npos || close == 0 || rest.substr(0, close).find('>') == std::string_view::npos)
         return std::nullopt;
-    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 13)};
+    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 12)};
 }
 
 const std::string_view C_INSERT = "Inserting c type ";
@@ -74,6 +77,9 @@ const std::string_view SQL_TITLE = "Inserting and fetching into SQL_C_BIT from s
 const std::string_view HEADING = "Fetching c type SQL_C_BIT SQL type ";
 const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
 const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
+// The edge phase of varnel --edges, after the two phases: reading/edges.cpp
+// reads its lines.
+const std::string_view EDGE_BANNER = "===Edge values===";
 // What varnel --portable prints after "connecting to": the SQL it sends.
 constexpr const char PORTABLE_SQL[] = "portable SQL: ";
 
@@ -86,10 +92,15 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         return true;
     std::string_view line = lines[i];
     if (line.empty())
-        return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE);
+        return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE ||
+                                        lines[i + 1] == EDGE_BANNER);
     for (std::string_view start :
          {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
           "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
+        if (line.starts_with(start))
+            return true;
+    }
+    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, STOPPED_LINE}) {
         if (line.starts_with(start))
             return true;
     }
@@ -100,11 +111,17 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
 
 std::string step_words(unsigned steps)
 {
-    static const std::pair<unsigned, const char *> NAMES[] = {
-        {step_setup, "setup"},         {step_connect, "connect"}, {step_statement, "statement handle"},
-        {step_create, "create"},       {step_bind, "bind"},       {step_insert, "insert"},
-        {step_read_back, "read-back"}, {step_delete, "delete"},   {step_drop, "drop"},
-        {step_teardown, "teardown"}};
+    static const std::pair<unsigned, const char *> NAMES[] = {{step_setup, "setup"},
+                                                              {step_connect, "connect"},
+                                                              {step_statement, "statement handle"},
+                                                              {step_create, "create"},
+                                                              {step_bind, "bind"},
+                                                              {step_insert, "insert"},
+                                                              {step_read_back, "read-back"},
+                                                              {step_delete, "delete"},
+                                                              {step_drop, "drop"},
+                                                              {step_teardown, "teardown"},
+                                                              {step_lookup, "portable lookup"}};
     std::vector<std::string> names;
     for (const auto &[kind, name] : NAMES) {
         if ((steps & kind) != 0U)
@@ -122,6 +139,16 @@ bool class_42(const failure &f)
 {
     return f.sqlstate().starts_with("42");
 }
+
+// Hashes a name as a string or a view of one alike, so that a row's name is
+// looked up without a copy.
+struct name_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const
+    {
+        return std::hash<std::string_view>{}(name);
+    }
+};
 
 // Where the parser stands: the calls whose failures the next lines report.
 enum class region {
@@ -169,6 +196,7 @@ public:
 
         close_failure();
         close_group(closed_by::end_of_run);
+        name_lookups();
         run_.lines = lines_.size();
         if (unknownLines_ > UNKNOWN_LINES_NAMED)
             run_.errors.push_back(
@@ -249,14 +277,25 @@ private:
         return phase_ == phase::c_type && !run_.passes.empty() ? &run_.passes.back() : nullptr;
     }
 
-    // The cell of this pass of the C-type phase that a row's name names.
+    // The cell of this pass of the C-type phase that a row's name names:
+    // the first binding of that name.
     cell *c_cell_named(std::string_view name)
     {
+        const auto found = passCells_.find(name);
+        return found == passCells_.end() ? nullptr : &run_.cells[found->second];
+    }
+
+    // A row whose name the driver did not write, in a sentinel run: the
+    // cell of the pass after the one of the row before, when it has no row
+    // yet; the rows come back in the order of the inserts.
+    cell *cell_after_last_row()
+    {
+        size_t next = passStart_;
         for (size_t i = passStart_; i < run_.cells.size(); i++) {
-            if (run_.cells[i].type == name)
-                return &run_.cells[i];
+            if (!run_.cells[i].rows.empty())
+                next = i + 1;
         }
-        return nullptr;
+        return next < run_.cells.size() && run_.cells[next].rows.empty() ? &run_.cells[next] : nullptr;
     }
 
     void close_failure()
@@ -370,7 +409,10 @@ private:
             append(&run_.setup, &failures);
             return;
         case region::after_connecting: {
-            std::vector<unsigned> slots = {step_connect, step_statement, step_create};
+            // After the notes of a portable run only the set-up's create is left.
+            std::vector<unsigned> slots = lookupsSeen_
+                                              ? std::vector<unsigned>{step_create}
+                                              : std::vector<unsigned>{step_connect, step_statement, step_create};
             if (how == closed_by::end_of_run)
                 slots.push_back(step_teardown);
             assign_steps(slots, &failures);
@@ -417,6 +459,105 @@ private:
             place_in_cell_or_pass(current_cell(), std::move(f));
     }
 
+    // The failures before a "portable SQL: " line: the lookups', and before
+    // the first such line the connect's and the statement handle's too. A
+    // run without a connection says so in the calls after them: the driver
+    // manager answers 08003 for the connection, or an invalid handle for
+    // the statement. The failures up to that answer (two at most) are the
+    // connect and the statement handle; without one, every failure is a
+    // lookup's.
+    void close_lookups()
+    {
+        close_failure();
+        std::vector<failure> failures;
+        failures.swap(group_);
+        size_t handleCalls = 0;
+        if (!lookupsSeen_) {
+            auto invalid = std::find_if(failures.begin(), failures.end(), [](const failure &f) { return f.rc == -2; });
+            auto unconnected = std::find_if(failures.begin(), failures.end(),
+                                            [](const failure &f) { return f.sqlstate() == "08003"; });
+            if (invalid != failures.end())
+                handleCalls = static_cast<size_t>(invalid - failures.begin());
+            else if (unconnected != failures.end())
+                handleCalls = static_cast<size_t>(unconnected - failures.begin()) + 1;
+            handleCalls = std::min<size_t>(handleCalls, 2);
+        }
+        lookupsSeen_ = true;
+        std::vector<failure> handles(
+            std::make_move_iterator(failures.begin()),
+            std::make_move_iterator(failures.begin() + static_cast<std::ptrdiff_t>(handleCalls)));
+        assign_steps({step_connect, step_statement}, &handles);
+        append(&run_.setup, &handles);
+        for (size_t i = handleCalls; i < failures.size(); i++) {
+            failures[i].steps = step_lookup;
+            failures[i].step = step_words(step_lookup);
+            run_.setup.push_back(std::move(failures[i]));
+        }
+    }
+
+    // Names the call of each failed lookup, once the notes say which
+    // lookups left their default: the quote's (one call) or a type's
+    // (SQLGetTypeInfo and the calls reading its answer, then the close: at
+    // most two failures each), in the order varnel looks them up. As many
+    // failures as lookups that kept their default pair off one to one.
+    // Otherwise (a type the driver lists no row for keeps its default
+    // without a failure, a failed close costs the next lookup too) each
+    // names every lookup that the order allows.
+    void name_lookups()
+    {
+        struct candidate {
+            std::string call;
+            size_t failures; // at most
+        };
+        std::vector<candidate> candidates;
+        for (const std::string &line : run_.sqlDialect) {
+            std::string_view note = std::string_view(line).substr(sizeof PORTABLE_SQL - 1);
+            const size_t blank = note.find(' ');
+            if (blank == std::string_view::npos || !note.substr(blank + 1).starts_with("keeps "))
+                continue;
+            const std::string_view what = note.substr(0, blank);
+            const std::string refusal = fmt::format("{}{} refused: ", PORTABLE_SQL, what);
+            if (what == "w" || std::any_of(run_.sqlDialect.begin(), run_.sqlDialect.end(),
+                                           [&](const std::string &l) { return l.starts_with(refusal); }))
+                continue;
+            if (what == "quote")
+                candidates.push_back({"SQLGetInfo(SQL_IDENTIFIER_QUOTE_CHAR)", 1});
+            else
+                candidates.push_back({fmt::format("SQLGetTypeInfo({})", what), 2});
+        }
+        std::vector<failure *> lookups;
+        for (failure &f : run_.setup) {
+            if (f.steps == step_lookup)
+                lookups.push_back(&f);
+        }
+        const size_t n = lookups.size();
+        const size_t k = candidates.size();
+        if (n == 0 || k == 0)
+            return;
+        // capacity[j]: how many failures the lookups before j can hold.
+        std::vector<size_t> capacity(k + 1, 0);
+        for (size_t j = 0; j < k; j++)
+            capacity[j + 1] = capacity[j] + candidates[j].failures;
+        if (capacity[k] < n)
+            return;
+        for (size_t i = 0; i < n; i++) {
+            std::vector<std::string> calls;
+            for (size_t j = 0; j < k; j++) {
+                // i failures before it fit up to j, the n - i - 1 after it from j on.
+                const bool before = capacity[j + 1] >= i + 1;
+                const bool after = capacity[k] - capacity[j] >= n - i;
+                const bool exact = n != k || i == j;
+                if (before && after && exact)
+                    calls.push_back(candidates[j].call);
+            }
+            std::string words;
+            for (size_t c = 0; c < calls.size(); c++)
+                words += (c == 0 ? "" : c + 1 == calls.size() ? " or " : ", ") + calls[c];
+            if (!words.empty())
+                lookups[i]->step = fmt::format("{} {}", step_words(step_lookup), words);
+        }
+    }
+
     // The read-back under way came to its end: its rows are all there.
     void end_read_back()
     {
@@ -440,6 +581,8 @@ private:
         c.step = ++stepInPass_;
         run_.cells.push_back(c);
         cell_ = run_.cells.size() - 1;
+        if (inPhase == phase::c_type)
+            passCells_.emplace(run_.cells.back().type, cell_);
     }
 
     // The rest of a line after a binding's first piece: the indicator in
@@ -571,6 +714,8 @@ private:
             unknown(line);
             return;
         }
+        if (read_edge_line(line))
+            return;
         std::string_view rest = line;
         if (consume(&rest, "error counter: ")) {
             std::optional<int> counter = number_in(rest);
@@ -595,6 +740,25 @@ private:
             unknown(line);
     }
 
+    // The edge phase runs from its banner, after the two phases, to
+    // "disconnecting"; the call before it is the last step's drop.
+    bool read_edge_line(std::string_view line)
+    {
+        if (!inEdges_ && line == EDGE_BANNER && phase_ == phase::sql_type && !run_.complete) {
+            close_failure();
+            close_group(closed_by::next_stage);
+            region_ = region::no_call;
+            inEdges_ = true;
+            edges_.run = &run_.edges;
+        }
+        if (!inEdges_ || line == "disconnecting")
+            return false;
+        recognised_ = true;
+        if (!edges_.read(line, line_number()))
+            unknown(line);
+        return true;
+    }
+
     // The lines of the run's own course; false when the line is none.
     bool read_structure(std::string_view line)
     {
@@ -610,9 +774,22 @@ private:
             region_ = region::after_connecting;
             return true;
         }
-        // Notes on the SQL, kept as they are: they bound no call.
+        // Notes on the SQL, kept as they are. The failures before one are
+        // the lookups'.
         if (connecting_ && !phase_ && line.starts_with(PORTABLE_SQL)) {
+            close_lookups();
             run_.sqlDialect.emplace_back(line);
+            return true;
+        }
+        if (connecting_ && !phase_ && read_mode_line(line, &run_))
+            return true;
+        if (std::optional<std::string_view> guarded = guard_line_type(line);
+            guarded && (region_ == region::c_insert || region_ == region::sql_insert)) {
+            cell *c = current_cell();
+            if (c == nullptr || c->type != *guarded)
+                return false;
+            close_group(closed_by::next_stage);
+            c->guardOverwritten = true;
             return true;
         }
         if (line == BANNER_TRUE || line == BANNER_FALSE) {
@@ -623,6 +800,7 @@ private:
             stepInPass_ = 0;
             cell_ = static_cast<size_t>(-1);
             passStart_ = run_.cells.size();
+            passCells_.clear();
             if (phase_ == phase::c_type)
                 run_.passes.push_back({truePass_, {}, {}, 0});
             region_ = region::no_call;
@@ -679,6 +857,18 @@ private:
                 endOfData_ = true;
                 return true;
             }
+            if (line == STOPPED_LINE) {
+                close_group(closed_by::end_of_data);
+                end_read_back();
+                endOfData_ = true;
+                if (phase_ == phase::sql_type) {
+                    if (cell *c = current_cell())
+                        c->stoppedAfterRows = true;
+                } else if (pass *p = current_pass()) {
+                    p->stoppedAfterRows = true;
+                }
+                return true;
+            }
         }
         if (line == "max errors, exiting") {
             close_group(closed_by::end_of_run);
@@ -733,14 +923,18 @@ private:
 
     bool add_row(const parsed_row &parsed)
     {
-        std::optional<int> value = number_in(parsed.value);
-        std::optional<int> indicator = number_in(parsed.indicator);
+        std::optional<row_fields> fields =
+            decode_row_fields(parsed.name, parsed.value, parsed.indicator, run_.sentinels);
+        if (!fields)
+            return false;
+        std::optional<int> value = fields->marks.valueNotWritten ? 0 : number_in(fields->value);
+        std::optional<int> indicator = fields->marks.indicatorNotWritten ? 0 : number_in(fields->indicator);
         if (!value || !indicator)
             return false;
-        readback_row row{std::string(parsed.name), *value, *indicator, line_number()};
+        readback_row row{std::string(parsed.name), *value, *indicator, line_number(), fields->marks};
         cell *owner = nullptr;
         if (phase_ == phase::c_type) {
-            owner = c_cell_named(parsed.name);
+            owner = row.marks.nameNotWritten ? cell_after_last_row() : c_cell_named(parsed.name);
             close_group(closed_by::row, owner);
             if (pass *p = current_pass()) {
                 p->rowsReadBack++;
@@ -772,6 +966,10 @@ private:
     int stepInPass_ = 0;
     size_t cell_ = static_cast<size_t>(-1);
     size_t passStart_ = 0;
+    // The cells of this pass of the C-type phase by type, the first of a
+    // name (a row's name finds its cell in constant time).
+    std::unordered_map<std::string, size_t, name_hash, std::equal_to<>> passCells_;
+    bool lookupsSeen_ = false; // a "portable SQL: " line came
     region region_ = region::before_connecting;
     size_t rowsRead_ = 0;
     bool endOfData_ = false;
@@ -781,6 +979,8 @@ private:
     bool notAReport_ = false;
     bool cutInMessage_ = false;
     size_t unknownLines_ = 0;
+    bool inEdges_ = false;
+    edge_reader edges_;
 };
 
 } // namespace
@@ -792,7 +992,7 @@ std::string failure::sqlstate() const
 
 bool failure::says_table_exists() const
 {
-    if (sqlstate() == "42S01")
+    if (sqlstate() == "42S01" || sqlstate() == "42P07")
         return true;
     return std::any_of(records.begin(), records.end(),
                        [](const diag_record &r) { return r.message.find("already exists") != std::string::npos; });

@@ -13,13 +13,40 @@ namespace varnel_report {
 namespace {
 
 const char PAGE_HEAD[] = R"(<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>varnel-report</title>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>varnel-report</title>
 <style>
 body { font-family: sans-serif; margin: 2em; color: #222; }
 table { border-collapse: collapse; margin-bottom: 2em; }
 th, td { border: 1px solid #bbb; padding: 0.3em 0.6em; text-align: left; vertical-align: top; }
 th { background: #eee; }
-thead th { position: sticky; top: 0; z-index: 1; box-shadow: 0 1px 0 #bbb; }
+thead th { position: sticky; top: 0; z-index: 2; box-shadow: 0 1px 0 #bbb; }
+/* The runs table and the matrix scroll sideways in boxes of their own; the
+   matrix also scrolls down in its box, its header row on top and its
+   phase, pass and type columns on the left. */
+.scroll { overflow: auto; max-width: 100%; margin-bottom: 2em; }
+.scroll > table { margin-bottom: 0; }
+#matrix-box { max-height: calc(100vh - 1em); }
+#runs-box { max-height: 60vh; }
+#matrix th:nth-child(-n+3), #matrix td:nth-child(-n+3), #runs th:first-child, #runs td:first-child {
+  position: sticky; left: 0; z-index: 1; background: #f6f6f6; box-sizing: border-box; }
+#matrix thead th:nth-child(-n+3), #runs thead th:first-child { z-index: 3; background: #eee; }
+#matrix th:nth-child(1), #matrix td:nth-child(1) { width: 8.5em; min-width: 8.5em; max-width: 8.5em; }
+#matrix th:nth-child(2), #matrix td:nth-child(2) { left: 8.5em; width: 4.5em; min-width: 4.5em; max-width: 4.5em; }
+#matrix th:nth-child(3), #matrix td:nth-child(3) { left: 13em; width: 11.5em; min-width: 11.5em; max-width: 11.5em;
+  box-shadow: 1px 0 0 #bbb; }
+#runs td:nth-child(13) { min-width: 16em; }
+/* Sticky cells keep their borders only when each cell has its own. */
+#matrix, #runs { border-collapse: separate; border-spacing: 0; }
+#matrix th, #matrix td, #runs th, #runs td { border-width: 0 1px 1px 0; }
+#matrix tr > :first-child, #runs tr > :first-child { border-left-width: 1px; }
+#matrix thead th, #runs thead th { border-top-width: 1px; }
+@media (max-width: 900px) {
+  body { margin: 0.5em; }
+  #matrix th:nth-child(1), #matrix td:nth-child(1) { width: 6.5em; min-width: 6.5em; max-width: 6.5em; }
+  #matrix th:nth-child(2), #matrix td:nth-child(2) { left: 6.5em; }
+  #matrix th:nth-child(3), #matrix td:nth-child(3) { left: 11em; }
+}
 .conforming { background: #d9f2d9; }
 .deviation { background: #f8d0d0; }
 td.deviation { font-weight: bold; }
@@ -44,6 +71,8 @@ pre { white-space: pre-wrap; margin: 0.2em 0; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   thead { display: table-header-group; }
   thead th { position: static; box-shadow: none; }
+  .scroll { overflow: visible; max-height: none; }
+  #matrix th, #matrix td, #runs th, #runs td { position: static; }
   tr, li, pre { break-inside: avoid; }
   h2, h3 { break-after: avoid; }
   details > summary { list-style: none; }
@@ -90,8 +119,11 @@ public:
         return base_;
     }
 
+    // The page's title is its first heading.
     void heading(int level, std::string_view text) override
     {
+        if (level == 1 && title_.empty())
+            title_ = html_text(text);
         out_ += fmt::format("<h{0}>{1}</h{0}>\n", level, html_text(text));
     }
 
@@ -124,8 +156,12 @@ public:
         out_ += "</ul></div>\n";
     }
 
+    // A table of a name of its own (the runs, the matrix) stands in a box
+    // that scrolls, so that a wide one never widens the page.
     void table(const table_spec &t) override
     {
+        if (!t.id.empty())
+            out_ += fmt::format("<div class=\"scroll\" id=\"{}-box\">", html_text(t.id));
         out_ += fmt::format("<table{}><thead><tr>", attributes(t.id, t.kind));
         for (const std::string &h : t.header)
             out_ += fmt::format("<th>{}</th>", html_text(h));
@@ -136,7 +172,7 @@ public:
                 out_ += cell(c);
             out_ += "</tr>\n";
         }
-        out_ += "</tbody></table>\n";
+        out_ += t.id.empty() ? "</tbody></table>\n" : "</tbody></table></div>\n";
     }
 
     void list(std::string_view id, const std::vector<list_entry> &entries) override
@@ -170,6 +206,10 @@ public:
     std::string finish() override
     {
         out_ += "</body></html>\n";
+        const std::string_view plain = "<title>varnel-report</title>";
+        const size_t at = out_.find(plain);
+        if (!title_.empty() && at != std::string::npos)
+            out_.replace(at, plain.size(), fmt::format("<title>{}</title>", title_));
         return std::move(out_);
     }
 
@@ -191,6 +231,7 @@ private:
 
     std::filesystem::path base_;
     std::string out_;
+    std::string title_;
 };
 
 } // namespace

@@ -2,9 +2,10 @@
 // sidecar names, its verdicts and its findings. Every text is valid UTF-8 (see json_text) and is written
 // with \u escapes for all that is not ASCII. Objects are filled key by key:
 // nlohmann's initializer lists copy every value they hold.
-#include "reading/identity.h"
-#include "writing/output.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/text.h"
 
 namespace varnel_report {
@@ -65,7 +66,7 @@ nlohmann::json cells_json(const report &run)
     for (const cell &c : run.cells) {
         nlohmann::json out = nlohmann::json::object();
         out["phase"] = phase_name(c.inPhase);
-        out["pass"] = c.truePass ? "TRUE" : "FALSE";
+        out["pass"] = pass_name(c.truePass);
         out["type"] = text(c.type);
         out["step"] = c.step;
         out["failures"] = failures_json(c.failures);
@@ -82,7 +83,7 @@ nlohmann::json passes_json(const report &run)
     for (const pass &p : run.passes) {
         nlohmann::json out = nlohmann::json::object();
         out["phase"] = phase_name(phase::c_type);
-        out["pass"] = p.truePass ? "TRUE" : "FALSE";
+        out["pass"] = pass_name(p.truePass);
         out["failures"] = failures_json(p.failures);
         out["stray_rows"] = rows_json(p.strayRows);
         out["rows_read_back"] = p.rowsReadBack;
@@ -152,6 +153,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     for (const std::string &line : run.sqlDialect)
         dialect.push_back(text(line));
     out["sql_dialect"] = std::move(dialect);
+    out["read_path"] = run.readPath;
+    out["sentinels"] = run.sentinels;
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
     out["not_measured"] = text(judged.notMeasured);
@@ -165,6 +168,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["teardown_failures"] = failures_json(run.teardown);
     out["cells"] = cells_json(run);
     out["judgements"] = judgements_json(judged);
+    if (run.edges.present)
+        out["edges"] = edges_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -181,6 +186,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
         all.push_back(run_json(judged, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
+    if (any_edges(runs))
+        out["edge_values"] = edge_counts_json(runs);
     return out;
 }
 

@@ -2,10 +2,16 @@
 // per run, a testcase per cell of the matrix. A deviation is a failure
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
-// saying which. The run's own findings go to its suite's system-out.
-#include "reading/identity.h"
-#include "writing/output.h"
+// saying which. A run that could not be judged (not connected, SQL not
+// accepted, ended by the error budget, cut short, not read) is an error,
+// a testcase named for the run; any other finding of the run's own is a
+// failed testcase named for its place. So a suite fails where --check
+// fails. The run's own findings also go to its suite's system-out.
+#include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -20,9 +26,53 @@ std::string x(std::string_view text)
 }
 
 struct suite_counts {
+    size_t tests = 0;
     size_t failures = 0;
+    size_t errors = 0;
     size_t skipped = 0;
 };
+
+// The testcases of the run's own findings: one error for those that kept
+// the run from being judged, one failure for each other new finding, a
+// skipped case for each the baseline names.
+std::string run_testcases(const assessment &a, const baseline_findings &baseline, suite_counts *counts)
+{
+    const std::string &label = a.run->label;
+    std::string out;
+    std::vector<const run_finding *> unjudged;
+    for (const run_finding &f : a.findings) {
+        if (f.notJudged && !in_baseline(baseline, {label, f.where, f.text}))
+            unjudged.push_back(&f);
+    }
+    if (!unjudged.empty()) {
+        std::string body;
+        for (const run_finding *f : unjudged)
+            body += fmt::format("{}{}: {}", body.empty() ? "" : "\n", f->where, f->text);
+        counts->tests++;
+        counts->errors++;
+        out += fmt::format("<testcase classname=\"{0}\" name=\"{0}\">\n<error message=\"{1}\" "
+                           "type=\"not judged\">{2}</error>\n</testcase>\n",
+                           x(label), x(unjudged.front()->text), x(body));
+    }
+    for (const run_finding &f : a.findings) {
+        const auto known = baseline.find(baseline_form({label, f.where, f.text}));
+        if (f.notJudged && known == baseline.end())
+            continue;
+        counts->tests++;
+        out += fmt::format("<testcase classname=\"{}\" name=\"{}\">\n", x(label), x(f.where));
+        if (known != baseline.end()) {
+            counts->skipped++;
+            out += fmt::format("<skipped message=\"{}\"/>\n",
+                               x(fmt::format("known, in the baseline: {} ({})", known->second, f.text)));
+        } else {
+            counts->failures++;
+            out += fmt::format("<failure message=\"{}\" type=\"finding\">{}</failure>\n", x(f.text),
+                               x(f.message.empty() ? f.text : f.text + "\n" + f.message));
+        }
+        out += "</testcase>\n";
+    }
+    return out;
+}
 
 std::string testcase(const assessment &a, size_t i, const baseline_findings &baseline, suite_counts *counts)
 {
@@ -73,14 +123,15 @@ std::string property(const char *name, const std::string &value)
 std::string junit(const std::vector<report> &runs, const baseline_findings &baseline)
 {
     std::string suites;
-    size_t tests = 0;
     suite_counts all;
     for (const assessment &a : assess_all(runs)) {
         const report &run = *a.run;
         suite_counts counts;
-        std::string cases;
-        for (size_t i = 0; i < a.cells.size(); i++)
+        std::string cases = run_testcases(a, baseline, &counts);
+        for (size_t i = 0; i < a.cells.size(); i++) {
+            counts.tests++;
             cases += testcase(a, i, baseline, &counts);
+        }
         std::string properties = property("data source", run.dataSource) + property("end", run_end(run));
         if (run.identity.known) {
             properties += property("driver", driver_text(run.identity)) + property("dbms", dbms_text(run.identity)) +
@@ -89,6 +140,7 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         }
         if (!run.sqlDialect.empty())
             properties += property("sql", dialect_text(run));
+        properties += property("read", read_mode_text(run));
         std::string own;
         for (const run_finding &f : a.findings) {
             const bool known = in_baseline(baseline, {run.label, f.where, f.text});
@@ -96,20 +148,29 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         }
         const std::string host =
             run.identity.host.present ? fmt::format(" hostname=\"{}\"", x(run.identity.host.text)) : std::string();
-        suites += fmt::format("<testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\"{}>\n"
+        suites += fmt::format("<testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\"{}>\n"
                               "<properties>\n{}</properties>\n{}",
-                              x(run.label), a.cells.size(), counts.failures, counts.skipped, host, properties, cases);
+                              x(run.label), counts.tests, counts.failures, counts.errors, counts.skipped, host,
+                              properties, cases);
         if (!own.empty())
             suites += fmt::format("<system-out>{}</system-out>\n", x(own));
         suites += "</testsuite>\n";
-        tests += a.cells.size();
+        all.tests += counts.tests;
         all.failures += counts.failures;
+        all.errors += counts.errors;
         all.skipped += counts.skipped;
+        if (run.edges.present) {
+            junit_totals edges;
+            suites += edge_testsuite(run, &edges);
+            all.tests += edges.tests;
+            all.failures += edges.failures;
+            all.skipped += edges.skipped;
+        }
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n"
+                       "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\">\n"
                        "{}</testsuites>\n",
-                       tests, all.failures, all.skipped, suites);
+                       all.tests, all.failures, all.errors, all.skipped, suites);
 }
 
 } // namespace varnel_report

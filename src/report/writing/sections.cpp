@@ -2,12 +2,18 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
-#include "reading/identity.h"
-#include "writing/output.h"
+#include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
+#include "reading/identity.h"
+#include "writing/edge_section.h"
+#include "writing/output.h"
 #include "writing/writer.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <set>
 
 namespace varnel_report {
 
@@ -43,20 +49,36 @@ std::string plural(size_t n, const char *one, const char *many)
     return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-std::string builds_agreement(const std::vector<build_pair> &pairs)
+// What the pairs of builds say: only a pair with measured cells can agree.
+std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasured)
 {
+    if (!anyMeasured)
+        return "Nothing measured.";
     if (pairs.empty())
         return "No data source has runs of both builds.";
     size_t differing = 0;
-    for (const build_pair &p : pairs)
-        differing += p.agree() ? 0U : 1U;
-    if (differing == 0)
-        return pairs.size() == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", pairs.size());
-    return fmt::format("The builds differ in {} of {}.", differing, plural(pairs.size(), "pair", "pairs"));
+    size_t unmeasured = 0;
+    for (const build_pair &p : pairs) {
+        if (!p.measured)
+            unmeasured++;
+        else if (!p.agree())
+            differing++;
+    }
+    const size_t measured = pairs.size() - unmeasured;
+    std::string text;
+    if (measured > 0 && differing == 0)
+        text = measured == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", measured);
+    else if (measured > 0)
+        text = fmt::format("The builds differ in {} of {}.", differing, plural(measured, "pair", "pairs"));
+    if (unmeasured > 0)
+        text += fmt::format("{}{} measured nothing.", text.empty() ? "" : " ",
+                            unmeasured == 1 ? std::string(pairs.size() == 1 ? "The pair" : "1 pair")
+                                            : fmt::format("{} pairs", unmeasured));
+    return text;
 }
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
-             const std::vector<build_pair> &pairs)
+             const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
 {
     const verdict_counts c = count_verdicts(judged, baseline);
     std::vector<summary_count> counts = {
@@ -67,7 +89,9 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     };
     if (c.known > 0)
         counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
-    w.summary(counts, builds_agreement(pairs));
+    counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
+    const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
+    w.summary(counts, builds_agreement(pairs, anyMeasured));
 }
 
 void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
@@ -75,17 +99,18 @@ void runs_table(writer &w, const std::vector<assessment> &judged, const std::vec
     table_spec t{"runs",
                  "",
                  {"run", "data source", "file", "end", "failures", "findings", "not measured", "driver", "DBMS",
-                  "driver manager", "build", "date", "SQL"},
+                  "driver manager", "build", "date", "SQL", "read"},
                  {}};
     for (const assessment &a : judged) {
         const report &run = *a.run;
         size_t count = 0;
         for (const finding_key &f : findings)
             count += f.run == run.label ? 1U : 0U;
-        t.rows.push_back(texts({run.label, run.dataSource, shown_path(run.file, w.base()), run_end(run),
-                                std::to_string(failure_count(run)), std::to_string(count), a.notMeasured,
-                                driver_text(run.identity), dbms_text(run.identity), dm_text(run.identity),
-                                build_text(run.identity), date_text(run.identity), dialect_text(run)}));
+        t.rows.push_back(
+            texts({run.label, run.dataSource, shown_path(run.file, w.base()), run_end(run),
+                   std::to_string(failure_count(run)), std::to_string(count), a.notMeasured, driver_text(run.identity),
+                   dbms_text(run.identity), dm_text(run.identity), build_text(run.identity), date_text(run.identity),
+                   dialect_text(run), read_mode_text(run)}));
     }
     w.table(t);
 }
@@ -117,7 +142,7 @@ void matrix(writer &w, const std::vector<assessment> &judged, const baseline_fin
         t.header.push_back(a.run->label);
     for (size_t i = 0; i < matrix_rows().size(); i++) {
         const matrix_row &row = matrix_rows()[i];
-        std::vector<table_cell> cells = texts({phase_name(row.inPhase), row.truePass ? "TRUE" : "FALSE", row.type});
+        std::vector<table_cell> cells = texts({phase_name(row.inPhase), pass_name(row.truePass), row.type});
         for (const assessment &a : judged) {
             const judgement &j = a.cells[i];
             table_cell c{j.text, j.result, false, {}};
@@ -152,6 +177,8 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text = fmt::format("{}: {}: {}", g.run, g.where, g.finding);
         else
             e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
+        if (!g.message.empty())
+            e.text += " — " + one_line(g.message);
         if (g.known)
             e.text += " (known, in the baseline)";
         if (g.cells.size() > 1 || g.unmeasured)
@@ -165,6 +192,34 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
         w.list("findings", entries);
     if (!entries.empty() && known > 0)
         w.paragraph(fmt::format("{} known findings of the baseline are left out.", known));
+}
+
+// Baseline entries that match no finding of these runs: named, so that a
+// stale entry or a label that changed is seen, but no failure.
+void unused_baseline(writer &w, const std::vector<report> &runs, const std::vector<finding_key> &findings,
+                     const baseline_findings &baseline)
+{
+    std::set<finding_key> made;
+    for (const finding_key &f : findings)
+        made.insert(baseline_form(f));
+    std::vector<list_entry> unused;
+    for (const auto &entry : baseline) {
+        const finding_key &key = entry.first;
+        if (made.count(key) != 0)
+            continue;
+        const bool labelled = std::any_of(runs.begin(), runs.end(), [&key](const report &r) {
+            return baseline_form({r.label, "", ""}).run == key.run;
+        });
+        unused.push_back({fmt::format("unused: {}: {}: {} ({})", key.run, key.where, key.finding,
+                                      labelled ? "no such finding" : "no run is labelled " + key.run),
+                          false,
+                          {}});
+    }
+    if (unused.empty())
+        return;
+    w.paragraph(
+        fmt::format("{} of the baseline match no finding of these runs:", plural(unused.size(), "entry", "entries")));
+    w.list("unused", unused);
 }
 
 void builds(writer &w, const std::vector<build_pair> &pairs)
@@ -181,6 +236,10 @@ void builds(writer &w, const std::vector<build_pair> &pairs)
                 said.push_back({d, false, {}});
             w.paragraph("The builds did not reach the same driver and DBMS:");
             w.list("", said);
+        }
+        if (!pair.measured) {
+            w.paragraph("Nothing measured in either build.");
+            continue;
         }
         if (pair.differences.empty()) {
             w.paragraph(pair.identityDifferences.empty() ? "No differences." : "No differences in the cells.");
@@ -200,7 +259,7 @@ void other_failures(writer &w, const std::vector<report> &runs)
             w.preformatted(failure_details(run.label + ": ", f));
         for (const pass &p : run.passes) {
             const std::string prefix =
-                fmt::format("{}: {} / {}: ", run.label, phase_name(phase::c_type), p.truePass ? "TRUE" : "FALSE");
+                fmt::format("{}: {} / {}: ", run.label, phase_name(phase::c_type), pass_name(p.truePass));
             for (const failure &f : p.failures)
                 w.preformatted(failure_details(prefix, f));
             for (const readback_row &r : p.strayRows)
@@ -213,6 +272,26 @@ void other_failures(writer &w, const std::vector<report> &runs)
     }
 }
 
+bool has_other_failures(const std::vector<report> &runs)
+{
+    return std::any_of(runs.begin(), runs.end(), [](const report &run) {
+        return !run.setup.empty() || !run.unplaced.empty() || !run.teardown.empty() ||
+               std::any_of(run.passes.begin(), run.passes.end(),
+                           [](const pass &p) { return !p.failures.empty() || !p.strayRows.empty(); });
+    });
+}
+
+// "varnel-report: dorvane_test, mariadb": the data sources of the runs, each once.
+std::string title(const std::vector<report> &runs)
+{
+    std::vector<std::string> sources;
+    for (const report &run : runs) {
+        if (!run.dataSource.empty() && std::find(sources.begin(), sources.end(), run.dataSource) == sources.end())
+            sources.push_back(run.dataSource);
+    }
+    return sources.empty() ? "varnel-report" : fmt::format("varnel-report: {}", fmt::join(sources, ", "));
+}
+
 } // namespace
 
 void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
@@ -220,17 +299,19 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<assessment> judged = assess_all(runs);
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
-    w.heading(1, "varnel-report");
-    summary(w, judged, baseline, pairs);
+    w.heading(1, title(runs));
+    summary(w, judged, baseline, pairs, edge_summary_counts(runs));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
+    edge_section(w, runs);
+    unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
-    if (w.detailed()) {
+    if (w.detailed() && has_other_failures(runs)) {
         w.heading(2, "Other failures");
         other_failures(w, runs);
     }

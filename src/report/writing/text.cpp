@@ -54,9 +54,25 @@ bool control(unsigned char c)
     return c < 0x20U || c == 0x7FU;
 }
 
+// A C1 control character, U+0080 to U+009F, in its UTF-8 form (0xC2 then
+// 0x80 to 0x9F): a terminal takes U+009B as CSI, as it takes ESC [.
+bool c1_control(std::string_view text, size_t at, size_t length)
+{
+    return length == 2 && static_cast<unsigned char>(text[at]) == 0xC2U &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9FU;
+}
+
 std::string hex_byte(unsigned char c)
 {
     return fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+}
+
+std::string hex_bytes(std::string_view text, size_t at, size_t length)
+{
+    std::string out;
+    for (size_t k = 0; k < length; k++)
+        out += hex_byte(static_cast<unsigned char>(text[at + k]));
+    return out;
 }
 
 } // namespace
@@ -70,6 +86,10 @@ std::string terminal_text(std::string_view text, bool inTable)
         const size_t length = utf8_length(text, i);
         if (c == '\n') {
             out += ' ';
+        } else if (c1_control(text, i, length)) {
+            out += hex_bytes(text, i, length);
+            i += length;
+            continue;
         } else if (length == 0 || control(c)) {
             out += hex_byte(c);
         } else if (c == '|' && inTable) {
@@ -91,6 +111,11 @@ std::string html_text(std::string_view text)
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         const size_t length = utf8_length(text, i);
+        if (c1_control(text, i, length)) {
+            out += "<span class=\"byte\">" + hex_bytes(text, i, length) + "</span>";
+            i += length;
+            continue;
+        }
         if (length == 0 || (control(c) && c != '\n')) {
             out += "<span class=\"byte\">" + hex_byte(c) + "</span>";
             i++;
@@ -129,9 +154,9 @@ std::string xml_text(std::string_view text)
         const size_t length = utf8_length(text, i);
         const bool nonCharacter = length == 3 && c == 0xEFU && static_cast<unsigned char>(text[i + 1]) == 0xBFU &&
                                   static_cast<unsigned char>(text[i + 2]) >= 0xBEU;
-        if (length == 0 || nonCharacter || (control(c) && c != '\n' && c != '\r' && c != '\t')) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); k++)
-                out += hex_byte(static_cast<unsigned char>(text[i + k]));
+        if (length == 0 || nonCharacter || c1_control(text, i, length) ||
+            (control(c) && c != '\n' && c != '\r' && c != '\t')) {
+            out += hex_bytes(text, i, std::max<size_t>(length, 1));
             i += std::max<size_t>(length, 1);
             continue;
         }

@@ -1,7 +1,9 @@
 // Report text as each output can hold it. A report's texts are the bytes a
 // driver handed varnel: they need not be UTF-8 and may hold control
-// characters. The terminal and the page show such bytes as \xHH; JSON,
-// which must be UTF-8, takes each stray byte as its Latin-1 code point.
+// characters, C0 (and DEL) or C1 (U+0080 to U+009F). The terminal, the
+// page and the JUnit file show such bytes as \xHH, each byte of a C1
+// character's UTF-8 form alike; JSON, which must be UTF-8, takes each stray
+// byte as its Latin-1 code point and escapes every control character.
 #pragma once
 
 #include <string>

@@ -1,0 +1,52 @@
+// The judge of the edge phase: for every value varnel --edges sends or
+// reads, what the ODBC reference expects and whether the run did that.
+#pragma once
+
+#include "reading/model.h"
+
+#include <string>
+#include <vector>
+
+namespace varnel_report {
+
+enum class edge_half { sending, reading };
+
+// One cell of the Edge values section: a type and a value in one half.
+struct edge_cell {
+    edge_half half;
+    std::string name; // as varnel names the row: "SQL_C_SHORT 2", "SQL_CHAR \"true\""
+};
+
+// The cells in the order varnel runs them: 23 sent, 16 read.
+const std::vector<edge_cell> &edge_cells();
+
+// "sending" or "reading".
+std::string edge_half_name(edge_half half);
+
+// "edges / sending / SQL_C_SHORT 2", the form findings and build
+// differences name a cell in.
+std::string edge_where(const edge_cell &cell);
+
+struct edge_judgement {
+    verdict result = verdict::not_reached;
+    std::string expected; // the reference's outcome: "22003", "01S07, 0", "1, no SQLSTATE", "not defined"
+    std::string text;     // what the run shows: "22003", "accepted, stored 1", "read 2 with SQL_SUCCESS"
+    std::string finding;  // for a deviation: both SQLSTATEs, or what was accepted
+};
+
+// The cell's judgement in this run; not reached when the run has no line
+// of it (a run without --edges has none at all).
+edge_judgement judge_edge(const report &run, const edge_cell &cell);
+
+struct edge_counts {
+    size_t cells = 0;
+    size_t conforming = 0;
+    size_t deviation = 0;
+    size_t notDefined = 0;
+    size_t notReached = 0;
+};
+
+// Over the runs that have an edge phase; cells 0 when none has.
+edge_counts count_edges(const std::vector<report> &runs);
+
+} // namespace varnel_report

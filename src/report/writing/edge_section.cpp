@@ -1,0 +1,159 @@
+// The Edge values section and its place in each form of the result.
+#include "writing/edge_section.h"
+
+#include "judging/edges.h"
+#include "judging/summary.h"
+#include "writing/text.h"
+
+#include <fmt/format.h>
+
+namespace varnel_report {
+
+bool any_edges(const std::vector<report> &runs)
+{
+    for (const report &run : runs) {
+        if (run.edges.present)
+            return true;
+    }
+    return false;
+}
+
+std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs)
+{
+    if (!any_edges(runs))
+        return {};
+    const edge_counts c = count_edges(runs);
+    return {
+        {"edge-values", c.cells, c.cells == 1 ? "edge value" : "edge values"},
+        {"edge-conforming", c.conforming, "conform"},
+        {"edge-deviation", c.deviation, "deviate"},
+        {"edge-not-defined", c.notDefined, "not defined"},
+        {"edge-not-reached", c.notReached, "not reached"},
+    };
+}
+
+void edge_section(writer &w, const std::vector<report> &runs)
+{
+    if (!any_edges(runs))
+        return;
+    w.heading(2, "Edge values");
+    w.paragraph("varnel --edges sends values that are not 0 or 1 as SQL_BIT and reads such stored values as "
+                "SQL_C_BIT. Each cell shows what came: the SQLSTATE of a refusal, or what was accepted and stored "
+                "(sending) or read (reading). Expected is the reference's outcome: an SQLSTATE, an SQLSTATE with "
+                "the truncated value, or the bit with no SQLSTATE; a read converts the value the column holds.");
+    table_spec t{"edges", "", {"half", "value", "expected"}, {}};
+    std::vector<const report *> shown;
+    for (const report &run : runs) {
+        if (run.edges.present) {
+            shown.push_back(&run);
+            t.header.push_back(run.label);
+        }
+    }
+    std::vector<list_entry> deviations(shown.size());
+    for (size_t r = 0; r < shown.size(); r++)
+        deviations[r].text = shown[r]->label;
+    for (const edge_cell &cell : edge_cells()) {
+        std::vector<table_cell> row = {{edge_half_name(cell.half), {}, false, {}}, {cell.name, {}, false, {}}};
+        row.push_back({judge_edge(*shown.front(), cell).expected, {}, false, {}});
+        for (size_t r = 0; r < shown.size(); r++) {
+            const edge_judgement j = judge_edge(*shown[r], cell);
+            table_cell c{j.text, j.result, false, {}};
+            if (j.result == verdict::deviation) {
+                c.details.push_back(j.finding);
+                deviations[r].items.push_back(
+                    fmt::format("{} / {}: {}", edge_half_name(cell.half), cell.name, j.finding));
+            }
+            row.push_back(std::move(c));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    w.table(t);
+    for (const report *run : shown) {
+        if (run->edges.budgetSpent)
+            w.paragraph(fmt::format("{}: the edge phase's own error budget ended it early.", run->label));
+        else if (!run->edges.ended)
+            w.paragraph(fmt::format("{}: the edge phase did not come to its end.", run->label));
+    }
+    std::vector<list_entry> deviating;
+    for (list_entry &e : deviations) {
+        if (e.items.empty())
+            continue;
+        e.text =
+            fmt::format("{}: {} edge {} deviate", e.text, e.items.size(), e.items.size() == 1 ? "value" : "values");
+        deviating.push_back(std::move(e));
+    }
+    if (deviating.empty())
+        w.paragraph("No edge value deviates.");
+    else
+        w.list("edge-deviations", deviating);
+}
+
+nlohmann::json edges_json(const report &run)
+{
+    nlohmann::json cells = nlohmann::json::array();
+    for (const edge_cell &cell : edge_cells()) {
+        const edge_judgement j = judge_edge(run, cell);
+        nlohmann::json out = nlohmann::json::object();
+        out["where"] = json_text(edge_where(cell));
+        out["half"] = edge_half_name(cell.half);
+        out["value"] = json_text(cell.name);
+        out["expected"] = json_text(j.expected);
+        out["verdict"] = verdict_name(j.result);
+        out["text"] = json_text(j.text);
+        out["finding"] = json_text(j.finding);
+        cells.push_back(std::move(out));
+    }
+    nlohmann::json out = nlohmann::json::object();
+    out["ended"] = run.edges.ended;
+    out["budget_spent"] = run.edges.budgetSpent;
+    out["failures"] = run.edges.failures;
+    out["cells"] = std::move(cells);
+    return out;
+}
+
+nlohmann::json edge_counts_json(const std::vector<report> &runs)
+{
+    nlohmann::json out = nlohmann::json::object();
+    for (const summary_count &c : edge_summary_counts(runs))
+        out[c.key] = c.count;
+    return out;
+}
+
+std::string edge_testsuite(const report &run, junit_totals *totals)
+{
+    junit_totals counts;
+    std::string cases;
+    for (const edge_cell &cell : edge_cells()) {
+        const edge_judgement j = judge_edge(run, cell);
+        counts.tests++;
+        cases += fmt::format("<testcase classname=\"{} edges\" name=\"{}\">\n", xml_text(run.label),
+                             xml_text(edge_where(cell)));
+        switch (j.result) {
+        case verdict::conforming:
+            cases += fmt::format("<system-out>{} (expected {})</system-out>\n", xml_text(j.text), xml_text(j.expected));
+            break;
+        case verdict::deviation:
+            counts.failures++;
+            cases += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", xml_text(j.finding),
+                                 xml_text(j.text));
+            break;
+        case verdict::not_defined:
+            counts.skipped++;
+            cases += fmt::format("<skipped message=\"not defined by the ODBC reference: {}\"/>\n", xml_text(j.text));
+            break;
+        default:
+            counts.skipped++;
+            cases += "<skipped message=\"not reached\"/>\n";
+            break;
+        }
+        cases += "</testcase>\n";
+    }
+    totals->tests += counts.tests;
+    totals->failures += counts.failures;
+    totals->skipped += counts.skipped;
+    return fmt::format("<testsuite name=\"{} edges\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n{}"
+                       "</testsuite>\n",
+                       xml_text(run.label), counts.tests, counts.failures, counts.skipped, cases);
+}
+
+} // namespace varnel_report

@@ -1,0 +1,318 @@
+// varnel-report's Edge values section on reports of real varnel --edges
+// runs against the scripted driver: each faulty answer as its cell shows
+// it, and the section's counts in every form of the result.
+#include "judging/edges.h"
+#include "reading/model.h"
+#include "support/report_run.h"
+#include "support/scripted_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace varnel_test {
+namespace {
+
+using varnel_report::verdict;
+
+struct shown {
+    verdict result;
+    std::string text;
+    std::string finding;
+    bool operator==(const shown &other) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const shown &s)
+{
+    static const char *const NAMES[] = {"conforming", "deviation", "not defined", "not measured", "not reached"};
+    return out << NAMES[static_cast<int>(s.result)] << " \"" << s.text << "\" \"" << s.finding << "\"";
+}
+
+// What a conforming driver's run shows in each cell.
+shown conforming_cell(const varnel_report::edge_cell &cell)
+{
+    const std::string &name = cell.name;
+    if (cell.half == varnel_report::edge_half::sending) {
+        if (name == "SQL_C_BIT 2")
+            return {verdict::not_defined, "22003", ""};
+        if (name == "SQL_C_CHAR \" 1 \"")
+            return {verdict::conforming, "accepted, stored 1", ""};
+        if (name.ends_with(" 0.5") || name.ends_with(" 1.5") || name.ends_with("\"0.5\""))
+            return {verdict::conforming, "22001", ""};
+        if (name.ends_with("\"true\""))
+            return {verdict::conforming, "22018", ""};
+        return {verdict::conforming, "22003", ""};
+    }
+    if (name.ends_with(" 0.5") || name.ends_with("\"0.5\""))
+        return {verdict::conforming, "01S07, read 0", ""};
+    if (name.ends_with(" 1.5"))
+        return {verdict::conforming, "01S07, read 1", ""};
+    if (name.ends_with("\" 1 \""))
+        return {verdict::conforming, "read 1", ""};
+    if (name.ends_with("\"true\""))
+        return {verdict::conforming, "22018", ""};
+    return {verdict::conforming, "22003", ""};
+}
+
+struct edge_case {
+    const char *label;
+    nlohmann::json faults;
+    std::map<std::string, shown> cells; // by edge_where; every other cell as a conforming driver's
+};
+
+std::ostream &operator<<(std::ostream &out, const edge_case &c)
+{
+    return out << c.label;
+}
+
+class JudgesEdgeValues : public testing::TestWithParam<edge_case> {};
+
+TEST_P(JudgesEdgeValues, AsTheReferenceSays)
+{
+    const edge_case &c = GetParam();
+    scripted_result made = run_scripted(std::string("edge_judge_") + c.label, c.faults, {"--edges"});
+    expect_clean_exit(made.run);
+    varnel_report::report run = varnel_report::parse_report(c.label, "report.txt", made.run.out);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    ASSERT_TRUE(run.edges.present);
+    EXPECT_TRUE(run.edges.ended);
+    // The two phases are judged as without --edges.
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        EXPECT_EQ(j.result, verdict::conforming) << varnel_report::where_of(row) << ": " << j.text;
+    }
+    std::map<std::string, shown> cells;
+    for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+        const std::string at = varnel_report::edge_where(cell);
+        const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
+        const shown s{j.result, j.text, j.finding};
+        if (c.cells.count(at) != 0)
+            cells.emplace(at, s);
+        else
+            EXPECT_EQ(s, conforming_cell(cell)) << at;
+    }
+    EXPECT_EQ(cells, c.cells);
+}
+
+nlohmann::json state(const char *sqlstate)
+{
+    return nlohmann::json::array({{{"state", sqlstate}, {"message", "scripted answer"}}});
+}
+
+const edge_case EDGE_CASES[] = {
+    {"conforming", nlohmann::json::array(), {}},
+    {"send_accepted_silently",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}}},
+     {{"edges / sending / SQL_C_SHORT 2",
+       {verdict::deviation, "accepted, stored 1", "accepted 2, stored 1; expected 22003"}}}},
+    {"send_wrong_sqlstate",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_CHAR \"true\""}, {"rc", -1}, {"diag", state("22003")}}},
+     {{"edges / sending / SQL_C_CHAR \"true\"", {verdict::deviation, "22003", "SQLSTATE 22003, expected 22018"}}}},
+    {"send_blanks_refused",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_CHAR \" 1 \""}, {"rc", -1}, {"diag", state("22018")}}},
+     {{"edges / sending / SQL_C_CHAR \" 1 \"",
+       {verdict::deviation, "22018", "refused with 22018, expected it stored as 1"}}}},
+    {"send_bind_refused",
+     // The two phases bind parameter 2 forty-six times.
+     {{{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 47}, {"rc", -1}, {"diag", state("HYC00")}}},
+     {{"edges / sending / SQL_C_TINYINT 2",
+       {verdict::deviation, "bind HYC00", "bind refused with HYC00, expected 22003 at the insert"}}}},
+    {"send_undefined_accepted",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_BIT 2"}, {"accept_as", 2}}},
+     {{"edges / sending / SQL_C_BIT 2", {verdict::not_defined, "accepted, its read-back failed with 22003", ""}}}},
+    {"read_accepted_silently",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT 2"}, {"write_bytes", 1}, {"value", 2}}},
+     {{"edges / reading / SQL_SMALLINT 2", {verdict::deviation, "read 2", "read 2 with SQL_SUCCESS, expected 22003"}}}},
+    {"read_wrong_sqlstate",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_CHAR \"true\""}, {"rc", -1}, {"diag", state("22003")}}},
+     {{"edges / reading / SQL_CHAR \"true\"", {verdict::deviation, "22003", "SQLSTATE 22003, expected 22018"}}}},
+    {"read_wrong_truncated_value",
+     {{{"call", "SQLGetData"},
+       {"column", 2},
+       {"w", "SQL_DOUBLE 0.5"},
+       {"rc", 1},
+       {"diag", state("01S07")},
+       {"write_bytes", 1},
+       {"value", 1}}},
+     {{"edges / reading / SQL_DOUBLE 0.5",
+       {verdict::deviation, "01S07, read 1", "read 1 with indicator 1, expected 01S07, 0"}}}},
+    {"read_truncated_without_01S07",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_INTEGER 1.5"}, {"write_bytes", 1}, {"value", 1}}},
+     {{"edges / reading / SQL_INTEGER 1.5",
+       {verdict::deviation, "read 1", "read 1 with SQL_SUCCESS, expected 01S07, 1"}}}},
+    {"read_second_byte",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_CHAR \" 1 \""}, {"write_bytes", 2}, {"value", 0x0101}}},
+     {{"edges / reading / SQL_CHAR \" 1 \"",
+       {verdict::deviation, "read 1 and a second byte 1",
+        "read 1 and a second byte 1 with indicator 1, expected 1, no SQLSTATE"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealRuns, JudgesEdgeValues, testing::ValuesIn(EDGE_CASES),
+                         [](const testing::TestParamInfo<edge_case> &param) { return std::string(param.param.label); });
+
+// The expected reports of the three drivers read without an error, every
+// cell reached, and judged as docs/edges.md shows them.
+struct driver_case {
+    const char *file;
+    size_t deviations;
+    std::map<std::string, shown> cells;
+};
+
+TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
+{
+    const driver_case CASES[] = {
+        {"sqlite-edges.txt",
+         37,
+         {{"edges / sending / SQL_C_TINYINT -1",
+           {verdict::deviation, "accepted, stored 1", "accepted -1, stored 1; expected 22003"}},
+          {"edges / sending / SQL_C_NUMERIC 2", {verdict::deviation, "07009", "SQLSTATE 07009, expected 22003"}},
+          {"edges / reading / SQL_CHAR \" 1 \"",
+           {verdict::deviation, "read 0", "read 0 with indicator 1, expected 1, no SQLSTATE"}}}},
+        {"mariadb-edges.txt",
+         34,
+         {{"edges / sending / SQL_C_SHORT 2", {verdict::deviation, "22001", "SQLSTATE 22001, expected 22003"}},
+          {"edges / sending / SQL_C_CHAR \"true\"",
+           {verdict::deviation, "accepted, stored 0", "accepted true, stored 0; expected 22018"}},
+          {"edges / reading / SQL_SMALLINT 0.5", {verdict::conforming, "read 1 (the column holds 1)", ""}},
+          {"edges / reading / SQL_INTEGER -1",
+           {verdict::deviation, "read 255", "read 255 with SQL_SUCCESS, expected 22003"}}}},
+        {"postgresql-portable-edges.txt",
+         34,
+         {{"edges / sending / SQL_C_DOUBLE 0.5", {verdict::deviation, "22P02", "SQLSTATE 22P02, expected 22001"}},
+          {"edges / sending / SQL_C_BIT 2", {verdict::not_defined, "accepted, stored 1", ""}},
+          {"edges / reading / SQL_CHAR \"2\"",
+           {verdict::deviation, "read 2", "read 2 with SQL_SUCCESS, expected 22003"}}}},
+    };
+    for (const driver_case &c : CASES) {
+        SCOPED_TRACE(c.file);
+        varnel_report::report run = varnel_report::parse_report(c.file, c.file, read_text(expected_dir() / c.file));
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_TRUE(run.complete);
+        EXPECT_TRUE(run.edges.ended);
+        EXPECT_FALSE(run.edges.budgetSpent);
+        size_t deviations = 0;
+        for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+            const std::string at = varnel_report::edge_where(cell);
+            const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
+            EXPECT_NE(j.result, verdict::not_reached) << at;
+            deviations += j.result == verdict::deviation ? 1U : 0U;
+            if (c.cells.count(at) != 0) {
+                EXPECT_EQ((shown{j.result, j.text, j.finding}), c.cells.at(at)) << at;
+            }
+        }
+        EXPECT_EQ(deviations, c.deviations);
+    }
+}
+
+// A report cut inside the edge phase: the cells after the cut are not
+// reached, the section says the phase did not end, and the report is cut.
+TEST(EdgeValuesSection, AReportCutInsideTheEdgePhase)
+{
+    const std::string whole = read_text(expected_dir() / "sqlite-edges.txt");
+    const size_t cut = whole.find("Edge send SQL_C_FLOAT 2:");
+    ASSERT_NE(cut, std::string::npos);
+    varnel_report::report run = varnel_report::parse_report("cut", "cut.txt", whole.substr(0, cut));
+    EXPECT_TRUE(run.cut);
+    EXPECT_TRUE(run.edges.present);
+    EXPECT_FALSE(run.edges.ended);
+    ASSERT_EQ(run.edges.sent.size(), 8U);
+    const std::vector<varnel_report::edge_cell> &cells = varnel_report::edge_cells();
+    EXPECT_EQ(varnel_report::judge_edge(run, cells[7]).result, verdict::deviation);
+    for (size_t i = 8; i < cells.size(); i++)
+        EXPECT_EQ(varnel_report::judge_edge(run, cells[i]).result, verdict::not_reached) << cells[i].name;
+
+    std::filesystem::path dir = make_test_dir("edge_cut");
+    write_text(dir / "cut.txt", whole.substr(0, cut));
+    run_result shown = run_report({"cut=" + (dir / "cut.txt").string()});
+    EXPECT_NE(shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(", 39 edge values, 0 conform, 8 deviate, 0 not defined, 31 not reached."),
+              std::string::npos)
+        << shown.out;
+}
+
+// A line varnel never prints inside the edge phase is an input error.
+TEST(EdgeValuesSection, ALineVarnelNeverPrintsInTheEdgePhaseIsNamed)
+{
+    std::string text = read_text(expected_dir() / "sqlite-edges.txt");
+    const std::string anchor = "Edge values sent as SQL_BIT\n";
+    const size_t at = text.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), "Edge send nothing at all\n");
+    varnel_report::report run = varnel_report::parse_report("odd", "odd.txt", text);
+    ASSERT_EQ(run.errors.size(), 1U);
+    EXPECT_NE(run.errors.front().find("varnel never prints this line: Edge send nothing at all"), std::string::npos)
+        << run.errors.front();
+    EXPECT_TRUE(run.edges.ended);
+}
+
+// The counts of the section in the summary line, the JSON and JUnit, for a
+// conforming run and one with a deviation; a run without --edges adds
+// nothing to any of them.
+TEST(EdgeValuesSection, CountsInEveryForm)
+{
+    scripted_result sound = run_scripted("edge_forms_sound", nlohmann::json::array(), {"--edges"});
+    scripted_result faulty = run_scripted(
+        "edge_forms_faulty", {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}}}, {"--edges"});
+    scripted_result plain = run_scripted("edge_forms_plain", nlohmann::json::array());
+    std::filesystem::path dir = make_test_dir("edge_forms");
+    write_text(dir / "sound.txt", sound.run.out);
+    write_text(dir / "faulty.txt", faulty.run.out);
+    write_text(dir / "plain.txt", plain.run.out);
+
+    run_result both = run_report({"sound=" + (dir / "sound.txt").string(), "faulty=" + (dir / "faulty.txt").string(),
+                                  "--json", (dir / "out.json").string(), "--junit", (dir / "out.xml").string()});
+    EXPECT_EQ(both.exitStatus, 0) << both.err;
+    EXPECT_NE(both.out.find(", 78 edge values, 75 conform, 1 deviate, 2 not defined, 0 not reached."),
+              std::string::npos)
+        << both.out;
+    EXPECT_NE(both.out.find("## Edge values"), std::string::npos);
+    EXPECT_NE(both.out.find("| sending | SQL_C_SHORT 2 | 22003 | 22003 | ✗ accepted, stored 1 |"), std::string::npos)
+        << both.out;
+    EXPECT_NE(both.out.find("- faulty: 1 edge value deviate"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("  - sending / SQL_C_SHORT 2: accepted 2, stored 1; expected 22003"), std::string::npos);
+
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "out.json"));
+    EXPECT_EQ(json["edge_values"]["edge-values"], 78);
+    EXPECT_EQ(json["edge_values"]["edge-deviation"], 1);
+    const nlohmann::json &cells = json["runs"][1]["edges"]["cells"];
+    ASSERT_EQ(cells.size(), 39U);
+    EXPECT_EQ(cells[2]["where"], "edges / sending / SQL_C_SHORT 2");
+    EXPECT_EQ(cells[2]["expected"], "22003");
+    EXPECT_EQ(cells[2]["verdict"], "deviation");
+    EXPECT_EQ(cells[2]["finding"], "accepted 2, stored 1; expected 22003");
+    EXPECT_EQ(json["runs"][0]["edges"]["failures"], 30);
+
+    const std::string junit = read_text(dir / "out.xml");
+    EXPECT_NE(junit.find("<testsuite name=\"faulty edges\" tests=\"39\" failures=\"1\" errors=\"0\" skipped=\"1\">"),
+              std::string::npos)
+        << junit;
+    EXPECT_NE(junit.find("<failure message=\"accepted 2, stored 1; expected 22003\" type=\"deviation\">"),
+              std::string::npos);
+
+    run_result alone = run_report({"plain=" + (dir / "plain.txt").string(), "--json", (dir / "plain.json").string()});
+    EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_EQ(alone.out.find("Edge values"), std::string::npos) << alone.out;
+    EXPECT_EQ(alone.out.find("edge value"), std::string::npos) << alone.out;
+    EXPECT_FALSE(nlohmann::json::parse(read_text(dir / "plain.json")).contains("edge_values"));
+}
+
+// The two builds pair over the edge cells too: one that differs shows
+// among the builds' differences.
+TEST(EdgeValuesSection, BuildsPairOverTheEdgeCells)
+{
+    scripted_result sound = run_scripted("edge_pairs_sound", nlohmann::json::array(), {"--edges"});
+    scripted_result faulty = run_scripted(
+        "edge_pairs_faulty",
+        {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT 2"}, {"write_bytes", 1}, {"value", 2}}},
+        {"--edges"});
+    std::filesystem::path dir = make_test_dir("edge_pairs");
+    write_text(dir / "x64.txt", sound.run.out);
+    write_text(dir / "x86.txt", faulty.run.out);
+    run_result paired =
+        run_report({"scripted-x64=" + (dir / "x64.txt").string(), "scripted-x86=" + (dir / "x86.txt").string()});
+    EXPECT_EQ(paired.exitStatus, 0) << paired.err;
+    EXPECT_NE(paired.out.find("| edges / reading / SQL_SMALLINT 2 | 22003 | ✗ read 2 |"), std::string::npos)
+        << paired.out;
+}
+
+} // namespace
+} // namespace varnel_test
