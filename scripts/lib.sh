@@ -54,7 +54,8 @@ packages_of() {
     bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib strace linux-perf ;;
     fresh-root) echo debootstrap ;;
     # The Windows builds: MinGW-w64's cross compilers for both widths, and
-    # Wine for both, whose odbc32 reaches the host's unixODBC of its width.
+    # Wine for both, whose odbc32 reaches the host's unixODBC of its width;
+    # the package wine gives /usr/bin/wine, which a user runs the zips with.
     probe-win64) echo g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build ;;
     probe-win32) echo g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake ninja-build ;;
     tools-win64 | tools-win32) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
