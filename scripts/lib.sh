@@ -1,5 +1,6 @@
 # Shared by the scripts: where things are, and installing Debian packages
-# that are missing (through sudo when not run as root).
+# that are missing (through sudo when not run as root). scripts/odbc.sh
+# holds the ODBC configuration and which data source goes where.
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root_dir/build"
@@ -37,14 +38,14 @@ ensure_i386() {
 # nothing relies on what another script installed.
 packages_of() {
     case "$1" in
-    probe-x64) echo g++ cmake ninja-build unixodbc-dev ;;
-    probe-x86) echo g++ g++-multilib cmake ninja-build unixodbc-dev:i386 ;;
+    probe-x64) echo g++ cmake ninja-build unixodbc-dev odbcinst ;;
+    probe-x86) echo g++ g++-multilib cmake ninja-build unixodbc-dev:i386 odbcinst ;;
     probe-x64-asan) packages_of probe-x64 ;;
     sqlite-x64 | sqlite-x64-asan) echo libsqliteodbc ;;
     sqlite-x86) echo libsqliteodbc:i386 ;;
     tools-x64 | tools-x64-asan) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
     tools-x86) echo libcli11-dev libfmt-dev:i386 nlohmann-json3-dev ;;
-    tests-x64 | tests-x64-asan) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libxml2-utils ;;
+    tests-x64 | tests-x64-asan) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libxml2-utils strace ;;
     tests-x86) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libc6-dbg:i386 libxml2-utils gcc-multilib ;;
     servers) echo mariadb-server mariadb-client odbc-mariadb postgresql odbc-postgresql odbc-postgresql:i386 \
         libmariadb3:i386 unixodbc ;;
@@ -53,15 +54,17 @@ packages_of() {
     bench) echo time valgrind libc6-dbg:i386 gcc gcc-multilib strace linux-perf ;;
     fresh-root) echo debootstrap ;;
     # The Windows builds: MinGW-w64's cross compilers for both widths, and
-    # Wine for both, whose odbc32 reaches the host's unixODBC of its width.
+    # Wine for both, whose odbc32 reaches the host's unixODBC of its width;
+    # the package wine gives /usr/bin/wine, which a user runs the zips with.
     probe-win64) echo g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 cmake ninja-build ;;
     probe-win32) echo g++-mingw-w64-i686 binutils-mingw-w64-i686 cmake ninja-build ;;
     tools-win64 | tools-win32) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
     windows) echo g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
-        wine64 wine32:i386 libodbc2 libodbc2:i386 ;;
-    # scripts/package: zip for the Windows builds, dpkg-shlibdeps and file
-    # for CPack's Debian packages.
-    package) echo zip dpkg-dev file ;;
+        wine wine64 wine32:i386 libodbc2 libodbc2:i386 ;;
+    # scripts/package: zip for the Windows builds; dpkg-deb, dpkg-shlibdeps
+    # and dpkg-parsechangelog, help2man for the manual pages and lintian
+    # for the Debian packages.
+    package) echo zip dpkg-dev file help2man lintian ;;
     *)
         echo "lib.sh: no such purpose: $1" >&2
         return 1
@@ -106,116 +109,4 @@ configure_preset() {
     cmake --preset "$preset" -DVARNEL_BUILD_TOOLS="$tools" -DBUILD_TESTING="$tests" >/dev/null
 }
 
-servers_dir="$build_dir/servers"
 cache_dir="$build_dir/cache"
-mariadb_port=${VARNEL_MARIADB_PORT:-33306}
-postgresql_port=${VARNEL_POSTGRESQL_PORT:-35432}
-
-# The ODBC driver libraries for one architecture (x86_64-linux-gnu or
-# i386-linux-gnu). Debian's MariaDB driver installs for one architecture
-# only, so the i386 one comes out of its package into the cache.
-sqlite_driver() {
-    echo "/usr/lib/$1/odbc/libsqlite3odbc.so"
-}
-mariadb_driver() {
-    if [ "$1" = i386-linux-gnu ]; then
-        echo "$cache_dir/odbc-mariadb-i386/usr/lib/i386-linux-gnu/odbc/libmaodbc.so"
-    else
-        echo "/usr/lib/$1/odbc/libmaodbc.so"
-    fi
-}
-postgresql_driver() {
-    echo "/usr/lib/$1/odbc/psqlodbca.so"
-}
-
-# Writes the data sources of the project's own ODBC configuration:
-# build/odbc/odbc.ini for both builds, and build/odbc/<preset>/odbcinst.ini
-# naming each driver of that build's architecture by its full path.
-write_odbc_config() {
-    mkdir -p "$odbc_dir/x64" "$odbc_dir/x86"
-    cat >"$odbc_dir/odbc.ini" <<INI
-[dorvane_test]
-Description=embedded SQLite database of the demo
-Driver=SQLite3
-Database=$build_dir/dorvane_test.db
-
-[mariadb]
-Description=local MariaDB server of scripts/servers
-Driver=MariaDB
-Server=127.0.0.1
-Port=$mariadb_port
-Database=varnel
-
-[postgresql]
-Description=local PostgreSQL server of scripts/servers
-Driver=PostgreSQL
-Servername=127.0.0.1
-Port=$postgresql_port
-Database=varnel
-INI
-    local preset arch
-    for preset in x64 x86; do
-        arch=x86_64-linux-gnu
-        [ "$preset" = x86 ] && arch=i386-linux-gnu
-        cat >"$odbc_dir/$preset/odbcinst.ini" <<INI
-[SQLite3]
-Description=SQLite3 ODBC driver, $arch
-Driver=$(sqlite_driver $arch)
-
-[MariaDB]
-Description=MariaDB Connector/ODBC, $arch
-Driver=$(mariadb_driver $arch)
-
-[PostgreSQL]
-Description=PostgreSQL ODBC driver (ANSI), $arch
-Driver=$(postgresql_driver $arch)
-INI
-    done
-}
-
-# The password of the local servers: the one they were set up with, which
-# scripts/servers keeps readable by its owner only; VARNEL_PASSWORD before
-# the first `up`.
-server_password() {
-    if [ -r "$servers_dir/password" ]; then
-        cat "$servers_dir/password"
-    elif [ -n "${VARNEL_PASSWORD+set}" ]; then
-        printf '%s' "$VARNEL_PASSWORD"
-    else
-        echo "no password yet: run scripts/servers up" >&2
-        return 1
-    fi
-}
-
-# The data sources that live in the project's own ODBC configuration.
-is_project_dsn() {
-    case "$1" in
-    dorvane_test | mariadb | postgresql) return 0 ;;
-    *) return 1 ;;
-    esac
-}
-
-# Runs a command of one preset against one data source: run_for_dsn PRESET
-# DSN COMMAND... The project's data sources come from build/odbc/, and the
-# local servers get their password through VARNEL_PASSWORD. Any other data
-# source is looked up in the ODBC configuration in force (ODBCINI and
-# ODBCSYSINI as the user set them, else the system's); for the x86 build,
-# VARNEL_ODBCSYSINI_X86 names the folder whose odbcinst.ini lists the i386
-# drivers, and when it is unset the x86 run uses the same configuration.
-run_for_dsn() {
-    local preset=$1 dsn=$2
-    shift 2
-    if is_project_dsn "$dsn"; then
-        local env=(ODBCSYSINI="$odbc_dir/$preset" ODBCINI="$odbc_dir/odbc.ini")
-        if [ "$dsn" != dorvane_test ]; then
-            local password
-            password=$(server_password) || return 1
-            env+=(VARNEL_PASSWORD="$password")
-        fi
-        env "${env[@]}" "$@"
-    elif [ "$preset" = x86 ] && [ -n "${VARNEL_ODBCSYSINI_X86:-}" ]; then
-        ODBCSYSINI="$VARNEL_ODBCSYSINI_X86" "$@"
-    else
-        "$@"
-    fi
-}
