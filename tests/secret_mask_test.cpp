@@ -28,7 +28,7 @@ class MaskSecret : public testing::TestWithParam<mask_case> {};
 TEST_P(MaskSecret, FollowsTheRule)
 {
     const mask_case &c = GetParam();
-    EXPECT_EQ(masked(c.text, c.secret), c.expected);
+    EXPECT_EQ(masked(c.text, c.secret), c.expected) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(

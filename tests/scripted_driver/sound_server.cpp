@@ -138,6 +138,26 @@ converted to_bit(double number)
     return {"22003", std::nullopt};
 }
 
+// A text with its leading and trailing blanks cut off.
+std::string trimmed(const std::string &text)
+{
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The number a text holds, when it is a numeric literal, blanks around it
+// ignored.
+std::optional<double> numeric_literal(const std::string &text)
+{
+    std::string number = trimmed(text);
+    char *end = nullptr;
+    double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
 // The text of a character parameter, as its indicator describes it.
 std::string char_parameter(const param_binding &param)
 {
@@ -204,13 +224,10 @@ converted read_value(const param_binding &param, std::string *bytesHex)
     case SQL_C_CHAR: {
         std::string text = char_parameter(param);
         *bytesHex = hex_of(text.data(), text.size());
-        size_t first = text.find_first_not_of(' ');
-        size_t last = text.find_last_not_of(' ');
-        std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-        char *end = nullptr;
-        number_value = std::strtod(trimmed.c_str(), &end);
-        if (trimmed.empty() || *end != '\0')
+        std::optional<double> number = numeric_literal(text);
+        if (!number)
             return {"22018", std::nullopt};
+        number_value = *number;
         return param.sqlType == SQL_BIT ? to_bit(number_value) : converted{nullptr, number_value};
     }
     default:
@@ -335,26 +352,6 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
     target.rows.push_back(inserted);
     stmt->rowCount = 1;
     return SQL_SUCCESS;
-}
-
-// A text with its leading and trailing blanks cut off.
-std::string trimmed(const std::string &text)
-{
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-// The number a text holds, when it is a numeric literal, blanks around it
-// ignored.
-std::optional<double> numeric_literal(const std::string &text)
-{
-    std::string number = trimmed(text);
-    char *end = nullptr;
-    double value = std::strtod(number.c_str(), &end);
-    if (number.empty() || *end != '\0')
-        return std::nullopt;
-    return value;
 }
 
 // An insert of two literals, a text for w and a number or a text for x:

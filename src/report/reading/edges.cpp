@@ -186,11 +186,11 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
     }
     rest = line;
     if (consume(&rest, "Edge read ")) {
-        edge_read read;
-        read.reportLine = lineNumber;
-        if (read_read(rest, &read)) {
+        edge_read edgeRead;
+        edgeRead.reportLine = lineNumber;
+        if (read_read(rest, &edgeRead)) {
             inMessage = false;
-            run->read.push_back(read);
+            run->read.push_back(edgeRead);
             return true;
         }
     }
