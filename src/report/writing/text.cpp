@@ -75,6 +75,26 @@ std::string hex_bytes(std::string_view text, size_t at, size_t length)
     return out;
 }
 
+// The entity the page and XML write for a character markup must escape,
+// the apostrophe as the format spells it; nullptr for any other.
+const char *markup_entity(unsigned char c, const char *apostrophe)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return apostrophe;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::string terminal_text(std::string_view text, bool inTable)
@@ -121,25 +141,10 @@ std::string html_text(std::string_view text)
             i++;
             continue;
         }
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
+        if (const char *entity = markup_entity(c, "&#39;"))
+            out += entity;
+        else
             out.append(text.substr(i, length));
-        }
         i += length;
     }
     return out;
@@ -160,34 +165,12 @@ std::string xml_text(std::string_view text)
             i += std::max<size_t>(length, 1);
             continue;
         }
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
+        if (const char *entity = markup_entity(c, "&apos;"))
+            out += entity;
+        else if (c == '\n' || c == '\r' || c == '\t') // kept apart in an attribute
+            out += fmt::format("&#{};", static_cast<int>(c));
+        else
             out.append(text.substr(i, length));
-        }
         i += length;
     }
     return out;
