@@ -392,12 +392,13 @@ TEST(EdgeValuesCheck, WeighsEdgeDeviationsAsTheOtherFindings)
 
         // No baseline: every finding is new, the edge ones too.
         run_result unbased = run_report({input, "--check", "--junit", (dir / "all.xml").string(), "--write-baseline",
-                                         (dir / "baseline.json").string()});
+                                         (dir / "baseline.json").string(), "--json", (dir / "all.json").string()});
         EXPECT_EQ(unbased.exitStatus, 1) << unbased.err;
         EXPECT_EQ(unbased.err, fmt::format("varnel-report: --check failed: {} new finding{}, the first {}\n", findings,
                                            findings == 1 ? "" : "s", first));
         EXPECT_EQ(xpath(dir / "all.xml", "string(/testsuites/@failures)"), std::to_string(findings));
         EXPECT_EQ(xpath(dir / "all.xml", "string(/testsuites/@errors)"), "0");
+        EXPECT_EQ(nlohmann::json::parse(read_text(dir / "all.json"))["runs"][0]["findings"].size(), findings);
 
         // The baseline written from the report holds each edge deviation, and
         // --baseline takes it as it is.
