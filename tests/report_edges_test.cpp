@@ -1,13 +1,18 @@
 // varnel-report's Edge values section on reports of real varnel --edges
-// runs against the scripted driver: each faulty answer as its cell shows
-// it, and the section's counts in every form of the result.
+// runs against the scripted driver and of the three drivers: each faulty
+// answer as its cell shows it, the section's counts in every form of the
+// result, and its deviations as findings that --check, the baseline and
+// JUnit weigh alike.
 #include "judging/edges.h"
 #include "reading/model.h"
 #include "support/report_run.h"
 #include "support/scripted_run.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace varnel_test {
 namespace {
@@ -312,6 +317,165 @@ TEST(EdgeValuesSection, BuildsPairOverTheEdgeCells)
     EXPECT_EQ(paired.exitStatus, 0) << paired.err;
     EXPECT_NE(paired.out.find("| edges / reading / SQL_SMALLINT 2 | 22003 | ✗ read 2 |"), std::string::npos)
         << paired.out;
+}
+
+std::string xpath(const std::filesystem::path &file, const std::string &expression)
+{
+    run_result run =
+        run_program({"/usr/bin/xmllint", "--xpath", expression, file.string()}, {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_EQ(run.exitStatus, 0) << expression << ": " << run.err;
+    if (run.out.ends_with('\n'))
+        run.out.pop_back();
+    return run.out;
+}
+
+// The findings of a report that are not its edge cells', from the judge of
+// the two phases: the run's own and its cells'.
+size_t two_phase_findings(const varnel_report::report &run)
+{
+    size_t count = varnel_report::run_findings(run).size();
+    for (const auto &[where, j] : judgements(run))
+        count += j.finding.empty() ? 0U : 1U;
+    return count;
+}
+
+// The deviating edge cells, in order, as --check names a finding: "edges / ...: FINDING".
+std::vector<std::string> edge_deviations(const varnel_report::report &run)
+{
+    std::vector<std::string> found;
+    for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+        const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
+        if (j.result == verdict::deviation)
+            found.push_back(varnel_report::edge_where(cell) + ": " + j.finding);
+    }
+    return found;
+}
+
+struct check_case {
+    const char *label;
+    std::string report;    // the report's text
+    size_t edgeDeviations; // as docs/edges.md counts them
+    std::string first;     // the first finding --check names, "where: finding"
+};
+
+// Every edge deviation is a finding: --check fails on it and names the
+// first; a baseline written from the same report passes; a baseline that
+// lacks one edge entry fails on exactly that one; and the JUnit file has as
+// many failures as --check has new findings, each time.
+TEST(EdgeValuesCheck, WeighsEdgeDeviationsAsTheOtherFindings)
+{
+    scripted_result faulty = run_scripted(
+        "edge_check_faulty",
+        {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
+         {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT 2"}, {"write_bytes", 1}, {"value", 2}}},
+        {"--edges"});
+    expect_clean_exit(faulty.run);
+    const check_case CASES[] = {
+        {"scripted", faulty.run.out, 2, "edges / sending / SQL_C_SHORT 2: accepted 2, stored 1; expected 22003"},
+        {"sqlite", read_text(expected_dir() / "sqlite-edges.txt"), 37,
+         "C type as SQL_BIT / TRUE / SQL_C_NUMERIC: insert 07009"},
+        {"mariadb", read_text(expected_dir() / "mariadb-edges.txt"), 34,
+         "C type as SQL_BIT / TRUE / SQL_C_NUMERIC: insert 22003"},
+        {"postgresql", read_text(expected_dir() / "postgresql-portable-edges.txt"), 34,
+         "C type as SQL_BIT / TRUE / SQL_C_NUMERIC: 0/1 wrong value 0 (one byte)"},
+    };
+    for (const check_case &c : CASES) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path dir = make_test_dir(std::string("edge_check_") + c.label);
+        write_text(dir / "run.txt", c.report);
+        const std::string input = std::string(c.label) + "=" + (dir / "run.txt").string();
+        const varnel_report::report parsed = varnel_report::parse_report(c.label, "run.txt", c.report);
+        const std::vector<std::string> edges = edge_deviations(parsed);
+        ASSERT_EQ(edges.size(), c.edgeDeviations);
+        const size_t findings = two_phase_findings(parsed) + edges.size();
+        const std::string first = std::string(c.label) + ": " + (c.first.empty() ? edges.front() : c.first);
+
+        // No baseline: every finding is new, the edge ones too.
+        run_result unbased = run_report({input, "--check", "--junit", (dir / "all.xml").string(), "--write-baseline",
+                                         (dir / "baseline.json").string(), "--json", (dir / "all.json").string()});
+        EXPECT_EQ(unbased.exitStatus, 1) << unbased.err;
+        EXPECT_EQ(unbased.err, fmt::format("varnel-report: --check failed: {} new finding{}, the first {}\n", findings,
+                                           findings == 1 ? "" : "s", first));
+        EXPECT_EQ(xpath(dir / "all.xml", "string(/testsuites/@failures)"), std::to_string(findings));
+        EXPECT_EQ(xpath(dir / "all.xml", "string(/testsuites/@errors)"), "0");
+        EXPECT_EQ(nlohmann::json::parse(read_text(dir / "all.json"))["runs"][0]["findings"].size(), findings);
+
+        // The baseline written from the report holds each edge deviation, and
+        // --baseline takes it as it is.
+        nlohmann::json baseline = nlohmann::json::parse(read_text(dir / "baseline.json"));
+        ASSERT_EQ(baseline["deviations"].size(), findings);
+        std::vector<std::string> named;
+        for (const nlohmann::json &entry : baseline["deviations"]) {
+            EXPECT_EQ(entry["run"], c.label);
+            EXPECT_TRUE(entry["reason"].get<std::string>().ends_with(", not reviewed")) << entry.dump();
+            if (entry["where"].get<std::string>().starts_with("edges / "))
+                named.push_back(entry["where"].get<std::string>() + ": " + entry["finding"].get<std::string>());
+        }
+        EXPECT_EQ(named, edges);
+        run_result based = run_report({input, "--check", "--baseline", (dir / "baseline.json").string(), "--junit",
+                                       (dir / "based.xml").string()});
+        EXPECT_EQ(based.exitStatus, 0) << based.err;
+        EXPECT_EQ(based.err, "");
+        EXPECT_NE(based.out.find(fmt::format("None new. {} known findings of the baseline are left out.", findings)),
+                  std::string::npos)
+            << based.out;
+        EXPECT_NE(based.out.find(fmt::format("{} of those edge deviations known to the baseline", edges.size())),
+                  std::string::npos)
+            << based.out;
+        EXPECT_EQ(xpath(dir / "based.xml", "string(/testsuites/@failures)"), "0");
+        EXPECT_EQ(xpath(dir / "based.xml",
+                        "count(//testsuite[@name='" + std::string(c.label) +
+                            " edges']/testcase/skipped[starts-with(@message,'known deviation, in the baseline: seen "
+                            "on ')])"),
+                  std::to_string(edges.size()));
+
+        // A baseline without one edge entry, the last: that one alone fails,
+        // in --check and in JUnit.
+        auto last =
+            std::find_if(baseline["deviations"].rbegin(), baseline["deviations"].rend(),
+                         [](const nlohmann::json &e) { return e["where"].get<std::string>().starts_with("edges / "); });
+        ASSERT_NE(last, baseline["deviations"].rend());
+        const std::string dropped = (*last)["where"].get<std::string>();
+        baseline["deviations"].erase(std::next(last).base());
+        write_text(dir / "all_but_one.json", baseline.dump(2));
+        run_result lacking = run_report({input, "--check", "--baseline", (dir / "all_but_one.json").string(), "--junit",
+                                         (dir / "lacking.xml").string()});
+        EXPECT_EQ(lacking.exitStatus, 1) << lacking.err;
+        EXPECT_EQ(lacking.err, fmt::format("varnel-report: --check failed: 1 new finding, the first {}: {}\n", c.label,
+                                           edges.back()));
+        EXPECT_EQ(xpath(dir / "lacking.xml", "string(/testsuites/@failures)"), "1");
+        EXPECT_EQ(xpath(dir / "lacking.xml", "string(//testcase[failure]/@name)"), dropped);
+        EXPECT_NE(lacking.out.find(fmt::format("- {}: {}", c.label, edges.back())), std::string::npos) << lacking.out;
+    }
+}
+
+// The terminal's findings: the edge deviations of a run grouped by their
+// cause, the values of a group listed by half; a deviation alone in its
+// cause named with its own finding.
+TEST(EdgeValuesCheck, TheFindingsListGroupsEdgeDeviationsByCause)
+{
+    run_result shown = run_report({"pg=" + (expected_dir() / "postgresql-portable-edges.txt").string()});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    const std::string &out = shown.out;
+    const char *const LINES[] = {
+        "\n- pg: SQLSTATE 22P02, expected 22001: 5 edge values\n"
+        "  - edges / sending: SQL_C_FLOAT 0.5, SQL_C_FLOAT 1.5, SQL_C_DOUBLE 0.5, SQL_C_DOUBLE 1.5, SQL_C_CHAR "
+        "\"0.5\"\n",
+        "\n- pg: edges / sending / SQL_C_CHAR \"true\": accepted true, stored 1; expected 22018\n",
+        "\n- pg: read with SQL_SUCCESS, expected 01S07: 3 edge values\n"
+        "  - edges / reading: SQL_DOUBLE 0.5, SQL_DOUBLE 1.5, SQL_CHAR \"0.5\"\n",
+        "\n- pg: edges / reading / SQL_CHAR \"true\": read 0 with SQL_SUCCESS, expected 22018\n",
+    };
+    for (const char *line : LINES)
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(
+        out.find("\n- pg: SQLSTATE 22P02, expected 22003: 15 edge values\n  - edges / sending: SQL_C_TINYINT 2, "),
+        std::string::npos)
+        << out;
+    // SQLite accepts what it should refuse: a cause of its own.
+    run_result sqlite = run_report({"sqlite=" + (expected_dir() / "sqlite-edges.txt").string()});
+    EXPECT_NE(sqlite.out.find("\n- sqlite: accepted, expected 22001: 5 edge values\n"), std::string::npos)
+        << sqlite.out;
 }
 
 } // namespace

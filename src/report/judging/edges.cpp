@@ -150,9 +150,15 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
             return j;
         }
         j.result = verdict::deviation;
-        j.finding = failed ? fmt::format("refused with {}, expected it stored as {}", state_or_none(sent.sqlstate),
-                                         e.bit.value_or(0))
-                           : fmt::format("accepted {}, {}, expected {}", sentValue, stored, e.bit.value_or(0));
+        if (failed) {
+            j.finding = fmt::format("refused with {}, expected it stored as {}", state_or_none(sent.sqlstate),
+                                    e.bit.value_or(0));
+            j.cause = j.finding;
+        } else {
+            j.finding = fmt::format("accepted {}, {}, expected {}", sentValue, stored, e.bit.value_or(0));
+            j.cause = sent.sqlstate.empty() ? fmt::format("accepted, not stored as {}", e.bit.value_or(0))
+                                            : fmt::format("accepted with {}, expected no SQLSTATE", sent.sqlstate);
+        }
         return j;
     }
     if (sent.sqlstate == e.sqlstate && !sent.bindFailed) {
@@ -160,12 +166,16 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
         return j;
     }
     j.result = verdict::deviation;
-    if (!failed)
+    if (!failed) {
         j.finding = fmt::format("accepted {}, {}; expected {}", sentValue, stored, e.sqlstate);
-    else
+        j.cause = sent.sqlstate.empty() ? fmt::format("accepted, expected {}", e.sqlstate)
+                                        : fmt::format("accepted with {}, expected {}", sent.sqlstate, e.sqlstate);
+    } else {
         j.finding = sent.bindFailed ? fmt::format("bind refused with {}, expected {} at the insert",
                                                   state_or_none(sent.sqlstate), e.sqlstate)
                                     : fmt::format("SQLSTATE {}, expected {}", state_or_none(sent.sqlstate), e.sqlstate);
+        j.cause = j.finding;
+    }
     return j;
 }
 
@@ -208,13 +218,18 @@ edge_judgement judge_read(const edge_read &read, const expectation &e, const std
         return j;
     }
     j.result = verdict::deviation;
-    if (!failed && read.sqlstate == e.sqlstate)
+    if (!failed && read.sqlstate == e.sqlstate) {
         j.finding =
             fmt::format("read {}{} with indicator {}, expected {}", read.value, second, read.indicator, j.expected);
-    else if (!failed && read.sqlstate.empty())
+        j.cause = read.sqlstate.empty() ? fmt::format("read another value, expected {}", j.expected)
+                                        : fmt::format("{}, read another value, expected {}", read.sqlstate, j.expected);
+    } else if (!failed && read.sqlstate.empty()) {
         j.finding = fmt::format("read {}{} with {}, expected {}", read.value, second, rcName, j.expected);
-    else
+        j.cause = fmt::format("read with {}, expected {}", rcName, state_or_none(e.sqlstate));
+    } else {
         j.finding = fmt::format("SQLSTATE {}, expected {}", state_or_none(read.sqlstate), j.expected);
+        j.cause = fmt::format("SQLSTATE {}, expected {}", state_or_none(read.sqlstate), state_or_none(e.sqlstate));
+    }
     j.finding += heldText;
     return j;
 }
@@ -230,6 +245,11 @@ const std::vector<edge_cell> &edge_cells()
 std::string edge_half_name(edge_half half)
 {
     return half == edge_half::sending ? "sending" : "reading";
+}
+
+std::string edge_cell_text(const edge_cell &cell)
+{
+    return fmt::format("{} / {}", edge_half_name(cell.half), cell.name);
 }
 
 std::string edge_where(const edge_cell &cell)

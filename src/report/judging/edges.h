@@ -32,7 +32,13 @@ struct edge_judgement {
     std::string expected; // the reference's outcome: "22003", "01S07, 0", "1, no SQLSTATE", "not defined"
     std::string text;     // what the run shows: "22003", "accepted, stored 1", "read 2 with SQL_SUCCESS"
     std::string finding;  // for a deviation: both SQLSTATEs, or what was accepted
+    // For a deviation: the finding without the value, which the cells of one
+    // cause share ("SQLSTATE 22001, expected 22003", "accepted, expected 22003").
+    std::string cause;
 };
+
+// "sending / SQL_C_SHORT 2", as the section's list of deviations names a cell.
+std::string edge_cell_text(const edge_cell &cell);
 
 // The cell's judgement in this run; not reached when the run has no line
 // of it (a run without --edges has none at all).

@@ -1,5 +1,6 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/edges.h"
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
@@ -182,7 +183,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
         // The run's own findings, each of its place; SQL not accepted
         // gathers the cells it left not measured.
         for (const run_finding &f : a.findings) {
-            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false, {}};
+            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false, {}, {}};
             if (!f.message.empty() && f.text.find(f.message) == std::string::npos)
                 g.message = f.message;
             groups.push_back(std::move(g));
@@ -216,17 +217,38 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
                 groups.begin() + static_cast<std::ptrdiff_t>(first), groups.end(),
                 [&](const finding_group &g) { return !g.unmeasured && g.where.empty() && g.finding == j.finding; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.finding, {}, false, {}, false, message_behind(j)});
+                groups.push_back({label, {}, j.finding, {}, false, {}, false, message_behind(j), {}});
                 same = groups.end() - 1;
             }
             same->cells.push_back(i);
             same->keys.push_back({label, where, j.finding});
+        }
+        // The edge deviations, by their cause without the value.
+        const size_t firstEdge = groups.size();
+        const std::vector<edge_cell> &edges = edge_cells();
+        for (size_t e = 0; a.run->edges.present && e < edges.size(); e++) {
+            const edge_judgement j = judge_edge(*a.run, edges[e]);
+            if (j.result != verdict::deviation)
+                continue;
+            auto same = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(firstEdge), groups.end(),
+                                     [&](const finding_group &g) { return g.finding == j.cause; });
+            if (same == groups.end()) {
+                groups.push_back({label, {}, j.cause, {}, false, {}, false, {}, {}});
+                same = groups.end() - 1;
+            }
+            same->edgeCells.push_back(e);
+            same->keys.push_back({label, edge_where(edges[e]), j.finding});
         }
     }
     for (finding_group &g : groups) {
         // A group of one cell names its place, as a finding of one place does.
         if (g.where.empty() && g.cells.size() == 1 && !g.unmeasured)
             g.where = where_of(matrix_rows()[g.cells.front()]);
+        // An edge value alone in its cause shows its own finding, value and all.
+        if (g.where.empty() && g.edgeCells.size() == 1) {
+            g.where = g.keys.front().where;
+            g.finding = g.keys.front().finding;
+        }
         g.known =
             std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
     }
@@ -250,6 +272,27 @@ std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells)
             flush();
         pass = rowPass;
         types.push_back(row.type);
+    }
+    flush();
+    return lines;
+}
+
+std::vector<std::string> edge_cells_by_half(const std::vector<size_t> &edgeCells)
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> names;
+    const edge_cell *last = nullptr;
+    auto flush = [&] {
+        if (!names.empty())
+            lines.push_back(fmt::format("edges / {}: {}", edge_half_name(last->half), fmt::join(names, ", ")));
+        names.clear();
+    };
+    for (size_t e : edgeCells) {
+        const edge_cell &cell = edge_cells()[e];
+        if (last != nullptr && last->half != cell.half)
+            flush();
+        last = &cell;
+        names.push_back(cell.name);
     }
     flush();
     return lines;
@@ -338,6 +381,11 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
         for (size_t i = 0; i < a.cells.size(); i++) {
             if (!a.cells[i].finding.empty())
                 findings.push_back({a.run->label, where_of(matrix_rows()[i]), a.cells[i].finding});
+        }
+        for (size_t e = 0; a.run->edges.present && e < edge_cells().size(); e++) {
+            const edge_judgement j = judge_edge(*a.run, edge_cells()[e]);
+            if (j.result == verdict::deviation)
+                findings.push_back({a.run->label, edge_where(edge_cells()[e]), j.finding});
         }
     }
     return findings;

@@ -38,7 +38,8 @@ std::string shown_error(const report &run, const std::string &error, const std::
 
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
-// Every finding of the judged runs: each run's own, then its cells'.
+// Every finding of the judged runs: each run's own, then its cells', then
+// its deviating edge cells'.
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 struct verdict_counts {
@@ -66,6 +67,9 @@ struct finding_group {
     std::vector<finding_key> keys;
     bool known = false;  // every finding of it is in the baseline
     std::string message; // the first diagnostic message behind it, when the finding does not hold it
+    // Edge cells, as indices of edge_cells(): the deviations of the edge phase
+    // that share the cause.
+    std::vector<size_t> edgeCells;
 };
 
 // A driver's message on one line: its first line, cut to `width` characters
@@ -77,6 +81,10 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
 // "SQL_C_BIT as SQL type / TRUE: SQL_BIT, SQL_TINYINT", one per pass of a
 // phase, for the cells of a group.
 std::vector<std::string> cells_by_pass(const std::vector<size_t> &cells);
+
+// "edges / sending: SQL_C_SHORT 2, SQL_C_LONG 2", one per half, for the
+// edge cells of a group.
+std::vector<std::string> edge_cells_by_half(const std::vector<size_t> &edgeCells);
 
 struct build_difference {
     std::string where;

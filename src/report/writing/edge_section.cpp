@@ -18,21 +18,39 @@ bool any_edges(const std::vector<report> &runs)
     return false;
 }
 
-std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs)
+namespace {
+
+// Whether the cell deviates and the baseline names its finding.
+bool edge_known(const baseline_findings &baseline, const report &run, const edge_cell &cell, const edge_judgement &j)
+{
+    return j.result == verdict::deviation && in_baseline(baseline, {run.label, edge_where(cell), j.finding});
+}
+
+} // namespace
+
+std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, const baseline_findings &baseline)
 {
     if (!any_edges(runs))
         return {};
     const edge_counts c = count_edges(runs);
-    return {
+    std::vector<summary_count> counts = {
         {"edge-values", c.cells, c.cells == 1 ? "edge value" : "edge values"},
         {"edge-conforming", c.conforming, "conform"},
         {"edge-deviation", c.deviation, "deviate"},
         {"edge-not-defined", c.notDefined, "not defined"},
         {"edge-not-reached", c.notReached, "not reached"},
     };
+    size_t known = 0;
+    for (const report &run : runs) {
+        for (const edge_cell &cell : edge_cells())
+            known += run.edges.present && edge_known(baseline, run, cell, judge_edge(run, cell)) ? 1U : 0U;
+    }
+    if (known > 0)
+        counts.insert(counts.begin() + 3, {"edge-known", known, "of those edge deviations known to the baseline"});
+    return counts;
 }
 
-void edge_section(writer &w, const std::vector<report> &runs)
+void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
 {
     if (!any_edges(runs))
         return;
@@ -57,11 +75,11 @@ void edge_section(writer &w, const std::vector<report> &runs)
         row.push_back({judge_edge(*shown.front(), cell).expected, {}, false, {}});
         for (size_t r = 0; r < shown.size(); r++) {
             const edge_judgement j = judge_edge(*shown[r], cell);
-            table_cell c{j.text, j.result, false, {}};
+            table_cell c{j.text, j.result, edge_known(baseline, *shown[r], cell, j), {}};
             if (j.result == verdict::deviation) {
                 c.details.push_back(j.finding);
-                deviations[r].items.push_back(
-                    fmt::format("{} / {}: {}", edge_half_name(cell.half), cell.name, j.finding));
+                deviations[r].items.push_back(fmt::format("{}: {}{}", edge_cell_text(cell), j.finding,
+                                                          c.known ? " (known, in the baseline)" : ""));
             }
             row.push_back(std::move(c));
         }
@@ -114,12 +132,12 @@ nlohmann::json edges_json(const report &run)
 nlohmann::json edge_counts_json(const std::vector<report> &runs)
 {
     nlohmann::json out = nlohmann::json::object();
-    for (const summary_count &c : edge_summary_counts(runs))
+    for (const summary_count &c : edge_summary_counts(runs, {}))
         out[c.key] = c.count;
     return out;
 }
 
-std::string edge_testsuite(const report &run, junit_totals *totals)
+std::string edge_testsuite(const report &run, const baseline_findings &baseline, junit_totals *totals)
 {
     junit_totals counts;
     std::string cases;
@@ -132,11 +150,20 @@ std::string edge_testsuite(const report &run, junit_totals *totals)
         case verdict::conforming:
             cases += fmt::format("<system-out>{} (expected {})</system-out>\n", xml_text(j.text), xml_text(j.expected));
             break;
-        case verdict::deviation:
+        case verdict::deviation: {
+            const auto known = baseline.find(baseline_form({run.label, edge_where(cell), j.finding}));
+            if (known != baseline.end()) {
+                counts.skipped++;
+                cases += fmt::format(
+                    "<skipped message=\"{}\"/>\n",
+                    xml_text(fmt::format("known deviation, in the baseline: {} ({})", known->second, j.finding)));
+                break;
+            }
             counts.failures++;
             cases += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", xml_text(j.finding),
                                  xml_text(j.text));
             break;
+        }
         case verdict::not_defined:
             counts.skipped++;
             cases += fmt::format("<skipped message=\"not defined by the ODBC reference: {}\"/>\n", xml_text(j.text));

@@ -17,12 +17,14 @@ namespace varnel_report {
 // Whether any run has an edge phase.
 bool any_edges(const std::vector<report> &runs);
 
-// The summary line's counts of the edge cells; none without an edge phase.
-std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs);
+// The summary line's counts of the edge cells, with the deviations the
+// baseline names where there are any; none without an edge phase.
+std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, const baseline_findings &baseline);
 
 // The heading, the table (a column of the reference's expectation, then one
-// per run with an edge phase) and the deviations by run.
-void edge_section(writer &w, const std::vector<report> &runs);
+// per run with an edge phase) and the deviations by run, those the
+// baseline names marked known.
+void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline);
 
 // The run's edge cells, each with its expectation, what came and its
 // verdict, and the phase's own failure count.
@@ -38,8 +40,9 @@ struct junit_totals {
 };
 
 // A testsuite "LABEL edges" of the run's edge cells: a deviation is a
-// failure, a value the reference does not define or a cell not reached is
-// skipped. Adds its counts to totals.
-std::string edge_testsuite(const report &run, junit_totals *totals);
+// failure, as --check weighs it; a deviation the baseline names, a value
+// the reference does not define or a cell not reached is skipped. Adds its
+// counts to totals.
+std::string edge_testsuite(const report &run, const baseline_findings &baseline, junit_totals *totals);
 
 } // namespace varnel_report

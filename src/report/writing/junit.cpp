@@ -1,5 +1,6 @@
 // The JUnit XML form of the result, the one CI systems read: a testsuite
-// per run, a testcase per cell of the matrix. A deviation is a failure
+// per run, a testcase per cell of the matrix, and for a run with an edge
+// phase a testsuite of its edge cells. A deviation is a failure
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. A run that could not be judged (not connected, SQL not
@@ -161,7 +162,7 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         all.skipped += counts.skipped;
         if (run.edges.present) {
             junit_totals edges;
-            suites += edge_testsuite(run, &edges);
+            suites += edge_testsuite(run, baseline, &edges);
             all.tests += edges.tests;
             all.failures += edges.failures;
             all.skipped += edges.skipped;

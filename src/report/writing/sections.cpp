@@ -175,6 +175,9 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text = fmt::format("{}: {}: {} not measured", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         else if (!g.where.empty())
             e.text = fmt::format("{}: {}: {}", g.run, g.where, g.finding);
+        else if (!g.edgeCells.empty())
+            e.text =
+                fmt::format("{}: {}: {}", g.run, g.finding, plural(g.edgeCells.size(), "edge value", "edge values"));
         else
             e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         if (!g.message.empty())
@@ -183,6 +186,8 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text += " (known, in the baseline)";
         if (g.cells.size() > 1 || g.unmeasured)
             e.items = cells_by_pass(g.cells);
+        else if (g.edgeCells.size() > 1)
+            e.items = edge_cells_by_half(g.edgeCells);
         entries.push_back(std::move(e));
     }
     if (entries.empty())
@@ -300,14 +305,14 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
     w.heading(1, title(runs));
-    summary(w, judged, baseline, pairs, edge_summary_counts(runs));
+    summary(w, judged, baseline, pairs, edge_summary_counts(runs, baseline));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
-    edge_section(w, runs);
+    edge_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs);
