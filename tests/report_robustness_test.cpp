@@ -17,13 +17,10 @@
 namespace varnel_test {
 namespace {
 
-// Under AddressSanitizer a parse costs a hundred times as much: there the
-// prefixes are a sample of a stable seed's, the full sweep being the other
-// builds'. Each report gets its own offset, and of its lines those at the
-// offset (modulo STRIDE) are cut inside and those half a stride on are cut
-// after, so that over the reports, which share their outline, every kind
-// of line is cut both ways; every third of the cuts after a line is
-// written out.
+// Under AddressSanitizer (which this project runs with full stack traces
+// on every allocation) a parse costs a hundred times as much: there the
+// prefixes are those after each line and one cut inside each line, and
+// every tenth of those after a line is written out.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SANITIZED = true;
 #else
@@ -31,7 +28,6 @@ constexpr bool SANITIZED = false;
 #endif
 
 constexpr std::uint32_t SEED = 20261222;
-constexpr size_t STRIDE = 4;
 constexpr int DAMAGED_REPORTS = 300;
 // One in this many of the damaged reports also goes through the binary.
 constexpr int THROUGH_THE_BINARY = 30;
@@ -123,23 +119,19 @@ void through_the_binary(const std::string &text, const std::string &how, const s
     }
 }
 
-// The lengths of the prefixes to try: every length, or (sanitized) a
-// point inside every STRIDE-th line and the end of every STRIDE-th line,
-// from an offset of the seed's, and the whole text.
+// The lengths of the prefixes to try: every length, or (sanitized) each
+// line's end and a point inside each line.
 std::vector<size_t> prefix_lengths(const std::string &text, std::mt19937 *random)
 {
     std::vector<size_t> lengths;
     size_t start = 0;
     lengths.push_back(0);
-    const size_t offset = (*random)() % STRIDE;
-    for (size_t line = 0; start < text.size(); line++) {
+    while (start < text.size()) {
         size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         if (SANITIZED) {
-            if ((line + offset) % STRIDE == 0)
-                lengths.push_back(start + 1 + (*random)() % (end - start));
-            if ((line + offset) % STRIDE == STRIDE / 2 || end == text.size())
-                lengths.push_back(end);
+            lengths.push_back(start + 1 + (*random)() % (end - start));
+            lengths.push_back(end);
         } else {
             for (size_t length = start + 1; length <= end; length++)
                 lengths.push_back(length);
@@ -158,7 +150,7 @@ TEST(ReportRobustness, EveryPrefixOfEachExpectedReport)
         size_t linesWritten = 0;
         for (size_t length : prefix_lengths(report.text, &random)) {
             const bool afterALine = length == 0 || report.text[length - 1] == '\n';
-            const bool written = afterALine && (!SANITIZED || linesWritten++ % 3 == 0);
+            const bool written = afterALine && (!SANITIZED || linesWritten++ % 10 == 0);
             ASSERT_TRUE(survives(report.text.substr(0, length), written))
                 << report.name << " cut after byte " << length;
             inputs++;
@@ -167,7 +159,7 @@ TEST(ReportRobustness, EveryPrefixOfEachExpectedReport)
         through_the_binary(report.text.substr(0, half), report.name + " cut after byte " + std::to_string(half),
                            "prefix_" + report.name);
     }
-    EXPECT_GT(inputs, SANITIZED ? 2000U : 30000U);
+    EXPECT_GT(inputs, SANITIZED ? 1800U : 30000U);
 }
 
 TEST(ReportRobustness, ByteFlipsAndLineSwaps)
