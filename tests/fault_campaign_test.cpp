@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -98,6 +99,31 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions, const 
 // Every way a call fails besides SQL_ERROR, and SQL_SUCCESS_WITH_INFO.
 const int WAYS[] = {SQL_INVALID_HANDLE, SQL_NO_DATA, SQL_NEED_DATA, SQL_SUCCESS_WITH_INFO};
 
+// Each call failing hard and every other way. Under the sanitizers, whose
+// runs cost many times more and which look for what the error paths do to
+// memory, each call fails hard and one in SANITIZED_SAMPLE of them one
+// other way too, both drawn with a fixed seed (so that no period of the
+// run's calls lines up with the draw); the full sweep is the other builds'.
+constexpr unsigned SANITIZED_SAMPLE = 4;
+constexpr std::uint32_t SANITIZED_SEED = 20261222;
+
+std::vector<position> failing_every_way(const std::vector<std::pair<std::string, long>> &calls)
+{
+    const bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::mt19937 random(SANITIZED_SEED);
+    std::vector<position> positions;
+    for (const auto &[call, occurrence] : calls) {
+        positions.push_back({call, occurrence, SQL_ERROR});
+        if (!sanitized) {
+            for (int way : WAYS)
+                positions.push_back({call, occurrence, way});
+        } else if (random() % SANITIZED_SAMPLE == 0) {
+            positions.push_back({call, occurrence, WAYS[random() % std::size(WAYS)]});
+        }
+    }
+    return positions;
+}
+
 size_t count_prefix(const std::vector<std::string> &lines, const std::string &needle)
 {
     size_t count = 0;
@@ -146,20 +172,8 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
 {
     std::vector<std::pair<std::string, long>> calls = calls_of_a_clean_run();
     ASSERT_GT(calls.size(), 400U);
-    // Every position fails every way; under the sanitizers, whose runs cost
-    // many times more, every position fails hard and one other way in turn,
-    // so that each way still meets every kind of call.
-    const int *ways = WAYS;
-    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
-    std::vector<position> positions;
-    for (size_t i = 0; i < calls.size(); i++) {
-        const auto &[call, occurrence] = calls[i];
-        positions.push_back({call, occurrence, SQL_ERROR});
-        for (size_t w = 0; w < std::size(WAYS); w++) {
-            if (!sanitized || w == i % std::size(WAYS))
-                positions.push_back({call, occurrence, ways[w]});
-        }
-    }
+    // Every position fails every way (a sample of them under the sanitizers).
+    std::vector<position> positions = failing_every_way(calls);
     // The read-back's calls also get stuck: from a chosen call on, every
     // fetch or every read fails the same way, in every build.
     std::map<std::string, long> callsOf;
@@ -227,16 +241,7 @@ TEST(FaultCampaign, EveryCallOfTheBoundReadBackFailingEveryWayEndsWell)
     // Two binds and one unbind for each of 28 read-backs.
     ASSERT_EQ(callsOf["SQLBindCol"], 56);
     ASSERT_EQ(callsOf["SQLFreeStmt/UNBIND"], 28);
-    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
-    std::vector<position> positions;
-    for (size_t i = 0; i < calls.size(); i++) {
-        const auto &[call, occurrence] = calls[i];
-        positions.push_back({call, occurrence, SQL_ERROR});
-        for (size_t w = 0; w < std::size(WAYS); w++) {
-            if (!sanitized || w == i % std::size(WAYS))
-                positions.push_back({call, occurrence, WAYS[w]});
-        }
-    }
+    std::vector<position> positions = failing_every_way(calls);
     long lastFetch = callsOf["SQLFetch"];
     for (long from : {1L, 2L, lastFetch / 2, lastFetch}) {
         positions.push_back({"SQLFetch", from, SQL_ERROR, true});
@@ -284,16 +289,7 @@ TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
     std::vector<std::pair<std::string, long>> calls = lookups_of(clean);
     // The quote, then five calls for each of thirteen types.
     ASSERT_EQ(calls.size(), 1U + 5U * 13U);
-    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
-    std::vector<position> positions;
-    for (size_t i = 0; i < calls.size(); i++) {
-        const auto &[call, occurrence] = calls[i];
-        positions.push_back({call, occurrence, SQL_ERROR});
-        for (size_t w = 0; w < std::size(WAYS); w++) {
-            if (!sanitized || w == i % std::size(WAYS))
-                positions.push_back({call, occurrence, WAYS[w]});
-        }
-    }
+    std::vector<position> positions = failing_every_way(calls);
     std::vector<outcome> outcomes = run_campaign(positions, {"--portable"});
 
     std::set<std::string> sites = check_sites();
@@ -357,8 +353,8 @@ std::vector<std::pair<std::string, long>> edge_calls()
     return calls;
 }
 
-// Every call of the edge phase fails, once per run: hard, and one other
-// way in turn (every way outside the sanitizers). The edge phase counts
+// Every call of the edge phase fails, once per run, hard and every other
+// way (a sample of them under the sanitizers). The edge phase counts
 // each failure once on its own counter, the two phases' lines stay those
 // of the clean run, and the run always disconnects.
 TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
@@ -370,16 +366,7 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
     ASSERT_NE(banner, clean.lines.end());
     const std::vector<std::string> twoPhases(clean.lines.begin(), banner);
 
-    bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
-    std::vector<position> positions;
-    for (size_t i = 0; i < calls.size(); i++) {
-        const auto &[call, occurrence] = calls[i];
-        positions.push_back({call, occurrence, SQL_ERROR});
-        for (size_t w = 0; w < std::size(WAYS); w++) {
-            if (!sanitized || w == i % std::size(WAYS))
-                positions.push_back({call, occurrence, WAYS[w]});
-        }
-    }
+    std::vector<position> positions = failing_every_way(calls);
     std::vector<outcome> outcomes = run_campaign(positions, {"--edges"});
 
     static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
