@@ -334,7 +334,7 @@ std::string xpath(const std::filesystem::path &file, const std::string &expressi
 size_t two_phase_findings(const varnel_report::report &run)
 {
     size_t count = varnel_report::run_findings(run).size();
-    for (const auto &[where, j] : judgements(run))
+    for (const auto &[cellWhere, j] : judgements(run))
         count += j.finding.empty() ? 0U : 1U;
     return count;
 }
