@@ -4,6 +4,7 @@
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
+#include "reading/line_prefix.h"
 #include "writing/output.h"
 #include "writing/text.h"
 
@@ -46,8 +47,6 @@ std::string build_of(const std::string &label)
     return at == std::string::npos ? std::string() : label.substr(at, 3);
 }
 
-constexpr const char PORTABLE_SQL[] = "portable SQL: ";
-
 } // namespace
 
 // The notes of a portable run, short enough for a table cell: the quote,
@@ -64,7 +63,7 @@ std::string dialect_text(const report &run)
     std::vector<std::string> others;
     int driverTypes = 0;
     for (const std::string &line : run.sqlDialect) {
-        const std::string note = line.substr(std::min(line.size(), sizeof PORTABLE_SQL - 1));
+        const std::string note = line.substr(std::min(line.size(), PORTABLE_SQL.size()));
         const size_t blank = note.find(' ');
         const std::string what = note.substr(0, blank);
         const std::string rest = blank == std::string::npos ? std::string() : note.substr(blank + 1);

@@ -2,20 +2,13 @@
 // the read-back of the values sent, and the call check's reports, whose
 // messages may run over several lines.
 #include "reading/edges.h"
+#include "reading/line_prefix.h"
 
 #include <charconv>
 
 namespace varnel_report {
 
 namespace {
-
-bool consume(std::string_view *text, std::string_view prefix)
-{
-    if (!text->starts_with(prefix))
-        return false;
-    text->remove_prefix(prefix.size());
-    return true;
-}
 
 template <typename Number> std::optional<Number> number_of(std::string_view text)
 {

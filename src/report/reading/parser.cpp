@@ -4,6 +4,7 @@
 // lines (banners, insert lines, headings, rows), never by the file its
 // location line names. Lines end in LF or CRLF and may be of any length;
 // anything varnel never prints is an error naming the file and line.
+#include "reading/line_prefix.h"
 #include "reading/model.h"
 #include "reading/sentinel_forms.h"
 
@@ -41,14 +42,6 @@ number parse_int(std::string_view text, int *value)
     return error == std::errc() && at == end ? number::ok : number::not_a_number;
 }
 
-bool consume(std::string_view *text, std::string_view prefix)
-{
-    if (!text->starts_with(prefix))
-        return false;
-    text->remove_prefix(prefix.size());
-    return true;
-}
-
 struct parsed_row {
     std::string_view name;
     std::string_view value;
@@ -81,7 +74,6 @@ const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
 // reads its lines.
 const std::string_view EDGE_BANNER = "===Edge values===";
 // What varnel --portable prints after "connecting to": the SQL it sends.
-constexpr const char PORTABLE_SQL[] = "portable SQL: ";
 
 // Whether a line can follow the last line of a diagnostic message: the
 // start of any line varnel prints after one. An empty line counts only
@@ -94,9 +86,9 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
     if (line.empty())
         return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE ||
                                         lines[i + 1] == EDGE_BANNER);
-    for (std::string_view start :
-         {"error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
-          "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
+    for (const std::string_view start : std::initializer_list<std::string_view>{
+             "error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
+             "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
         if (line.starts_with(start))
             return true;
     }
@@ -511,7 +503,7 @@ private:
         };
         std::vector<candidate> candidates;
         for (const std::string &line : run_.sqlDialect) {
-            std::string_view note = std::string_view(line).substr(sizeof PORTABLE_SQL - 1);
+            std::string_view note = std::string_view(line).substr(PORTABLE_SQL.size());
             const size_t blank = note.find(' ');
             if (blank == std::string_view::npos || !note.substr(blank + 1).starts_with("keeps "))
                 continue;

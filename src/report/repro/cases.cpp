@@ -3,6 +3,7 @@
 #include "judging/edges.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "reading/line_prefix.h"
 #include "repro/repro.h"
 #include "writing/text.h"
 
@@ -17,8 +18,6 @@
 namespace varnel_report {
 
 namespace {
-
-constexpr std::string_view PORTABLE_SQL = "portable SQL: ";
 
 // A label as part of a file name: letters, digits, '.', '_' and '-' as they
 // are, anything else '_', so that no label names a path elsewhere.

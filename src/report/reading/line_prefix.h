@@ -1,0 +1,22 @@
+// Taking a known opening off a report's line, and the openings that more
+// than one stage of varnel-report looks for.
+#pragma once
+
+#include <string_view>
+
+namespace varnel_report {
+
+// What opens each line of a portable run that names the SQL it sent.
+inline constexpr std::string_view PORTABLE_SQL = "portable SQL: ";
+
+// Takes `prefix` off the front of `text`; false, with text as it was, when
+// text doesn't start with it.
+inline bool consume(std::string_view *text, std::string_view prefix)
+{
+    if (!text->starts_with(prefix))
+        return false;
+    text->remove_prefix(prefix.size());
+    return true;
+}
+
+} // namespace varnel_report
