@@ -143,18 +143,32 @@ TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
 }
 
 // Every value the SQLite driver takes where the reference wants an
-// SQLSTATE (--edges) is taken again by its program, and stored alike.
-TEST(ReproSqlite, EveryEdgeValueSent)
+// SQLSTATE (--edges) is taken again by its program, and stored alike; every
+// value it reads from a column of another type without the SQLSTATE or
+// value the reference wants is read alike by its program, whatever the
+// run's read mode.
+TEST(ReproSqlite, EveryEdgeValue)
 {
-    const std::filesystem::path dir = make_test_dir("repro_sqlite_edges");
-    const auto env = sqlite_env(dir);
-    run_result run = run_program({varnel_binary(), "--edges"}, env);
-    expect_clean_exit(run);
-    std::vector<reproduced> all = reproduce_findings("sqlite-edges", run.out, dir, env);
-    const auto edges =
-        std::count_if(all.begin(), all.end(), [](const reproduced &r) { return r.where.starts_with("edges"); });
-    EXPECT_EQ(edges, 21);
-    expect_reproduced(all);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--edges"}, std::vector<std::string>{"--edges", "--bindcol", "--sentinels"}}) {
+        std::string label = "sqlite";
+        for (const std::string &arg : args)
+            label += "-" + arg.substr(2);
+        const std::filesystem::path dir = make_test_dir("repro_" + label);
+        const auto env = sqlite_env(dir);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run_result run = run_program(argv, env);
+        expect_clean_exit(run);
+        std::vector<reproduced> all = reproduce_findings(label, run.out, dir, env);
+        auto in_half = [&](const char *half) {
+            return std::count_if(all.begin(), all.end(),
+                                 [&](const reproduced &r) { return r.where.starts_with(half); });
+        };
+        EXPECT_EQ(in_half("edges / sending / "), 21) << label;
+        EXPECT_EQ(in_half("edges / reading / "), 16) << label;
+        expect_reproduced(all);
+    }
 }
 
 // A run that never connected has a finding of its own, in no cell: no
