@@ -199,6 +199,17 @@ const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"nat
 // varnel's insert, the same in every step.
 const std::string INSERT = "Insert into `testbool` values (?, ?)";
 
+// The read of x as SQL_C_BIT in the row whose w is this, every time.
+nlohmann::json edge_read_answer(const std::string &w, const nlohmann::json &answer)
+{
+    nlohmann::json entry = {{"call", "SQLGetData"}, {"column", 2}, {"w", w}};
+    entry.update(answer);
+    return entry;
+}
+
+const nlohmann::json OUT_OF_RANGE = nlohmann::json::array({{{"state", "22003"}, {"native", 0}, {"message", "range"}}});
+const nlohmann::json TRUNCATED = nlohmann::json::array({{{"state", "01S07"}, {"native", 0}, {"message", "truncated"}}});
+
 // A case of the SQLite data source of a test, of a cell that conforms.
 varnel_report::repro_case sqlite_case(varnel_report::phase p, bool truePass, const std::string &type)
 {
@@ -359,6 +370,64 @@ TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
     }
 }
 
+// A program of an edge value read back expects what the reference says of
+// the value its column holds, in the report's words: the scripted driver,
+// which converts as the reference says, gives each outcome (exit status
+// 0); one that answers SQL_SUCCESS with the byte 1 gives none, nor one
+// that writes nothing ('true', which the read finds no number in), nor
+// one that writes the second byte too. (A column that holds another value
+// than its literal, as MariaDB's and PostgreSQL's integer columns hold 1.5
+// as 2, is met in the tests against the servers.)
+TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
+{
+    struct read_case {
+        const char *name; // the cell
+        const char *expected;
+        const char *sound; // what a driver that converts as the reference says gives
+        const char *wrong; // what one that reads the byte 1 with SQL_SUCCESS gives
+    };
+    for (const read_case &r :
+         std::vector<read_case>{{"SQL_SMALLINT 2", "22003", "22003", "read 1"},
+                                {"SQL_INTEGER -1", "22003", "22003", "read 1"},
+                                {"SQL_DOUBLE 0.5", "01S07, 0", "01S07, read 0", "read 1"},
+                                {"SQL_SMALLINT 1.5", "01S07, 1", "01S07, read 1", "read 1"},
+                                {"SQL_CHAR \"2\"", "22003", "22003", "read 1"},
+                                {"SQL_CHAR \"0.5\"", "01S07, 0", "01S07, read 0", "read 1"},
+                                {"SQL_CHAR \"true\"", "22018", "22018", "read 165"},
+                                {"SQL_CHAR \" 1 \"", "1, no SQLSTATE", "read 1", "read 1 and a second byte 0"}}) {
+        for (const bool wrong : {false, true}) {
+            // The byte 1 with SQL_SUCCESS, or both bytes of 1 where the value is right.
+            const bool blank = std::string(r.name).ends_with("\" 1 \"");
+            const nlohmann::json answer = blank ? nlohmann::json{{"write_bytes", 2}, {"value", 1}}
+                                                : nlohmann::json{{"rc", SQL_SUCCESS}, {"write_bytes", 1}, {"value", 1}};
+            const std::string label = std::string(r.name) + (wrong ? " wrong" : "");
+            scripted_setup scripted = prepare_scripted(
+                "repro_edge_read_" + std::to_string(std::hash<std::string>{}(label)),
+                wrong ? nlohmann::json::array({edge_read_answer(r.name, answer)}) : nlohmann::json::array());
+            const varnel_report::edge_cell cell{varnel_report::edge_half::reading, r.name};
+            varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_BIT");
+            c.edge = true;
+            c.readingEdge = true;
+            c.type = cell.name.substr(0, cell.name.find(' '));
+            c.value = cell.name.substr(cell.name.find(' ') + 1);
+            if (c.value.starts_with('"'))
+                c.value = c.value.substr(1, c.value.size() - 2);
+            c.wName = cell.name;
+            c.expected = r.expected;
+            c.where = varnel_report::edge_where(cell);
+            const std::string source = varnel_report::c_program(c, "test");
+            EXPECT_LT(split_lines(source).size(), 150U) << label;
+            write_text(scripted.dir / "read.c", source);
+            run_result compiled = compile_repro(scripted.dir / "read.c", scripted.dir / "read");
+            ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
+            run_result ran = run_program({(scripted.dir / "read").string()}, scripted.env);
+            EXPECT_EQ(reference_of(ran.out), r.expected) << label << ":\n" << ran.out;
+            EXPECT_EQ(came_of(ran.out), wrong ? r.wrong : r.sound) << label << ":\n" << ran.out;
+            EXPECT_EQ(ran.exitStatus, wrong ? 1 : 0) << label << ":\n" << ran.out;
+        }
+    }
+}
+
 // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
 // a driver that refuses it is no deviation there, and is one for any
 // other SQL type.
@@ -471,7 +540,46 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"write_bytes", 2}, {"value", 257}}), "SQL_C_BIT as SQL type / TRUE / SQL_CHAR",
                       "257/1 second byte written"},
         scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}), read_answer(1, {{"indicator", 4}}),
-                      "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"}),
+                      "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"},
+        // A bound column's conversion fails in the fetch, which writes
+        // nothing: varnel reads the row on, and so does the program.
+        scripted_case{"c_type_bound_fetch_fails",
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "C type as SQL_BIT / TRUE / SQL_C_BIT",
+                      "read-back 22003; 0/0 wrong value 0 (one byte), indicator 0; after a failed read, value and "
+                      "indicator may be the buffers' first 0 (run with --sentinels)",
+                      {"--bindcol"}},
+        scripted_case{"sql_type_bound_fetch_fails_sentinels",
+                      read_answer(21, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "SQL_C_BIT as SQL type / TRUE / SQL_BIT",
+                      "read-back 22003; -/- value not written, indicator not written",
+                      {"--bindcol", "--sentinels"}},
+        // The reading half of the edge values: no SQLSTATE where the
+        // reference has one, another SQLSTATE, the right one with a wrong
+        // value; under --bindcol too, as the phase reads with SQLGetData.
+        scripted_case{"edge_read_no_sqlstate",
+                      edge_read_answer("SQL_INTEGER 2", {{"write_bytes", 1}, {"value", 2}}),
+                      edge_read_answer("SQL_INTEGER 2", {{"write_bytes", 1}, {"value", 2}}),
+                      "edges / reading / SQL_INTEGER 2",
+                      "read 2",
+                      {"--edges"}},
+        scripted_case{"edge_read_wrong_sqlstate",
+                      edge_read_answer("SQL_CHAR \"true\"", {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      edge_read_answer("SQL_CHAR \"true\"", {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "edges / reading / SQL_CHAR \"true\"",
+                      "22003",
+                      {"--edges", "--bindcol"}},
+        scripted_case{
+            "edge_read_wrong_value",
+            edge_read_answer("SQL_DOUBLE 1.5",
+                             {{"rc", SQL_SUCCESS_WITH_INFO}, {"diag", TRUNCATED}, {"write_bytes", 1}, {"value", 2}}),
+            edge_read_answer("SQL_DOUBLE 1.5",
+                             {{"rc", SQL_SUCCESS_WITH_INFO}, {"diag", TRUNCATED}, {"write_bytes", 1}, {"value", 2}}),
+            "edges / reading / SQL_DOUBLE 1.5",
+            "01S07, read 2",
+            {"--edges", "--sentinels"}}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A report whose data source name, messages and portable type names hold
