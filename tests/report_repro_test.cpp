@@ -263,38 +263,66 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
     }
 }
 
-// The longest form, with the longest messages a report holds and the
-// longest type names of the drivers at hand, stays under 150 lines and
-// compiles.
-TEST(ReproForms, TheLongestFormStaysShort)
+// The longest forms, with the longest messages a report holds and the
+// longest type names of the drivers at hand, stay under 150 lines and
+// compile: each read path with and without sentinels, and the reading
+// half's program, whose column type here holds what would end a comment
+// or a string.
+TEST(ReproForms, TheLongestFormsStayShort)
 {
     const std::filesystem::path dir = make_test_dir("repro_longest");
-    varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
-    c.sentinels = true;
-    c.runLabel = "a-long-label-of-a-data-source-x64";
-    c.reportFile = "build/compare/a-long-label-of-a-data-source-x64.txt";
-    c.varnelVersion = "0.1.0 (git 0123456-dirty)";
-    c.build = "x64";
-    c.driver = "libmaodbc.so 03.01.0015, MariaDB 10.11.000019";
-    c.showed = "insert 22003; " + std::string(300, '\x01');
-    c.messages = {std::string(512, '?'), std::string(512, '\xE9')};
-    c.sql.quote = "\"";
-    c.sql.wType = "character varying(20)";
-    c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
-    const std::string source = varnel_report::c_program(c, "test");
-    EXPECT_LT(split_lines(source).size(), 150U);
-    write_text(dir / "longest.c", source);
-    run_result compiled = compile_repro(dir / "longest.c", dir / "longest");
-    EXPECT_EQ(compiled.exitStatus, 0) << compiled.err;
+    struct form {
+        const char *name;
+        varnel_report::read_path path;
+        bool sentinels;
+        bool reading;
+    };
+    for (const form &f : std::vector<form>{{"getdata-sentinels", varnel_report::read_path::get_data, true, false},
+                                           {"getdata", varnel_report::read_path::get_data, false, false},
+                                           {"bindcol-sentinels", varnel_report::read_path::bind_col, true, false},
+                                           {"bindcol", varnel_report::read_path::bind_col, false, false},
+                                           {"reading", varnel_report::read_path::bind_col, true, true}}) {
+        varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
+        c.readPath = f.path;
+        c.sentinels = f.sentinels;
+        c.runLabel = "a-long-label-of-a-data-source-x64";
+        c.reportFile = "build/compare/a-long-label-of-a-data-source-x64.txt";
+        c.dataSource = std::string(32, 'd');
+        c.varnelVersion = "0.1.0 (git 0123456-dirty)";
+        c.build = "x64";
+        c.driver = "libmaodbc.so 03.01.0015, MariaDB 10.11.000019";
+        c.showed = "insert 22003; " + std::string(300, '\x01');
+        c.messages = {std::string(512, '?'), std::string(512, '\xE9')};
+        c.sql.quote = "\"";
+        c.sql.wType = "character varying(20)";
+        c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
+        c.sql.columnTypes["SQL_CHAR"] = "character(10) \"*/\" ?\?= \\";
+        if (f.reading) {
+            c.edge = true;
+            c.readingEdge = true;
+            c.type = "SQL_CHAR";
+            c.value = " 1 ";
+            c.wName = "SQL_CHAR \" 1 \"";
+            c.expected = "1, no SQLSTATE";
+            c.showed = "read 0 and a second byte 0 (the column holds " + std::string(300, '\x01') + ")";
+        }
+        const std::string source = varnel_report::c_program(c, "test");
+        EXPECT_LT(split_lines(source).size(), 150U) << f.name;
+        const std::string file = std::string("longest-") + f.name;
+        write_text(dir / (file + ".c"), source);
+        run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
+        EXPECT_EQ(compiled.exitStatus, 0) << f.name << ":\n" << compiled.err;
 
-    // MinGW-w64 of this width takes it too, with Windows' own headers.
-    const std::string mingw = sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
-    if (!std::filesystem::exists(mingw))
-        GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
-    run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
-                                      (dir / "longest.exe").string(), (dir / "longest.c").string(), "-lodbc32"},
-                                     {{"PATH", "/usr/bin:/bin"}});
-    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
+        // MinGW-w64 of this width takes it too, with Windows' own headers.
+        const std::string mingw =
+            sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
+        if (!std::filesystem::exists(mingw))
+            GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
+        run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
+                                          (dir / (file + ".exe")).string(), (dir / (file + ".c")).string(), "-lodbc32"},
+                                         {{"PATH", "/usr/bin:/bin"}});
+        EXPECT_EQ(windows.exitStatus, 0) << f.name << ":\n" << windows.err;
+    }
 }
 
 // With sentinels a row says what the driver did not write and what it

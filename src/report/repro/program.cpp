@@ -36,8 +36,8 @@ static const char INSERT[] = @INSERT@;
 static const char SELECT[] = @SELECT@;
 static const char SHOWED[] = @SHOWED_PIECES@;@VALUE_DECLARATION@
 static SQLHANDLE env, dbc, stmt;
-static char came[2048]; /* what came, in varnel-report's words */
-static int deviates, own@FAILED_READ@;@FIRST@
+static char came[2048]@FIRST@; /* what came, in varnel-report's words@FIRST_NOTE@ */
+static int deviates, own@FAILED_READ@;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
     SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
-    int sent, rows = 0;
+    int sent, rows = 0@FETCHED@;
 @VALUE_INIT@    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
     CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
     CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_HANDLE_STMT, 0, 1);
             rc = SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
             check("SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd)", rc, SQL_HANDLE_STMT, 0, 1);
-            strcpy((char *)state, (char *)first);
+            strcpy((char *)state, first);
             if (!CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1) ||
                 storedInd == SQL_NULL_DATA)
                 strcpy((char *)stored, "?"); /* as varnel prints it, and varnel-report then reads it */
@@ -399,12 +399,11 @@ const char GET_DATA[] = R"C89(
 // A bound fetch goes through the call check, as varnel's does, and one
 // that failed on the row's own data (class 22 or 07) still gives its row.
 const char BIND_COL[] = R"C89(
-        SQLRETURN fetched; /* a failure of the row's own data (class 22 or 07) still gives the row, as in varnel */
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(fetched = SQLFetch(stmt),
-               check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT, fetched != SQL_NO_DATA ? "read-back" : 0, 1) ||
-               (fetched == SQL_ERROR && (memcmp(first, "22", 2) == 0 || memcmp(first, "07", 2) == 0))))
+        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+               fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
+               (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
         CHECK(SQLFreeStmt(stmt, SQL_UNBIND), SQL_HANDLE_STMT, "read-back", 1);)C89";
 
@@ -500,11 +499,10 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
               const std::string &create, const std::string &insert, const std::string &select, bool first,
               bool failedRead)
 {
-    m.set("FIRST", first ? "\nstatic SQLCHAR first[6]; /* the last call's first diagnostic record's SQLSTATE, \"\" "
-                           "for none */"
-                         : "");
+    m.set("FIRST", first ? ", first[6]" : "");
+    m.set("FIRST_NOTE", first ? "; first: the last call's first SQLSTATE" : "");
     m.set("FIRST_RESET", first ? "\n    first[0] = '\\0';" : "");
-    m.set("FIRST_KEEP", first ? " && sprintf((char *)first, \"%.5s\", (char *)state) > 0" : "");
+    m.set("FIRST_KEEP", first ? " && sprintf(first, \"%.5s\", (char *)state) > 0" : "");
     m.set("FAILED_READ", failedRead ? ", failedRead" : "");
     m.set("NOTE_FAILED_READ", failedRead
                                   ? "\n    failedRead = failedRead || strncmp(what, \"read-back \", 10) == 0; /* "
@@ -648,6 +646,7 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
+    m.set("FETCHED", bound ? ", fetched" : "");
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
     m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
