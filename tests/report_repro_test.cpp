@@ -569,6 +569,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "257/1 second byte written"},
         scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}), read_answer(1, {{"indicator", 4}}),
                       "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"},
+        // A read that fails and writes nothing: the row's first 0s.
+        scripted_case{"c_type_read_fails", read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "C type as SQL_BIT / TRUE / SQL_C_BIT",
+                      "read-back 22003; 0/0 wrong value 0 (one byte), indicator 0; after a failed read, value and "
+                      "indicator may be the buffers' first 0 (run with --sentinels)"},
         // A bound column's conversion fails in the fetch, which writes
         // nothing: varnel reads the row on, and so does the program.
         scripted_case{"c_type_bound_fetch_fails",

@@ -497,7 +497,7 @@ std::string comment_lines(const std::string &text)
 // row. Each is declared only where the program uses it.
 void set_head(marks &m, const repro_case &c, const std::string &reportVersion, const std::string &shows,
               const std::string &create, const std::string &insert, const std::string &select, bool first,
-              bool failedRead)
+              bool failedRead, const std::string &expected = "")
 {
     m.set("FIRST", first ? ", first[6]" : "");
     m.set("FIRST_NOTE", first ? "; first: the last call's first SQLSTATE" : "");
@@ -517,9 +517,10 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     if (!c.driver.empty())
         details += ", " + c.driver;
     m.set("HEADER", comment_lines(fmt::format("{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
-                                              "report showed: {}.",
+                                              "report showed: {}{}.",
                                               shows, c.where, reportVersion, c.runLabel, details,
-                                              cut_to(c.showed, 60, c_comment_text))));
+                                              cut_to(c.showed, 60, c_comment_text),
+                                              expected.empty() ? "" : ", where the reference expects " + expected)));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));
@@ -558,7 +559,7 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     set_head(m, c, reportVersion,
              fmt::format("The literal {} stored into a {} column by an insert, read back as SQL_C_BIT with SQLGetData",
                          literal, column_type(c, *sqlType)),
-             create, insert, select, true, false);
+             create, insert, select, true, false, cut_to(c.expected, 20, c_comment_text));
     m.set("VALUE_DECLARATION", "\nstatic const char VALUE[] = " + c_string_literal(c.value) + ";");
     m.set("BODY", m.fill(READ_BODY));
     return m.fill(TEMPLATE + 1);
