@@ -143,18 +143,32 @@ TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
 }
 
 // Every value the SQLite driver takes where the reference wants an
-// SQLSTATE (--edges) is taken again by its program, and stored alike.
-TEST(ReproSqlite, EveryEdgeValueSent)
+// SQLSTATE (--edges) is taken again by its program, and stored alike; every
+// value it reads from a column of another type without the SQLSTATE or
+// value the reference wants is read alike by its program, whatever the
+// run's read mode.
+TEST(ReproSqlite, EveryEdgeValue)
 {
-    const std::filesystem::path dir = make_test_dir("repro_sqlite_edges");
-    const auto env = sqlite_env(dir);
-    run_result run = run_program({varnel_binary(), "--edges"}, env);
-    expect_clean_exit(run);
-    std::vector<reproduced> all = reproduce_findings("sqlite-edges", run.out, dir, env);
-    const auto edges =
-        std::count_if(all.begin(), all.end(), [](const reproduced &r) { return r.where.starts_with("edges"); });
-    EXPECT_EQ(edges, 21);
-    expect_reproduced(all);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--edges"}, std::vector<std::string>{"--edges", "--bindcol", "--sentinels"}}) {
+        std::string label = "sqlite";
+        for (const std::string &arg : args)
+            label += "-" + arg.substr(2);
+        const std::filesystem::path dir = make_test_dir("repro_" + label);
+        const auto env = sqlite_env(dir);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run_result run = run_program(argv, env);
+        expect_clean_exit(run);
+        std::vector<reproduced> all = reproduce_findings(label, run.out, dir, env);
+        auto in_half = [&](const char *half) {
+            return std::count_if(all.begin(), all.end(),
+                                 [&](const reproduced &r) { return r.where.starts_with(half); });
+        };
+        EXPECT_EQ(in_half("edges / sending / "), 21) << label;
+        EXPECT_EQ(in_half("edges / reading / "), 16) << label;
+        expect_reproduced(all);
+    }
 }
 
 // A run that never connected has a finding of its own, in no cell: no
@@ -184,6 +198,17 @@ const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"nat
 
 // varnel's insert, the same in every step.
 const std::string INSERT = "Insert into `testbool` values (?, ?)";
+
+// The read of x as SQL_C_BIT in the row whose w is this, every time.
+nlohmann::json edge_read_answer(const std::string &w, const nlohmann::json &answer)
+{
+    nlohmann::json entry = {{"call", "SQLGetData"}, {"column", 2}, {"w", w}};
+    entry.update(answer);
+    return entry;
+}
+
+const nlohmann::json OUT_OF_RANGE = nlohmann::json::array({{{"state", "22003"}, {"native", 0}, {"message", "range"}}});
+const nlohmann::json TRUNCATED = nlohmann::json::array({{{"state", "01S07"}, {"native", 0}, {"message", "truncated"}}});
 
 // A case of the SQLite data source of a test, of a cell that conforms.
 varnel_report::repro_case sqlite_case(varnel_report::phase p, bool truePass, const std::string &type)
@@ -238,38 +263,66 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
     }
 }
 
-// The longest form, with the longest messages a report holds and the
-// longest type names of the drivers at hand, stays under 150 lines and
-// compiles.
-TEST(ReproForms, TheLongestFormStaysShort)
+// The longest forms, with the longest messages a report holds and the
+// longest type names of the drivers at hand, stay under 150 lines and
+// compile: each read path with and without sentinels, and the reading
+// half's program, whose column type here holds what would end a comment
+// or a string.
+TEST(ReproForms, TheLongestFormsStayShort)
 {
     const std::filesystem::path dir = make_test_dir("repro_longest");
-    varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
-    c.sentinels = true;
-    c.runLabel = "a-long-label-of-a-data-source-x64";
-    c.reportFile = "build/compare/a-long-label-of-a-data-source-x64.txt";
-    c.varnelVersion = "0.1.0 (git 0123456-dirty)";
-    c.build = "x64";
-    c.driver = "libmaodbc.so 03.01.0015, MariaDB 10.11.000019";
-    c.showed = "insert 22003; " + std::string(300, '\x01');
-    c.messages = {std::string(512, '?'), std::string(512, '\xE9')};
-    c.sql.quote = "\"";
-    c.sql.wType = "character varying(20)";
-    c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
-    const std::string source = varnel_report::c_program(c, "test");
-    EXPECT_LT(split_lines(source).size(), 150U);
-    write_text(dir / "longest.c", source);
-    run_result compiled = compile_repro(dir / "longest.c", dir / "longest");
-    EXPECT_EQ(compiled.exitStatus, 0) << compiled.err;
+    struct form {
+        const char *name;
+        varnel_report::read_path path;
+        bool sentinels;
+        bool reading;
+    };
+    for (const form &f : std::vector<form>{{"getdata-sentinels", varnel_report::read_path::get_data, true, false},
+                                           {"getdata", varnel_report::read_path::get_data, false, false},
+                                           {"bindcol-sentinels", varnel_report::read_path::bind_col, true, false},
+                                           {"bindcol", varnel_report::read_path::bind_col, false, false},
+                                           {"reading", varnel_report::read_path::bind_col, true, true}}) {
+        varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
+        c.readPath = f.path;
+        c.sentinels = f.sentinels;
+        c.runLabel = "a-long-label-of-a-data-source-x64";
+        c.reportFile = "build/compare/a-long-label-of-a-data-source-x64.txt";
+        c.dataSource = std::string(32, 'd');
+        c.varnelVersion = "0.1.0 (git 0123456-dirty)";
+        c.build = "x64";
+        c.driver = "libmaodbc.so 03.01.0015, MariaDB 10.11.000019";
+        c.showed = "insert 22003; " + std::string(300, '\x01');
+        c.messages = {std::string(512, '?'), std::string(512, '\xE9')};
+        c.sql.quote = "\"";
+        c.sql.wType = "character varying(20)";
+        c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
+        c.sql.columnTypes["SQL_CHAR"] = "character(10) \"*/\" ?\?= \\";
+        if (f.reading) {
+            c.edge = true;
+            c.readingEdge = true;
+            c.type = "SQL_CHAR";
+            c.value = " 1 ";
+            c.wName = "SQL_CHAR \" 1 \"";
+            c.expected = "1, no SQLSTATE";
+            c.showed = "read 0 and a second byte 0 (the column holds " + std::string(300, '\x01') + ")";
+        }
+        const std::string source = varnel_report::c_program(c, "test");
+        EXPECT_LT(split_lines(source).size(), 150U) << f.name;
+        const std::string file = std::string("longest-") + f.name;
+        write_text(dir / (file + ".c"), source);
+        run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
+        EXPECT_EQ(compiled.exitStatus, 0) << f.name << ":\n" << compiled.err;
 
-    // MinGW-w64 of this width takes it too, with Windows' own headers.
-    const std::string mingw = sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
-    if (!std::filesystem::exists(mingw))
-        GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
-    run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
-                                      (dir / "longest.exe").string(), (dir / "longest.c").string(), "-lodbc32"},
-                                     {{"PATH", "/usr/bin:/bin"}});
-    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
+        // MinGW-w64 of this width takes it too, with Windows' own headers.
+        const std::string mingw =
+            sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
+        if (!std::filesystem::exists(mingw))
+            GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
+        run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
+                                          (dir / (file + ".exe")).string(), (dir / (file + ".c")).string(), "-lodbc32"},
+                                         {{"PATH", "/usr/bin:/bin"}});
+        EXPECT_EQ(windows.exitStatus, 0) << f.name << ":\n" << windows.err;
+    }
 }
 
 // With sentinels a row says what the driver did not write and what it
@@ -341,6 +394,64 @@ TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
                 EXPECT_EQ(came_of(ran.out), e.expected) << label << ":\n" << ran.out;
                 EXPECT_EQ(ran.exitStatus, 0) << label;
             }
+        }
+    }
+}
+
+// A program of an edge value read back expects what the reference says of
+// the value its column holds, in the report's words: the scripted driver,
+// which converts as the reference says, gives each outcome (exit status
+// 0); one that answers SQL_SUCCESS with the byte 1 gives none, nor one
+// that writes nothing ('true', which the read finds no number in), nor
+// one that writes the second byte too. (A column that holds another value
+// than its literal, as MariaDB's and PostgreSQL's integer columns hold 1.5
+// as 2, is met in the tests against the servers.)
+TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
+{
+    struct read_case {
+        const char *name; // the cell
+        const char *expected;
+        const char *sound; // what a driver that converts as the reference says gives
+        const char *wrong; // what one that reads the byte 1 with SQL_SUCCESS gives
+    };
+    for (const read_case &r :
+         std::vector<read_case>{{"SQL_SMALLINT 2", "22003", "22003", "read 1"},
+                                {"SQL_INTEGER -1", "22003", "22003", "read 1"},
+                                {"SQL_DOUBLE 0.5", "01S07, 0", "01S07, read 0", "read 1"},
+                                {"SQL_SMALLINT 1.5", "01S07, 1", "01S07, read 1", "read 1"},
+                                {"SQL_CHAR \"2\"", "22003", "22003", "read 1"},
+                                {"SQL_CHAR \"0.5\"", "01S07, 0", "01S07, read 0", "read 1"},
+                                {"SQL_CHAR \"true\"", "22018", "22018", "read 165"},
+                                {"SQL_CHAR \" 1 \"", "1, no SQLSTATE", "read 1", "read 1 and a second byte 0"}}) {
+        for (const bool wrong : {false, true}) {
+            // The byte 1 with SQL_SUCCESS, or both bytes of 1 where the value is right.
+            const bool blank = std::string(r.name).ends_with("\" 1 \"");
+            const nlohmann::json answer = blank ? nlohmann::json{{"write_bytes", 2}, {"value", 1}}
+                                                : nlohmann::json{{"rc", SQL_SUCCESS}, {"write_bytes", 1}, {"value", 1}};
+            const std::string label = std::string(r.name) + (wrong ? " wrong" : "");
+            scripted_setup scripted = prepare_scripted(
+                "repro_edge_read_" + std::to_string(std::hash<std::string>{}(label)),
+                wrong ? nlohmann::json::array({edge_read_answer(r.name, answer)}) : nlohmann::json::array());
+            const varnel_report::edge_cell cell{varnel_report::edge_half::reading, r.name};
+            varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_BIT");
+            c.edge = true;
+            c.readingEdge = true;
+            c.type = cell.name.substr(0, cell.name.find(' '));
+            c.value = cell.name.substr(cell.name.find(' ') + 1);
+            if (c.value.starts_with('"'))
+                c.value = c.value.substr(1, c.value.size() - 2);
+            c.wName = cell.name;
+            c.expected = r.expected;
+            c.where = varnel_report::edge_where(cell);
+            const std::string source = varnel_report::c_program(c, "test");
+            EXPECT_LT(split_lines(source).size(), 150U) << label;
+            write_text(scripted.dir / "read.c", source);
+            run_result compiled = compile_repro(scripted.dir / "read.c", scripted.dir / "read");
+            ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
+            run_result ran = run_program({(scripted.dir / "read").string()}, scripted.env);
+            EXPECT_EQ(reference_of(ran.out), r.expected) << label << ":\n" << ran.out;
+            EXPECT_EQ(came_of(ran.out), wrong ? r.wrong : r.sound) << label << ":\n" << ran.out;
+            EXPECT_EQ(ran.exitStatus, wrong ? 1 : 0) << label << ":\n" << ran.out;
         }
     }
 }
@@ -457,7 +568,52 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"write_bytes", 2}, {"value", 257}}), "SQL_C_BIT as SQL type / TRUE / SQL_CHAR",
                       "257/1 second byte written"},
         scripted_case{"sql_type_indicator", read_answer(38, {{"indicator", 4}}), read_answer(1, {{"indicator", 4}}),
-                      "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"}),
+                      "SQL_C_BIT as SQL type / FALSE / SQL_BIGINT", "0/4 indicator 4"},
+        // A read that fails and writes nothing: the row's first 0s.
+        scripted_case{"c_type_read_fails", read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "C type as SQL_BIT / TRUE / SQL_C_BIT",
+                      "read-back 22003; 0/0 wrong value 0 (one byte), indicator 0; after a failed read, value and "
+                      "indicator may be the buffers' first 0 (run with --sentinels)"},
+        // A bound column's conversion fails in the fetch, which writes
+        // nothing: varnel reads the row on, and so does the program.
+        scripted_case{"c_type_bound_fetch_fails",
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "C type as SQL_BIT / TRUE / SQL_C_BIT",
+                      "read-back 22003; 0/0 wrong value 0 (one byte), indicator 0; after a failed read, value and "
+                      "indicator may be the buffers' first 0 (run with --sentinels)",
+                      {"--bindcol"}},
+        scripted_case{"sql_type_bound_fetch_fails_sentinels",
+                      read_answer(21, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "SQL_C_BIT as SQL type / TRUE / SQL_BIT",
+                      "read-back 22003; -/- value not written, indicator not written",
+                      {"--bindcol", "--sentinels"}},
+        // The reading half of the edge values: no SQLSTATE where the
+        // reference has one, another SQLSTATE, the right one with a wrong
+        // value; under --bindcol too, as the phase reads with SQLGetData.
+        scripted_case{"edge_read_no_sqlstate",
+                      edge_read_answer("SQL_INTEGER 2", {{"write_bytes", 1}, {"value", 2}}),
+                      edge_read_answer("SQL_INTEGER 2", {{"write_bytes", 1}, {"value", 2}}),
+                      "edges / reading / SQL_INTEGER 2",
+                      "read 2",
+                      {"--edges"}},
+        scripted_case{"edge_read_wrong_sqlstate",
+                      edge_read_answer("SQL_CHAR \"true\"", {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      edge_read_answer("SQL_CHAR \"true\"", {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
+                      "edges / reading / SQL_CHAR \"true\"",
+                      "22003",
+                      {"--edges", "--bindcol"}},
+        scripted_case{
+            "edge_read_wrong_value",
+            edge_read_answer("SQL_DOUBLE 1.5",
+                             {{"rc", SQL_SUCCESS_WITH_INFO}, {"diag", TRUNCATED}, {"write_bytes", 1}, {"value", 2}}),
+            edge_read_answer("SQL_DOUBLE 1.5",
+                             {{"rc", SQL_SUCCESS_WITH_INFO}, {"diag", TRUNCATED}, {"write_bytes", 1}, {"value", 2}}),
+            "edges / reading / SQL_DOUBLE 1.5",
+            "01S07, read 2",
+            {"--edges", "--sentinels"}}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A report whose data source name, messages and portable type names hold

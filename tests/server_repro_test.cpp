@@ -1,7 +1,8 @@
 // varnel-report --repro against the local servers of scripts/servers: the
 // program of every finding of MariaDB's default run and of PostgreSQL's
-// portable run, compiled as C89, shows against the same server what the
-// report shows, and no program holds the password.
+// portable run, in their read modes and with their edge values, compiled
+// as C89, shows against the same server what the report shows, and no
+// program holds the password.
 #include "repro/repro.h"
 #include "support/repro_run.h"
 
@@ -9,6 +10,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace varnel_test {
@@ -111,6 +113,57 @@ TEST(ServerRepro, PostgreSQLPortable)
     std::vector<reproduced> all = reproduce_run("postgresql-portable", {"--portable", "postgresql"});
     ASSERT_FALSE(all.empty());
     expect_reproduced(all);
+}
+
+// The edge phase against the servers, in both builds. Every value read
+// back from a column of another type comes back from its program as the
+// report's cell words it, with the reference's outcome as the report
+// words it; also under --bindcol, whose reading half still reads with
+// SQLGetData. Every value sent as SQL_BIT comes back too, but for those
+// that the driver answers otherwise when the value is sent alone, as a
+// program sends it, where varnel sends them one after another on one
+// statement: each of those shows what it was measured to show alone.
+TEST(ServerRepro, TheEdgeValues)
+{
+    REQUIRE_SERVER("mariadb");
+    REQUIRE_SERVER("postgresql");
+    struct edges_case {
+        const char *label;
+        std::vector<std::string> args;
+        long reading;                             // the reading half's findings
+        std::map<std::string, std::string> alone; // where: what the program shows alone
+    };
+    // psqlODBC sends a negative number alone as its text, which the boolean
+    // column takes (stored 1), where the run had 22P02.
+    std::map<std::string, std::string> psqlNegatives;
+    for (const char *type :
+         {"SQL_C_TINYINT", "SQL_C_SHORT", "SQL_C_LONG", "SQL_C_SBIGINT", "SQL_C_FLOAT", "SQL_C_DOUBLE"})
+        psqlNegatives[std::string("edges / sending / ") + type + " -1"] = "1/1";
+    psqlNegatives["edges / sending / SQL_C_CHAR \"-1\""] = "1/1";
+    const std::map<std::string, std::string> mariadbNumeric = {{"edges / sending / SQL_C_NUMERIC 2", "insert 22003"}};
+    for (const edges_case &e : std::vector<edges_case>{
+             {"mariadb-edges", {"--edges", "mariadb"}, 13, mariadbNumeric},
+             {"mariadb-bindcol-edges", {"--bindcol", "--edges", "mariadb"}, 13, mariadbNumeric},
+             {"postgresql-portable-edges", {"--portable", "--edges", "postgresql"}, 13, psqlNegatives}}) {
+        std::vector<reproduced> all = reproduce_run(e.label, e.args);
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const reproduced &r) { return r.where.starts_with("edges / reading / "); }),
+                  e.reading)
+            << e.label;
+        std::vector<reproduced> alike;
+        size_t alone = 0;
+        for (reproduced &r : all) {
+            const auto answer = e.alone.find(r.where);
+            if (answer == e.alone.end()) {
+                alike.push_back(std::move(r));
+                continue;
+            }
+            alone++;
+            EXPECT_EQ(came_of(r.run.out), answer->second) << e.label << " " << r.where << ":\n" << r.run.out;
+        }
+        EXPECT_EQ(alone, e.alone.size()) << e.label << ": a finding answered alone is gone";
+        expect_reproduced(alike);
+    }
 }
 
 // The bound-column form with sentinels against Connector/ODBC: a SMALLINT

@@ -44,6 +44,16 @@ inline std::string came_of(const std::string &out)
     return lines.back().substr(lines.back().find(mark) + mark.size());
 }
 
+// What a program's last line says the reference expects: "1/1", "22003".
+inline std::string reference_of(const std::string &out)
+{
+    std::vector<std::string> lines = split_lines(out);
+    const std::string start = "ODBC reference: ";
+    if (lines.empty() || !lines.back().starts_with(start) || lines.back().find("; came: ") == std::string::npos)
+        return "(no last line: " + out + ")";
+    return lines.back().substr(start.size(), lines.back().find("; came: ") - start.size());
+}
+
 // The file --repro names a cell's program with: the label's letters,
 // digits, '.', '_' and '-', anything else '_'.
 inline std::string repro_file_name(const std::string &label, const varnel_report::matrix_row &row)
@@ -55,12 +65,28 @@ inline std::string repro_file_name(const std::string &label, const varnel_report
            (row.truePass ? "true-" : "false-") + row.type + ".c";
 }
 
+// The file --repro names an edge cell's program with:
+// LABEL--edges-HALF-TYPE-VALUE.c, the value's quotes left out and its
+// other bytes but letters, digits, '.', '_' and '-' '_'.
+inline std::string repro_edge_file_name(const std::string &label, const varnel_report::edge_cell &cell)
+{
+    const std::string cellFile = repro_file_name(label, varnel_report::matrix_rows().front());
+    std::string value = cell.name.substr(cell.name.find(' ') + 1);
+    if (value.size() >= 2 && value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+    for (char &c : value)
+        c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-' ? c : '_';
+    return cellFile.substr(0, cellFile.find("--")) + "--edges-" + varnel_report::edge_half_name(cell.half) + "-" +
+           cell.name.substr(0, cell.name.find(' ')) + "-" + value + ".c";
+}
+
 // One program of a report's finding, compiled, and what its run printed.
 struct reproduced {
     std::string where;
     std::string reported; // the cell as the report shows it
     std::filesystem::path source;
     run_result run;
+    std::string expected = {}; // an edge value read back: the reference's outcome as the report words it
 };
 
 // Writes the report into dir, makes its programs with varnel-report
@@ -85,12 +111,9 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     EXPECT_EQ(made.exitStatus, 0) << made.err;
 
     std::vector<reproduced> all;
-    const varnel_report::report run = varnel_report::parse_report(label, reportFile.string(), reportText);
-    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
-        const varnel_report::judgement j = varnel_report::judge(run, row);
-        if (j.result != varnel_report::verdict::deviation || j.source == nullptr)
-            continue;
-        reproduced r{varnel_report::where_of(row), j.text, reproDir / repro_file_name(label, row), {}};
+    // The program of one finding: there, short, without the secret, and
+    // compiled; then run.
+    auto make = [&](reproduced r) {
         const std::string source = read_text(r.source);
         EXPECT_FALSE(source.empty()) << "no program " << r.source << " for " << r.where;
         EXPECT_LT(split_lines(source).size(), 150U) << r.source;
@@ -105,33 +128,25 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
         argv.insert(argv.end(), args.begin(), args.end());
         r.run = run_program(argv, env);
         all.push_back(std::move(r));
+    };
+    const varnel_report::report run = varnel_report::parse_report(label, reportFile.string(), reportText);
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const varnel_report::judgement j = varnel_report::judge(run, row);
+        if (j.result == varnel_report::verdict::deviation && j.source != nullptr)
+            make({varnel_report::where_of(row), j.text, reproDir / repro_file_name(label, row), {}});
     }
-    // The edge values sent as SQL_BIT whose outcome a program can say.
+    // The edge values sent as SQL_BIT whose outcome a program can say, and
+    // every edge value read back as SQL_C_BIT that deviates.
     for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
         const varnel_report::edge_judgement e = varnel_report::judge_edge(run, cell);
-        const bool sayable = e.expected.size() == 5 || e.expected.ends_with(", no SQLSTATE");
-        if (cell.half != varnel_report::edge_half::sending || e.result != varnel_report::verdict::deviation || !sayable)
-            continue;
-        std::string value = cell.name.substr(cell.name.find(' ') + 1);
-        if (value.size() >= 2 && value.front() == '"')
-            value = value.substr(1, value.size() - 2);
-        for (char &c : value)
-            c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-' ? c : '_';
-        const std::string type = cell.name.substr(0, cell.name.find(' '));
-        reproduced r{varnel_report::edge_where(cell),
-                     e.text,
-                     reproDir /
-                         (repro_file_name(label, varnel_report::matrix_rows().front())
-                              .substr(0, repro_file_name(label, varnel_report::matrix_rows().front()).find("--")) +
-                          "--edges-sending-" + type + "-" + value + ".c"),
-                     {}};
-        const std::filesystem::path binary = r.source.parent_path() / r.source.stem();
-        run_result compiled = compile_repro(r.source, binary);
-        EXPECT_EQ(compiled.exitStatus, 0) << r.source << ":\n" << compiled.err;
-        std::vector<std::string> argv = {binary.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        r.run = run_program(argv, env);
-        all.push_back(std::move(r));
+        const bool reading = cell.half == varnel_report::edge_half::reading;
+        const bool sayable = reading || e.expected.size() == 5 || e.expected.ends_with(", no SQLSTATE");
+        if (e.result == varnel_report::verdict::deviation && sayable)
+            make({varnel_report::edge_where(cell),
+                  e.text,
+                  reproDir / repro_edge_file_name(label, cell),
+                  {},
+                  reading ? e.expected : ""});
     }
     size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))
@@ -196,13 +211,21 @@ inline testing::AssertionResult shows_as_reported(const std::string &came, const
                                        << "\"";
 }
 
-// Every program printed what its cell shows in the report, and said so
-// with exit status 1: what came is not what the reference expects.
+// Every program printed what its cell shows in the report (an edge value
+// read back word for word, with the reference's outcome as the report
+// words it), and said so with exit status 1: what came is not what the
+// reference expects.
 inline void expect_reproduced(const std::vector<reproduced> &all)
 {
     for (const reproduced &r : all) {
-        EXPECT_TRUE(shows_as_reported(came_of(r.run.out), r.reported)) << r.where << " (" << r.source << "):\n"
-                                                                       << r.run.out << r.run.err;
+        // An edge value read back: the cell's words, and the reference's.
+        if (!r.expected.empty()) {
+            EXPECT_EQ(came_of(r.run.out), r.reported) << r.where << " (" << r.source << "):\n" << r.run.out;
+            EXPECT_EQ(reference_of(r.run.out), r.expected) << r.where << " (" << r.source << "):\n" << r.run.out;
+        } else {
+            EXPECT_TRUE(shows_as_reported(came_of(r.run.out), r.reported)) << r.where << " (" << r.source << "):\n"
+                                                                           << r.run.out << r.run.err;
+        }
         EXPECT_EQ(r.run.exitStatus, 1) << r.where << ":\n" << r.run.out;
     }
 }

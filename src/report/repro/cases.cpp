@@ -137,16 +137,17 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             add(std::move(c), base);
         }
         // The edge values sent as SQL_BIT, each into the set-up's table
-        // with its name in w, as the C-type phase sends its own.
+        // with its name in w, as the C-type phase sends its own; and those
+        // stored as literals and read as SQL_C_BIT, each in its column type.
         for (const edge_cell &cell : edge_cells()) {
-            if (cell.half != edge_half::sending)
-                continue;
+            const bool reading = cell.half == edge_half::reading;
             const edge_judgement e = judge_edge(run, cell);
-            const std::string expected = expected_came(e.expected);
+            const std::string expected = reading ? e.expected : expected_came(e.expected);
             if (e.result != verdict::deviation || expected.empty())
                 continue;
             repro_case c = case_of_run(run);
             c.edge = true;
+            c.readingEdge = reading;
             c.type = cell.name.substr(0, cell.name.find(' '));
             c.value = cell.name.substr(cell.name.find(' ') + 1);
             if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
@@ -155,7 +156,8 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             c.expected = expected;
             c.where = edge_where(cell);
             c.showed = e.text;
-            const std::string base = fmt::format("{}--edges-sending-{}-{}", label, c.type, file_part(c.value));
+            const std::string base =
+                fmt::format("{}--edges-{}-{}-{}", label, edge_half_name(cell.half), c.type, file_part(c.value));
             add(std::move(c), base);
         }
     }

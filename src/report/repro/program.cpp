@@ -34,19 +34,18 @@ static const char DROP[] = @DROP@;
 static const char CREATE[] = @CREATE@;
 static const char INSERT[] = @INSERT@;
 static const char SELECT[] = @SELECT@;
-static const char SHOWED[] = @SHOWED_PIECES@;
+static const char SHOWED[] = @SHOWED_PIECES@;@VALUE_DECLARATION@
 static SQLHANDLE env, dbc, stmt;
-static char came[2048]; /* what came, in varnel-report's words */
-static int deviates, own;
+static char came[2048]@FIRST@; /* what came, in varnel-report's words@FIRST_NOTE@ */
+static int deviates, own@FAILED_READ@;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
-#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
 
 static int note(const char *what, int deviation)
 {
     if (strlen(came) + strlen(what) + 3 < sizeof came)
-        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
+        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);@NOTE_FAILED_READ@
     return deviates = deviates || deviation;
 }
 
@@ -57,11 +56,11 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     SQLINTEGER native;
     SQLSMALLINT length, record = 1;
     printf("%s: rc %d\n", call, (int)rc);
-    sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);
+    sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);@FIRST_RESET@
     while (SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt, record++,
                                        state, &native, message, sizeof message, &length))) {
         printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
-        if (record == 2)
+        if (record == 2@FIRST_KEEP@)
             sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
     }
     if (!SQL_SUCCEEDED(rc) && step != 0)
@@ -69,7 +68,11 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     return SQL_SUCCEEDED(rc);
 }
 
-@ROW@
+@BODY@)C89";
+
+// The sending body: parameter 2 bound in the cell's C type and SQL type,
+// the row read back by the run's read path and judged as a pass's row.
+const char SEND_BODY[] = R"C89(@ROW@
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
@@ -77,8 +80,7 @@ int main(int argc, char **argv)
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
     SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
-    char bytes[64];
-    int sent, rows = 0;
+    int sent, rows = 0@FETCHED@;
 @VALUE_INIT@    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
     CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
     CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
@@ -104,7 +106,7 @@ int main(int argc, char **argv)
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
     }
     if ((own == 0 && sent) || own > 1)
-        note(own == 0 ? "no row read back" : (sprintf(bytes, "%d rows", own), bytes), 1);
+        note(own == 0 ? "no row read back" : (sprintf((char *)strVal, "%d rows", own), (char *)strVal), 1);
     run(DROP, @DROP_STEP@, 1);
     CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
@@ -112,6 +114,98 @@ int main(int argc, char **argv)
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
     return strcmp(came, "@EXPECTED@") == 0@OR_UNDEFINED@ ? 0 : 1;
+}
+)C89";
+
+// The reading body: the value stored by a literal insert into x of the
+// cell's column type, read back as varnel's edge phase reads it whatever
+// the run's read mode (SQLGetData of x as SQL_C_BIT into two bytes of
+// 0xA5 with an indicator of 0xA5A5, then of x as text: what the column
+// holds) and judged as the edge judge does, from what the column holds.
+const char READ_BODY[] = R"C89(/* Whether the text, blanks around it aside, is a finite number, into *n. */
+static int number(const char *text, double *n)
+{
+    char *end;
+    *n = strtod(text + strspn(text, " "), &end);
+    return end != text + strspn(text, " ") && end[strspn(end, " ")] == '\0' && *n - *n == 0.0;
+}
+
+/* What the reference expects of the value read as SQL_C_BIT, in varnel-report's words; the bit, or -1. */
+static int expect(const char *value, char *state, char *words)
+{
+    double n = 0.0;
+    int bit = number(value, &n) && n >= 0.0 && n < 2.0 ? (int)n : -1;
+    strcpy(state, bit < 0 ? (number(value, &n) ? "22003" : "22018") : n == (double)bit ? "" : "01S07");
+    sprintf(words, state[0] != '\0' ? "%s, %d" : "%s%d, no SQLSTATE", state, bit);
+    if (bit < 0) /* a refusal: its SQLSTATE alone */
+        strcpy(words, state);
+    return bit;
+}
+
+int main(int argc, char **argv)
+{
+    const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
+    static SQLCHAR name[24], state[6], stored[32];
+    static char expected[6], words[32], trimmed[32], what[160];
+    SQLLEN nameInd = 0, bitInd = 0, storedInd = 0;
+    unsigned short bitVal = 0;
+    const unsigned char *x = (const unsigned char *)&bitVal;
+    SQLRETURN rc;
+    double a, b;
+    int bit = expect(VALUE, expected, words), inserted, failed;
+    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
+    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
+    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
+                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
+        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
+        printf("ODBC reference: %s; came: %s\n", words, came);
+        return 2;
+    }
+    run(DROP, 0, 1); /* the table may not be there yet */
+    run(CREATE, "create", 1);
+    inserted = run(INSERT, "insert", 1);
+    if (run(SELECT, "read-back", 1)) {
+        while (own < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+            bitVal = 0xA5A5, bitInd = 0xA5A5, own++; /* what a read that writes nothing leaves */
+            CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_HANDLE_STMT, 0, 1);
+            rc = SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
+            check("SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd)", rc, SQL_HANDLE_STMT, 0, 1);
+            strcpy((char *)state, first);
+            if (!CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1) ||
+                storedInd == SQL_NULL_DATA)
+                strcpy((char *)stored, "?"); /* as varnel prints it, and varnel-report then reads it */
+            printf("row: w %.23s (%ld), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %ld (0x%lX), "
+                   "x as text <%.31s> (%ld)\n", (const char *)name, (long)nameInd, (int)rc, state[0] ? (char *)state : "none",
+                   x[0], x[1], x[0], x[1], (long)bitInd, (unsigned long)bitInd, (const char *)stored, (long)storedInd);
+            bit = expect((char *)stored, expected, words); /* the reference converts what the column holds */
+            if ((failed = rc < 0 || rc >= 2) != 0)
+                strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
+            else
+                sprintf(what, "%s%sread %d", (char *)state, state[0] != '\0' ? ", " : "", x[0]);
+            if (!failed && x[1] != 0xA5)
+                sprintf(what + strlen(what), " and a second byte %d", x[1]);
+            sprintf(trimmed, "%.31s", (char *)stored + strspn((char *)stored, " "));
+            while (trimmed[0] != '\0' && trimmed[strlen(trimmed) - 1] == ' ')
+                trimmed[strlen(trimmed) - 1] = '\0';
+            if (!(number(trimmed, &a) && number(VALUE, &b) && a == b) && strcmp(trimmed, VALUE) != 0 &&
+                strcmp((char *)stored, VALUE) != 0)
+                sprintf(what + strlen(what), " (the column holds %s)", trimmed);
+            note(what, strcmp((char *)state, expected) != 0 ||
+                           (failed ? bit >= 0 : bit < 0 || x[0] != bit || bitInd != 1 || x[1] != 0xA5));
+        }
+        CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, 0, 1);
+    }
+    if ((own == 0 && inserted) || own > 1)
+        note(own == 0 ? "no row read back" : (sprintf(what, "%d rows", own), what), 1);
+    run(DROP, 0, 1);
+    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    printf("ODBC reference: %s; came: %s\n", words, came);
+    return deviates ? 1 : 0;
 }
 )C89";
 
@@ -230,7 +324,8 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
 }
 
 const char DEFAULT_ROW[] =
-    R"C89(/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
+    R"C89(#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
+/* Prints a row read back and notes it as varnel-report does: "V/I", and how it is not the pass's V/1. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
 {
     char what[160], more[64], ch[24] = "";
@@ -246,6 +341,10 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
         PROBLEM(more);
     if (ind != 1 && sprintf(more, "indicator %ld", (long)ind) > 0)
         PROBLEM(more);
+    if (failedRead && own == 0 && *value == 0 && ind == 0) /* the only note of varnel-report's on one row */
+        strcat(strcat(what, strchr(what, ' ') != 0 ? "; " : " "),
+               "after a failed read, value and indicator may be the buffers' first 0 (run with --sentinels)");
+    failedRead = 0;
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -254,7 +353,8 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 // With sentinels: the outputs are armed before every row and each part of
 // the row says whether the driver wrote it.
 const char SENTINEL_ROW[] =
-    R"C89(#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
+    R"C89(#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
+#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
 #define ARMED "\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245"
 /* Prints a row read over sentinels (0xA5, 0x5A) and notes it as varnel-report does: "V/I", and what is amiss. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
@@ -296,10 +396,14 @@ const char GET_DATA[] = R"C89(
             row(strVal, strInd, &boolVal, readInd);
         })C89";
 
+// A bound fetch goes through the call check, as varnel's does, and one
+// that failed on the row's own data (class 22 or 07) still gives its row.
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1))
+        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+               fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
+               (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
         CHECK(SQLFreeStmt(stmt, SQL_UNBIND), SQL_HANDLE_STMT, "read-back", 1);)C89";
 
@@ -386,10 +490,87 @@ std::string comment_lines(const std::string &text)
     return out;
 }
 
+// The marks of the head that every program has: the comment saying what
+// it shows, where it came from and how to build it, and its statements;
+// `first` keeps the first diagnostic record's SQLSTATE of each call
+// checked, `failedRead` whether a read of the row failed since the last
+// row. Each is declared only where the program uses it.
+void set_head(marks &m, const repro_case &c, const std::string &reportVersion, const std::string &shows,
+              const std::string &create, const std::string &insert, const std::string &select, bool first,
+              bool failedRead, const std::string &expected = "")
+{
+    m.set("FIRST", first ? ", first[6]" : "");
+    m.set("FIRST_NOTE", first ? "; first: the last call's first SQLSTATE" : "");
+    m.set("FIRST_RESET", first ? "\n    first[0] = '\\0';" : "");
+    m.set("FIRST_KEEP", first ? " && sprintf(first, \"%.5s\", (char *)state) > 0" : "");
+    m.set("FAILED_READ", failedRead ? ", failedRead" : "");
+    m.set("NOTE_FAILED_READ", failedRead
+                                  ? "\n    failedRead = failedRead || strncmp(what, \"read-back \", 10) == 0; /* "
+                                    "a read of the row failed */"
+                                  : "");
+    const std::string table = c.sql.quote + "testbool" + c.sql.quote;
+    std::string details = c.reportFile;
+    if (!c.varnelVersion.empty())
+        details += ", varnel " + c.varnelVersion;
+    if (!c.build.empty())
+        details += ", " + c.build;
+    if (!c.driver.empty())
+        details += ", " + c.driver;
+    m.set("HEADER", comment_lines(fmt::format("{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
+                                              "report showed: {}{}.",
+                                              shows, c.where, reportVersion, c.runLabel, details,
+                                              cut_to(c.showed, 60, c_comment_text),
+                                              expected.empty() ? "" : ", where the reference expects " + expected)));
+    m.set("C_FILE", c_comment_text(c.fileName));
+    const std::string indent = "                           ";
+    m.set("DSN", c_string_pieces(c.dataSource, indent));
+    m.set("DROP", c_string_pieces("drop table " + table, indent));
+    m.set("CREATE", c_string_pieces(create, indent));
+    m.set("INSERT", c_string_pieces(insert, indent));
+    m.set("SELECT", c_string_pieces(select, indent));
+    m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
+}
+
+// x's column type of an SQL type as the run created it: the portable one
+// its lines name, else varnel's own.
+std::string column_type(const repro_case &c, const sql_type_column &t)
+{
+    const auto found = c.sql.columnTypes.find(t.name);
+    return found != c.sql.columnTypes.end() ? found->second : std::string(t.columnType);
+}
+
+// The program of an edge value of the reading half: the statements of
+// varnel's edge phase for the cell's column type, its literal in them.
+std::string reading_program(const repro_case &c, const std::string &reportVersion)
+{
+    // The report names SQL_INTEGER's column "SQL_LONG", as varnel's lines do.
+    const sql_type_column *sqlType = sql_type_of(c.type == "SQL_INTEGER" ? "SQL_LONG" : c.type);
+    const bool text = c.type == "SQL_CHAR";
+    if (sqlType == nullptr || (!text && !number_text(c.value)) || c.value.find('\'') != std::string::npos)
+        throw std::invalid_argument(fmt::format("no program for reading {} from {}", c.value, c.type));
+    const std::string &q = c.sql.quote;
+    const std::string table = q + "testbool" + q;
+    const std::string literal = text ? "'" + c.value + "'" : c.value;
+    const std::string create =
+        fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(c, *sqlType));
+    const std::string insert = fmt::format("Insert into {} values ('{}', {})", table, c.wName, literal);
+    const std::string select = fmt::format("select {}w{}, {}x{}, {}x{} from {}", q, q, q, q, q, q, table);
+    marks m;
+    set_head(m, c, reportVersion,
+             fmt::format("The literal {} stored into a {} column by an insert, read back as SQL_C_BIT with SQLGetData",
+                         literal, column_type(c, *sqlType)),
+             create, insert, select, true, false, cut_to(c.expected, 20, c_comment_text));
+    m.set("VALUE_DECLARATION", "\nstatic const char VALUE[] = " + c_string_literal(c.value) + ";");
+    m.set("BODY", m.fill(READ_BODY));
+    return m.fill(TEMPLATE + 1);
+}
+
 } // namespace
 
 std::string c_program(const repro_case &c, const std::string &reportVersion)
 {
+    if (c.readingEdge)
+        return reading_program(c, reportVersion);
     const bool cPhase = c.inPhase == phase::c_type;
     const c_type_buffer *cType = cPhase ? c_type_of(c.type) : nullptr;
     const sql_type_column *sqlType = cPhase ? sql_type_of("SQL_BIT") : sql_type_of(c.type);
@@ -397,15 +578,11 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
         throw std::invalid_argument(fmt::format("no program for the type {}", c.type));
 
     const std::string &q = c.sql.quote;
-    auto column_type = [&c](const sql_type_column &t) {
-        const auto found = c.sql.columnTypes.find(t.name);
-        return found != c.sql.columnTypes.end() ? found->second : std::string(t.columnType);
-    };
     const std::string table = q + "testbool" + q;
-    const std::string create =
-        cPhase
-            ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType))
-            : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(*sqlType));
+    const std::string create = cPhase ? fmt::format("create table {}( {}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q,
+                                                    q, column_type(c, *sqlType))
+                                      : fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q,
+                                                    q, column_type(c, *sqlType));
     const std::string passValue = c.truePass ? "1" : "0";
     const std::string value = c.value.empty() ? passValue : c.value;
     // What came when the driver does what the reference says: the pass's
@@ -417,33 +594,16 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
     // a refused bind or insert is no deviation there.
     const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
-    const std::string sent =
-        cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
-                             c_comment_text(value), column_type(*sqlType))
-               : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", value, c.type, column_type(*sqlType));
+    const std::string sent = cPhase ? fmt::format("{} holding {} sent as an SQL_BIT parameter into a {} column", c.type,
+                                                  c_comment_text(value), column_type(c, *sqlType))
+                                    : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", value, c.type,
+                                                  column_type(c, *sqlType));
     const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
 
     marks m;
-    std::string details = c.reportFile;
-    if (!c.varnelVersion.empty())
-        details += ", varnel " + c.varnelVersion;
-    if (!c.build.empty())
-        details += ", " + c.build;
-    if (!c.driver.empty())
-        details += ", " + c.driver;
-    m.set("HEADER",
-          comment_lines(fmt::format("{}, read back as SQL_C_BIT with {} ({}). Made by varnel-report {} --repro "
-                                    "from the run {} ({}), whose report showed: {}.",
-                                    sent, path, c.where, reportVersion, c.runLabel, details,
-                                    cut_to(c.showed, 60, c_comment_text))));
-    m.set("C_FILE", c_comment_text(c.fileName));
-    const std::string indent = "                           ";
-    m.set("DSN", c_string_pieces(c.dataSource, indent));
-    m.set("DROP", c_string_pieces("drop table " + table, indent));
-    m.set("CREATE", c_string_pieces(create, indent));
-    m.set("INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent));
-    m.set("SELECT", c_string_pieces("select * from " + table, indent));
-    m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
+    set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
+             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table,
+             c.readPath == read_path::bind_col, !c.sentinels);
     m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
@@ -481,17 +641,21 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                                   : "");
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
+    const bool bound = c.readPath == read_path::bind_col;
     const std::string armed = "ARM()";
     marks readBack;
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
-    m.set("READ_BACK", readBack.fill(c.readPath == read_path::bind_col ? BIND_COL : GET_DATA));
+    m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
+    m.set("FETCHED", bound ? ", fetched" : "");
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
     m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
     // Where the reference defines no conversion, a refusal is no deviation.
     m.set("OR_UNDEFINED", sendingDefined ? "" : " || !deviates");
     m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
+    m.set("VALUE_DECLARATION", "");
+    m.set("BODY", m.fill(SEND_BODY));
     return m.fill(TEMPLATE + 1);
 }
 

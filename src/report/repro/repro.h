@@ -41,21 +41,24 @@ struct repro_case {
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
     phase inPhase = phase::c_type;
     bool truePass = true;
-    std::string type;     // the cell's C type (C-type phase) or SQL type (SQL-type phase)
-    std::string wName;    // what w holds: "" for the type's name; an edge cell's "SQL_C_SHORT 2"
-    bool edge = false;    // varnel's buffers of the edge phase: a signed TINYINT, a SQL_NUMERIC_STRUCT
-                          // of precision 1, an 8-byte text
-    std::string value;    // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
-    std::string expected; // what the reference expects, as a program words what came: "" for the pass's
-                          // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "
-    std::string where;    // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
-    std::string showed;   // the cell as the report shows it: "insert 22003"
+    std::string type;         // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string wName;        // what w holds: "" for the type's name; an edge cell's "SQL_C_SHORT 2"
+    bool edge = false;        // varnel's buffers of the edge phase: a signed TINYINT, a SQL_NUMERIC_STRUCT
+                              // of precision 1, an 8-byte text
+    bool readingEdge = false; // an edge value of the reading half: `value` stored by a literal insert
+                              // into an x of the SQL type `type`, read back as varnel's edge phase reads
+    std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
+    std::string expected;     // what the reference expects, as a program words what came: "" for the pass's
+                              // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "; a reading
+                              // cell's as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
+    std::string where;        // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
+    std::string showed;       // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
 };
 
 // One case for each cell of the runs whose verdict is a deviation, the
-// edge values sent as SQL_BIT among them; a finding of a run that no cell
-// holds gives none. File names are unique.
+// edge values sent as SQL_BIT and those read as SQL_C_BIT among them; a
+// finding of a run that no cell holds gives none. File names are unique.
 std::vector<repro_case> repro_cases(const std::vector<report> &runs);
 
 // The C89 program of one case, plus <sql.h> and <sqlext.h>; `reportVersion`
