@@ -267,7 +267,7 @@ TEST(FaultCampaign, EveryCallOfTheBoundReadBackFailingEveryWayEndsWell)
 
 // The summary of a portable run: its "portable SQL: " lines but the
 // refusals.
-std::vector<std::string> choices_of(const std::vector<std::string> &lines)
+std::vector<std::string> portable_choices(const std::vector<std::string> &lines)
 {
     std::vector<std::string> choices;
     for (const std::string &line : lines) {
@@ -284,7 +284,7 @@ std::vector<std::string> choices_of(const std::vector<std::string> &lines)
 TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
 {
     scripted_result clean = run_scripted("campaign/portable_clean", nlohmann::json::array(), {"--portable"});
-    std::vector<std::string> cleanChoices = choices_of(clean.lines);
+    std::vector<std::string> cleanChoices = portable_choices(clean.lines);
     ASSERT_EQ(cleanChoices.size(), 15U);
     std::vector<std::pair<std::string, long>> calls = lookups_of(clean);
     // The quote, then five calls for each of thirteen types.
@@ -298,7 +298,7 @@ TEST(FaultCampaign, EveryLookupFailingEveryWayEndsWellAndKeepsTheFixedName)
         const outcome &o = outcomes[p];
         SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
         expect_ends_well(o, sites, &seen);
-        std::vector<std::string> choices = choices_of(o.lines);
+        std::vector<std::string> choices = portable_choices(o.lines);
         ASSERT_EQ(choices.size(), cleanChoices.size());
         for (size_t i = 0; i < choices.size(); i++) {
             std::string choice = choices[i];

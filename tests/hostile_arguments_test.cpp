@@ -63,14 +63,6 @@ std::vector<std::string> arguments_for(const hostile_case &c)
     }
 }
 
-std::vector<std::string> statements_of(const std::vector<nlohmann::json> &log)
-{
-    std::vector<std::string> statements;
-    for (const nlohmann::json &entry : log_calls(log, "SQLExecDirect"))
-        statements.push_back(entry["statement"]);
-    return statements;
-}
-
 class HostileArguments : public testing::TestWithParam<hostile_case> {};
 
 TEST_P(HostileArguments, ReachSqlConnectUnchangedThroughTheScriptedDriver)

@@ -19,21 +19,21 @@ namespace {
 
 using varnel_report::verdict;
 
-struct shown {
+struct edge_shown {
     verdict result;
     std::string text;
     std::string finding;
-    bool operator==(const shown &other) const = default;
+    bool operator==(const edge_shown &other) const = default;
 };
 
-std::ostream &operator<<(std::ostream &out, const shown &s)
+std::ostream &operator<<(std::ostream &out, const edge_shown &s)
 {
     static const char *const NAMES[] = {"conforming", "deviation", "not defined", "not measured", "not reached"};
     return out << NAMES[static_cast<int>(s.result)] << " \"" << s.text << "\" \"" << s.finding << "\"";
 }
 
 // What a conforming driver's run shows in each cell.
-shown conforming_cell(const varnel_report::edge_cell &cell)
+edge_shown conforming_cell(const varnel_report::edge_cell &cell)
 {
     const std::string &name = cell.name;
     if (cell.half == varnel_report::edge_half::sending) {
@@ -61,7 +61,7 @@ shown conforming_cell(const varnel_report::edge_cell &cell)
 struct edge_case {
     const char *label;
     nlohmann::json faults;
-    std::map<std::string, shown> cells; // by edge_where; every other cell as a conforming driver's
+    std::map<std::string, edge_shown> cells; // by edge_where; every other cell as a conforming driver's
 };
 
 std::ostream &operator<<(std::ostream &out, const edge_case &c)
@@ -85,11 +85,11 @@ TEST_P(JudgesEdgeValues, AsTheReferenceSays)
         const varnel_report::judgement j = varnel_report::judge(run, row);
         EXPECT_EQ(j.result, verdict::conforming) << varnel_report::where_of(row) << ": " << j.text;
     }
-    std::map<std::string, shown> cells;
+    std::map<std::string, edge_shown> cells;
     for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
         const std::string at = varnel_report::edge_where(cell);
         const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
-        const shown s{j.result, j.text, j.finding};
+        const edge_shown s{j.result, j.text, j.finding};
         if (c.cells.count(at) != 0)
             cells.emplace(at, s);
         else
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(RealRuns, JudgesEdgeValues, testing::ValuesIn(EDGE_CASE
 struct driver_case {
     const char *file;
     size_t deviations;
-    std::map<std::string, shown> cells;
+    std::map<std::string, edge_shown> cells;
 };
 
 TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
@@ -201,7 +201,7 @@ TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
             EXPECT_NE(j.result, verdict::not_reached) << at;
             deviations += j.result == verdict::deviation ? 1U : 0U;
             if (c.cells.count(at) != 0) {
-                EXPECT_EQ((shown{j.result, j.text, j.finding}), c.cells.at(at)) << at;
+                EXPECT_EQ((edge_shown{j.result, j.text, j.finding}), c.cells.at(at)) << at;
             }
         }
         EXPECT_EQ(deviations, c.deviations);
@@ -227,11 +227,11 @@ TEST(EdgeValuesSection, AReportCutInsideTheEdgePhase)
 
     std::filesystem::path dir = make_test_dir("edge_cut");
     write_text(dir / "cut.txt", whole.substr(0, cut));
-    run_result shown = run_report({"cut=" + (dir / "cut.txt").string()});
-    EXPECT_NE(shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find(", 39 edge values, 0 conform, 8 deviate, 0 not defined, 31 not reached."),
+    run_result edge_shown = run_report({"cut=" + (dir / "cut.txt").string()});
+    EXPECT_NE(edge_shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << edge_shown.out;
+    EXPECT_NE(edge_shown.out.find(", 39 edge values, 0 conform, 8 deviate, 0 not defined, 31 not reached."),
               std::string::npos)
-        << shown.out;
+        << edge_shown.out;
 }
 
 // A line varnel never prints inside the edge phase is an input error.
@@ -454,9 +454,9 @@ TEST(EdgeValuesCheck, WeighsEdgeDeviationsAsTheOtherFindings)
 // cause named with its own finding.
 TEST(EdgeValuesCheck, TheFindingsListGroupsEdgeDeviationsByCause)
 {
-    run_result shown = run_report({"pg=" + (expected_dir() / "postgresql-portable-edges.txt").string()});
-    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
-    const std::string &out = shown.out;
+    run_result edge_shown = run_report({"pg=" + (expected_dir() / "postgresql-portable-edges.txt").string()});
+    EXPECT_EQ(edge_shown.exitStatus, 0) << edge_shown.err;
+    const std::string &out = edge_shown.out;
     const char *const LINES[] = {
         "\n- pg: SQLSTATE 22P02, expected 22001: 5 edge values\n"
         "  - edges / sending: SQL_C_FLOAT 0.5, SQL_C_FLOAT 1.5, SQL_C_DOUBLE 0.5, SQL_C_DOUBLE 1.5, SQL_C_CHAR "

@@ -85,7 +85,6 @@ TEST_P(JudgesARealRun, AsAPersonWould)
 
 const std::string DELETE = "delete from  `testbool`";
 const std::string DROP = "drop table `testbool`";
-const std::string INSERT = "Insert into `testbool` values (?, ?)";
 const std::string SETUP_CREATE = "create table `testbool`( `w` varchar(20), `x` bit)";
 
 nlohmann::json diag(const std::string &state, const std::string &message)

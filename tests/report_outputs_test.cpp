@@ -51,13 +51,6 @@ std::string scripted_report()
     return made.run.out;
 }
 
-// The row of the runs table that starts with "| LABEL |".
-std::string runs_row(const std::string &out, const std::string &label)
-{
-    const size_t at = out.find("\n| " + label + " |");
-    return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
-}
-
 // "| a | b |": the columns as the terminal's table writes them.
 std::string fmt_row(const std::vector<std::string> &columns)
 {

@@ -21,7 +21,6 @@ namespace {
 using varnel_report::parse_report;
 using varnel_report::phase;
 
-const std::string SQLITE = read_text(expected_dir() / "sqlite.txt");
 const std::string POSTGRESQL = read_text(expected_dir() / "postgresql.txt");
 const std::string ONE_MIB(size_t{1} << 20U, 'x');
 
@@ -136,7 +135,7 @@ TEST_P(ReadsReports, OrNamesWhatItCannotRead)
 INSTANTIATE_TEST_SUITE_P(
     Report, ReadsReports,
     testing::Values(
-        parser_case{"crlf", text_file(crlf(SQLITE)), 0, {}, true, reads_as(SQLITE)},
+        parser_case{"crlf", text_file(crlf(expected_sqlite_report())), 0, {}, true, reads_as(expected_sqlite_report())},
         parser_case{"crlf_with_failures_everywhere", text_file(crlf(POSTGRESQL)), 0, {}, true, reads_as(POSTGRESQL)},
         parser_case{"bare_file_names",
                     text_file(replaced(replaced(POSTGRESQL, "file: src/conversion/", "file: "), "file: src/harness/",
@@ -164,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         parser_case{"failure_before_connecting",
                     text_file("error counter: 1\ncheck_error> SQL_ERROR\nreturn code = -1 reported from file: "
                               "main.cpp, line: 40\nSQLSTATE: HY092\nNative Error Code: 0\nbuffer: attribute \n" +
-                              SQLITE),
+                              expected_sqlite_report()),
                     0,
                     {},
                     true,
@@ -200,28 +199,28 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_LONG")].text, "1/1");
                     }},
         parser_case{"line_of_one_mib",
-                    text_file(with_line(SQLITE, 21, ONE_MIB)),
+                    text_file(with_line(expected_sqlite_report(), 21, ONE_MIB)),
                     2,
                     {"FILE:21: varnel never prints this line: " + ONE_MIB.substr(0, 80)},
                     true},
-        parser_case{"data_source_of_one_mib", text_file(replaced(SQLITE, "connecting to dorvane_test", "connecting to " + ONE_MIB)),
+        parser_case{"data_source_of_one_mib", text_file(replaced(expected_sqlite_report(), "connecting to dorvane_test", "connecting to " + ONE_MIB)),
                     0, {}, true,
                     [](const std::filesystem::path &, const run_result &, const varnel_report::report &parsed) {
                         EXPECT_EQ(parsed.dataSource, ONE_MIB);
                     }},
         parser_case{"message_of_one_mib",
-                    text_file(replaced(SQLITE, "buffer: [SQLite]unsupported parameter type ", "buffer: " + ONE_MIB + " ")),
+                    text_file(replaced(expected_sqlite_report(), "buffer: [SQLite]unsupported parameter type ", "buffer: " + ONE_MIB + " ")),
                     0, {}, true,
                     [](const std::filesystem::path &, const run_result &, const varnel_report::report &parsed) {
                         EXPECT_EQ(judgements(parsed)[where(phase::c_type, true, "SQL_C_NUMERIC")].source->failures[0].records[0].message, ONE_MIB);
                     }},
         parser_case{"counter_out_of_range",
-                    text_file(replaced(SQLITE, "error counter: 1\n", "error counter: 99999999999\n")),
+                    text_file(replaced(expected_sqlite_report(), "error counter: 1\n", "error counter: 99999999999\n")),
                     2,
                     {"FILE:12: number out of range: 99999999999"},
                     true},
         parser_case{"value_out_of_range",
-                    text_file(replaced(SQLITE, "SQL_C_SHORT: x is <1> with orind 1", "SQL_C_SHORT: x is <1> with orind -2147483649")),
+                    text_file(replaced(expected_sqlite_report(), "SQL_C_SHORT: x is <1> with orind 1", "SQL_C_SHORT: x is <1> with orind -2147483649")),
                     2,
                     {"FILE:24: number out of range: -2147483649"},
                     true},
@@ -247,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         parser_case{"many_lines_varnel_never_prints",
                     [](const std::filesystem::path &dir) {
-                        std::string text = SQLITE;
+                        std::string text = expected_sqlite_report();
                         for (int i = 0; i < 25; i++)
                             text = with_line(text, 21, "noise");
                         write_text(dir / "report.txt", text);
@@ -295,7 +294,7 @@ TEST(Report, AFileItMayNotReadIsNamedWithTheReason)
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     std::filesystem::path dir = make_test_dir("parser_unreadable");
-    write_text(dir / "report.txt", SQLITE);
+    write_text(dir / "report.txt", expected_sqlite_report());
     ASSERT_EQ(chmod((dir / "report.txt").c_str(), 0), 0);
     run_result run = run_report({"run=" + (dir / "report.txt").string()});
     EXPECT_EQ(run.exitStatus, 2);

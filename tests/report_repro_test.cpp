@@ -197,7 +197,6 @@ TEST(ReproSqlite, AFolderThatCannotBeMadeIsNamed)
 const nlohmann::json FAILURE = nlohmann::json::array({{{"state", "HY000"}, {"native", 7}, {"message", "scripted"}}});
 
 // varnel's insert, the same in every step.
-const std::string INSERT = "Insert into `testbool` values (?, ?)";
 
 // The read of x as SQL_C_BIT in the row whose w is this, every time.
 nlohmann::json edge_read_answer(const std::string &w, const nlohmann::json &answer)
@@ -358,20 +357,20 @@ TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
 // says, gives each, and one that takes 2 without a word does not.
 TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
 {
-    struct edge_case {
+    struct edge_program {
         const char *type;
         const char *value;
         const char *expected;
     };
-    for (const edge_case &e : std::vector<edge_case>{{"SQL_C_SHORT", "2", "insert 22003"},
-                                                     {"SQL_C_TINYINT", "-1", "insert 22003"},
-                                                     {"SQL_C_SBIGINT", "-1", "insert 22003"},
-                                                     {"SQL_C_DOUBLE", "0.5", "insert 22001"},
-                                                     {"SQL_C_FLOAT", "1.5", "insert 22001"},
-                                                     {"SQL_C_NUMERIC", "2", "insert 22003"},
-                                                     {"SQL_C_CHAR", "true", "insert 22018"},
-                                                     {"SQL_C_CHAR", "0.5", "insert 22001"},
-                                                     {"SQL_C_CHAR", " 1 ", "1/1"}}) {
+    for (const edge_program &e : std::vector<edge_program>{{"SQL_C_SHORT", "2", "insert 22003"},
+                                                           {"SQL_C_TINYINT", "-1", "insert 22003"},
+                                                           {"SQL_C_SBIGINT", "-1", "insert 22003"},
+                                                           {"SQL_C_DOUBLE", "0.5", "insert 22001"},
+                                                           {"SQL_C_FLOAT", "1.5", "insert 22001"},
+                                                           {"SQL_C_NUMERIC", "2", "insert 22003"},
+                                                           {"SQL_C_CHAR", "true", "insert 22018"},
+                                                           {"SQL_C_CHAR", "0.5", "insert 22001"},
+                                                           {"SQL_C_CHAR", " 1 ", "1/1"}}) {
         for (const bool accepted : {false, true}) {
             // A driver that answers the insert with SQL_SUCCESS and does nothing.
             nlohmann::json silent = statement_fault(INSERT, 1, SQL_SUCCESS);

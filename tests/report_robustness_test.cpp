@@ -17,11 +17,10 @@
 namespace varnel_test {
 namespace {
 
-// Under AddressSanitizer (which this project runs with full stack traces
-// on every allocation) a parse costs a hundred times as much: there the
+// Under AddressSanitizer a parse costs a hundred times as much: there the
 // prefixes are those after each line and one cut inside each line, and
 // every tenth of those after a line is written out.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEL_SANITIZED_TESTS)
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;

@@ -15,17 +15,6 @@ namespace {
 using varnel_report::parse_report;
 using varnel_report::verdict;
 
-constexpr bool WIDE_SQLLEN = sizeof(SQLLEN) == 8;
-
-const std::string INSERT = "Insert into `testbool` values (?, ?)";
-
-// The row of the runs table that starts with "| LABEL |".
-std::string runs_row(const std::string &out, const std::string &label)
-{
-    const size_t at = out.find("\n| " + label + " |");
-    return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
-}
-
 // The cells whose verdict differs from the sound run's in the same mode,
 // with their verdict text.
 std::map<std::string, std::string> changed_cells(const std::string &name, const nlohmann::json &faults,

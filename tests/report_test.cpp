@@ -305,24 +305,23 @@ TEST_P(BadInput, IsNamedByFileAndLineAndFailsTheRun)
     EXPECT_NE(run.out.find("| phase | pass | type | bad |"), std::string::npos) << "the table is still printed";
 }
 
-const std::string SQLITE = read_text(expected_dir() / "sqlite.txt");
-
 INSTANTIATE_TEST_SUITE_P(
     Report, BadInput,
-    testing::Values(bad_input{"empty", "", "1: empty report"},
-                    bad_input{"cut_short", first_lines(SQLITE, 100), "100: the report stops here, cut short"},
-                    bad_input{"cut_inside_a_line", first_lines(SQLITE, 100) + "Inserting c type SQL_C_BIT SQL val",
-                              "101: "},
-                    bad_input{"line_varnel_never_prints",
-                              first_lines(SQLITE, 20) + "hello from somewhere else\n" +
-                                  SQLITE.substr(first_lines(SQLITE, 20).size()),
-                              "21: varnel never prints this line: hello from somewhere else"},
-                    bad_input{"not_text", std::string("connecting to x\n\0\x01\x02", 19), "2: not a text file"}),
+    testing::Values(
+        bad_input{"empty", "", "1: empty report"},
+        bad_input{"cut_short", first_lines(expected_sqlite_report(), 100), "100: the report stops here, cut short"},
+        bad_input{"cut_inside_a_line",
+                  first_lines(expected_sqlite_report(), 100) + "Inserting c type SQL_C_BIT SQL val", "101: "},
+        bad_input{"line_varnel_never_prints",
+                  first_lines(expected_sqlite_report(), 20) + "hello from somewhere else\n" +
+                      expected_sqlite_report().substr(first_lines(expected_sqlite_report(), 20).size()),
+                  "21: varnel never prints this line: hello from somewhere else"},
+        bad_input{"not_text", std::string("connecting to x\n\0\x01\x02", 19), "2: not a text file"}),
     [](const testing::TestParamInfo<bad_input> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Report, ACutReportIsParsedAsFarAsItGoes)
 {
-    varnel_report::report run = parse_report("cut", "cut.txt", first_lines(SQLITE, 100));
+    varnel_report::report run = parse_report("cut", "cut.txt", first_lines(expected_sqlite_report(), 100));
     EXPECT_TRUE(run.cut);
     auto all = judgements(run);
     EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_CHAR")].text, "1/1");

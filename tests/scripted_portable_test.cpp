@@ -40,14 +40,6 @@ const int LOOKED_UP[] = {SQL_BIT,     SQL_TINYINT,     SQL_SMALLINT,     SQL_INT
 const std::string CONNECTING = "connecting to dorvane_test";
 const std::string PORTABLE_CPP = "reported from file: src/conversion/portable_sql.cpp, line: #";
 
-std::vector<std::string> statements_of(const std::vector<nlohmann::json> &log)
-{
-    std::vector<std::string> statements;
-    for (const nlohmann::json &entry : log_calls(log, "SQLExecDirect"))
-        statements.push_back(entry["statement"]);
-    return statements;
-}
-
 // The report lines that begin with this text.
 std::vector<std::string> lines_starting(const std::vector<std::string> &lines, const std::string &start)
 {

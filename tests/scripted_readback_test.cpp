@@ -20,8 +20,6 @@ std::vector<std::string> after_heading(std::vector<std::string> rows)
     return block;
 }
 
-constexpr bool WIDE_SQLLEN = sizeof(SQLLEN) == 8;
-
 // The failures the budget lets pass; the next hard error ends the run.
 constexpr int MAX_FAILURES = 50;
 

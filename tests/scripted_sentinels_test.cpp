@@ -12,10 +12,6 @@
 namespace varnel_test {
 namespace {
 
-constexpr bool WIDE_SQLLEN = sizeof(SQLLEN) == 8;
-
-const std::string INSERT = "Insert into `testbool` values (?, ?)";
-
 const std::string SENTINEL_LINE =
     WIDE_SQLLEN ? "sentinels: value 0xA5A5, indicator 0x5A5A5A5A5A5A5A5A, name 0xA5 bytes, before every read; 8 guard "
                   "bytes 0xA5 after every parameter"

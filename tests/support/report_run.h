@@ -46,4 +46,19 @@ inline std::string where(varnel_report::phase p, bool truePass, const std::strin
     return varnel_report::where_of({p, truePass, type});
 }
 
+// The expected report of the SQLite driver's default run.
+inline const std::string &expected_sqlite_report()
+{
+    static const std::string text = read_text(expected_dir() / "sqlite.txt");
+    return text;
+}
+
+// The row of the terminal's runs table that starts with "| LABEL |"; ""
+// without one.
+inline std::string runs_row(const std::string &out, const std::string &label)
+{
+    const size_t at = out.find("\n| " + label + " |");
+    return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
 } // namespace varnel_test

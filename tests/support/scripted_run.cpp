@@ -72,6 +72,14 @@ std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, co
     return found;
 }
 
+std::vector<std::string> statements_of(const std::vector<nlohmann::json> &log)
+{
+    std::vector<std::string> statements;
+    for (const nlohmann::json &entry : log_calls(log, "SQLExecDirect"))
+        statements.push_back(entry["statement"]);
+    return statements;
+}
+
 nlohmann::json fault_at(const std::string &call, long occurrence, int rc, const nlohmann::json &diag)
 {
     return {{"call", call}, {"occurrence", occurrence}, {"rc", rc}, {"diag", diag}};

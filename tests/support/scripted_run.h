@@ -43,6 +43,16 @@ testing::AssertionResult has_block(const std::vector<std::string> &lines, const 
 // The log entries whose "call" is this.
 std::vector<nlohmann::json> log_calls(const std::vector<nlohmann::json> &log, const std::string &call);
 
+// The statements the run executed, in order.
+std::vector<std::string> statements_of(const std::vector<nlohmann::json> &log);
+
+// varnel's insert, as the driver sees it prepared.
+inline const std::string INSERT = "Insert into `testbool` values (?, ?)";
+
+// Whether this build's SQLLEN has 64 bits, so that a driver can write its
+// high half.
+constexpr bool WIDE_SQLLEN = sizeof(SQLLEN) == 8;
+
 // A fault entry of the script.
 nlohmann::json fault_at(const std::string &call, long occurrence, int rc,
                         const nlohmann::json &diag = nlohmann::json::array());
