@@ -110,6 +110,28 @@ std::map<std::string, std::string> sqlite_env(const std::filesystem::path &dir)
     return write_odbc_config(dir, {sqlite_source(dir)});
 }
 
+// "sqlite" and the run's options: "sqlite-portable-bindcol".
+std::string sqlite_label(const std::vector<std::string> &args)
+{
+    std::string label = "sqlite";
+    for (const std::string &arg : args)
+        label += "-" + arg.substr(2);
+    return label;
+}
+
+// A run of varnel with these options against SQLite, each of whose
+// findings' programs is made and run against the same database.
+std::vector<reproduced> reproduce_sqlite_run(const std::string &label, const std::vector<std::string> &args)
+{
+    const std::filesystem::path dir = make_test_dir("repro_" + label);
+    const auto env = sqlite_env(dir);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_result run = run_program(argv, env);
+    expect_clean_exit(run);
+    return reproduce_findings(label, run.out, dir, env);
+}
+
 // Every finding of the SQLite driver's default and portable runs, and of
 // its runs with sentinels and bound columns, comes back the same from its
 // program: the insert of SQL_C_NUMERIC, 07009.
@@ -118,16 +140,8 @@ TEST(ReproSqlite, EveryFindingOfTheDefaultAndPortableRuns)
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, std::vector<std::string>{"--portable"}, std::vector<std::string>{"--sentinels"},
           std::vector<std::string>{"--bindcol"}, std::vector<std::string>{"--portable", "--bindcol", "--sentinels"}}) {
-        std::string label = "sqlite";
-        for (const std::string &arg : args)
-            label += "-" + arg.substr(2);
-        const std::filesystem::path dir = make_test_dir("repro_" + label);
-        const auto env = sqlite_env(dir);
-        std::vector<std::string> argv = {varnel_binary()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        run_result run = run_program(argv, env);
-        expect_clean_exit(run);
-        std::vector<reproduced> all = reproduce_findings(label, run.out, dir, env);
+        const std::string label = sqlite_label(args);
+        const std::vector<reproduced> all = reproduce_sqlite_run(label, args);
         ASSERT_EQ(all.size(), 2U) << label;
         for (const reproduced &r : all)
             EXPECT_EQ(r.reported, "insert 07009") << r.where;
@@ -151,16 +165,8 @@ TEST(ReproSqlite, EveryEdgeValue)
 {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--edges"}, std::vector<std::string>{"--edges", "--bindcol", "--sentinels"}}) {
-        std::string label = "sqlite";
-        for (const std::string &arg : args)
-            label += "-" + arg.substr(2);
-        const std::filesystem::path dir = make_test_dir("repro_" + label);
-        const auto env = sqlite_env(dir);
-        std::vector<std::string> argv = {varnel_binary()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        run_result run = run_program(argv, env);
-        expect_clean_exit(run);
-        std::vector<reproduced> all = reproduce_findings(label, run.out, dir, env);
+        const std::string label = sqlite_label(args);
+        const std::vector<reproduced> all = reproduce_sqlite_run(label, args);
         auto in_half = [&](const char *half) {
             return std::count_if(all.begin(), all.end(),
                                  [&](const reproduced &r) { return r.where.starts_with(half); });
