@@ -64,8 +64,8 @@ std::vector<std::pair<std::string, long>> lookups_of(const scripted_result &clea
 std::vector<outcome> run_campaign(const std::vector<position> &positions, const std::vector<std::string> &args = {})
 {
     // Under AddressSanitizer the campaign looks for crashes, hangs and bad
-    // counts; leaks, whose stacks want the slow unwinder, are left to the
-    // other tests, which would take many minutes more over every position.
+    // counts; leaks are left to the other tests, whose runs end as a user's
+    // do rather than with a release the script made fail.
     std::map<std::string, std::string> env;
     if (const char *asan = std::getenv("ASAN_OPTIONS"))
         env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0:fast_unwind_on_malloc=1";

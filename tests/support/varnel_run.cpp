@@ -38,12 +38,12 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 } // namespace
 
 // The environment of a child: exactly what the test gives, and the
-// sanitizers' settings of the test run, so that a sanitized build reports
-// from every process.
+// sanitizers' settings of the test run (the sanitized preset's preload
+// among them), so that a sanitized build reports from every process.
 static std::vector<std::string> child_environment(const std::map<std::string, std::string> &env)
 {
     std::map<std::string, std::string> full = env;
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_PRELOAD"}) {
         if (const char *value = std::getenv(name); value != nullptr && !full.count(name))
             full[name] = value;
     }
