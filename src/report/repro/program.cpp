@@ -70,6 +70,17 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
 
 @BODY@)C89";
 
+// How every program connects and gets its statement handle; a failure
+// of either ends it after the line that says what came.
+const char CONNECT[] = R"C89(    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
+    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
+    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
+    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
+                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
+        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
+)C89";
+
 // The sending body: parameter 2 bound in the cell's C type and SQL type,
 // the row read back by the run's read path and judged as a pass's row.
 const char SEND_BODY[] = R"C89(@ROW@
@@ -81,14 +92,7 @@ int main(int argc, char **argv)
     SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
     int sent, rows = 0@FETCHED@;
-@VALUE_INIT@    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
-    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
-    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
-    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
-    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
-                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
-        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
-        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
+@VALUE_INIT@@CONNECT@        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
         return 2;
     }
     run(DROP, 0, 1); /* the table may not be there yet */
@@ -153,14 +157,7 @@ int main(int argc, char **argv)
     SQLRETURN rc;
     double a, b;
     int bit = expect(VALUE, expected, words), inserted, failed;
-    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
-    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, 0, 1);
-    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV, 0, 1);
-    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
-    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
-                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
-        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
-        printf("ODBC reference: %s; came: %s\n", words, came);
+@CONNECT@        printf("ODBC reference: %s; came: %s\n", words, came);
         return 2;
     }
     run(DROP, 0, 1); /* the table may not be there yet */
@@ -529,6 +526,7 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     m.set("INSERT", c_string_pieces(insert, indent));
     m.set("SELECT", c_string_pieces(select, indent));
     m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
+    m.set("CONNECT", CONNECT);
 }
 
 // x's column type of an SQL type as the run created it: the portable one
