@@ -124,12 +124,7 @@ std::string sqlite_label(const std::vector<std::string> &args)
 std::vector<reproduced> reproduce_sqlite_run(const std::string &label, const std::vector<std::string> &args)
 {
     const std::filesystem::path dir = make_test_dir("repro_" + label);
-    const auto env = sqlite_env(dir);
-    std::vector<std::string> argv = {varnel_binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_result run = run_program(argv, env);
-    expect_clean_exit(run);
-    return reproduce_findings(label, run.out, dir, env);
+    return reproduce_varnel_run(label, args, dir, sqlite_env(dir));
 }
 
 // Every finding of the SQLite driver's default and portable runs, and of

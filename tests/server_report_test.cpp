@@ -2,6 +2,7 @@
 // scripts/servers, through Debian's ODBC drivers of this build's
 // architecture, and a MariaDB server killed while a run is under way.
 #include "support/expected_report.h"
+#include "support/local_servers.h"
 #include "support/varnel_run.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@
 namespace varnel_test {
 namespace {
 
-const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
-
-// The process id recorded for a server of scripts/servers, when it runs.
-pid_t running_server(const std::filesystem::path &dir)
-{
-    std::string pidText = read_text(dir / "server.pid");
-    if (pidText.empty())
-        return 0;
-    auto pid = static_cast<pid_t>(std::stol(pidText));
-    return kill(pid, 0) == 0 ? pid : 0;
-}
-
 // Gone, or a zombie that nobody has reaped yet: either way no server.
 bool process_gone(pid_t pid)
 {
@@ -36,49 +25,6 @@ bool process_gone(pid_t pid)
     std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
     size_t afterName = stat.rfind(')');
     return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] == 'Z';
-}
-
-// What the servers were set up with: scripts/servers keeps it in the
-// password file, whether it came from VARNEL_PASSWORD or was generated.
-std::string server_password()
-{
-    return read_text(SERVERS_DIR / "password");
-}
-
-std::string server_port(const std::filesystem::path &dir)
-{
-    std::string port = read_text(dir / "port");
-    return port.substr(0, port.find('\n'));
-}
-
-// scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
-// the test instead of skipping it.
-#define REQUIRE_SERVER(name)                                                                                           \
-    do {                                                                                                               \
-        if (running_server(SERVERS_DIR / (name)) == 0) {                                                               \
-            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                              \
-            if (required != nullptr && std::string(required) == "1")                                                   \
-                FAIL() << (name) << " is not running: scripts/servers up";                                             \
-            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                           \
-        }                                                                                                              \
-    } while (0)
-
-data_source mariadb_source(const std::string &port)
-{
-    return {"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
-}
-
-data_source postgresql_source(const std::string &port)
-{
-    return {"postgresql", POSTGRESQL_DRIVER, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
-}
-
-std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
-{
-    auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
-                                       postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
-    env["VARNEL_PASSWORD"] = password;
-    return env;
 }
 
 void expect_not_shown(const run_result &run, const std::string &secret)

@@ -4,11 +4,10 @@
 // as C89, shows against the same server what the report shows, and no
 // program holds the password.
 #include "repro/repro.h"
+#include "support/local_servers.h"
 #include "support/repro_run.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,58 +15,10 @@
 namespace varnel_test {
 namespace {
 
-const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
-
-bool server_runs(const std::string &name)
-{
-    const std::string pid = read_text(SERVERS_DIR / name / "server.pid");
-    return !pid.empty() && kill(static_cast<pid_t>(std::stol(pid)), 0) == 0;
-}
-
-// scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
-// the test instead of skipping it.
-#define REQUIRE_SERVER(name)                                                                                           \
-    do {                                                                                                               \
-        if (!server_runs(name)) {                                                                                      \
-            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                              \
-            if (required != nullptr && std::string(required) == "1")                                                   \
-                FAIL() << (name) << " is not running: scripts/servers up";                                             \
-            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                           \
-        }                                                                                                              \
-    } while (0)
-
-std::string port_of(const std::string &name)
-{
-    const std::string port = read_text(SERVERS_DIR / name / "port");
-    return port.substr(0, port.find('\n'));
-}
-
-std::string password()
-{
-    return read_text(SERVERS_DIR / "password");
-}
-
-std::map<std::string, std::string> servers_env(const std::filesystem::path &dir)
-{
-    auto env = write_odbc_config(
-        dir,
-        {{"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port_of("mariadb")}, {"Database", "varnel"}}},
-         {"postgresql",
-          POSTGRESQL_DRIVER,
-          {{"Servername", "127.0.0.1"}, {"Port", port_of("postgresql")}, {"Database", "varnel"}}}});
-    env["VARNEL_PASSWORD"] = password();
-    return env;
-}
-
 std::vector<reproduced> reproduce_run(const std::string &label, const std::vector<std::string> &args)
 {
     const std::filesystem::path dir = make_test_dir("repro_" + label);
-    const auto env = servers_env(dir);
-    std::vector<std::string> argv = {varnel_binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_result run = run_program(argv, env);
-    expect_clean_exit(run);
-    return reproduce_findings(label, run.out, dir, env, password());
+    return reproduce_varnel_run(label, args, dir, servers_env(dir, server_password()), server_password());
 }
 
 // Connector/ODBC refuses SQL_C_NUMERIC in both passes with 22003.
@@ -173,7 +124,7 @@ TEST(ServerRepro, MariaDBLeavesABoundIndicatorUnwritten)
 {
     REQUIRE_SERVER("mariadb");
     const std::filesystem::path dir = make_test_dir("repro_mariadb_bindcol");
-    const auto env = servers_env(dir);
+    const auto env = servers_env(dir, server_password());
     for (const varnel_report::read_path path :
          {varnel_report::read_path::bind_col, varnel_report::read_path::get_data}) {
         varnel_report::repro_case c;

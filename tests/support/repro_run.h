@@ -156,6 +156,21 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     return all;
 }
 
+// A run of varnel with these options and `env`, which must end cleanly,
+// and the programs of its findings made and run with the same `env`, as
+// reproduce_findings makes them.
+inline std::vector<reproduced> reproduce_varnel_run(const std::string &label, const std::vector<std::string> &args,
+                                                    const std::filesystem::path &dir,
+                                                    const std::map<std::string, std::string> &env,
+                                                    const std::string &secret = "")
+{
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const run_result run = run_program(argv, env);
+    expect_clean_exit(run);
+    return reproduce_findings(label, run.out, dir, env, secret);
+}
+
 // Whether what a program says came is what the report shows: the same
 // items in the same order, each row's value and indicator alike, each
 // failure's SQLSTATE alike and its call one of those the report names (a

@@ -1,0 +1,77 @@
+// The local MariaDB and PostgreSQL servers of scripts/servers as the server
+// tests reach them: whether each runs, its port and the password, and the
+// data sources of Debian's drivers for them. Its includer defines
+// VARNEL_SERVERS_DIR, MARIADB_DRIVER and POSTGRESQL_DRIVER.
+#pragma once
+
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace varnel_test {
+
+inline const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
+
+// The process id recorded for a server of scripts/servers, when it runs;
+// 0 when it doesn't.
+inline pid_t running_server(const std::filesystem::path &dir)
+{
+    std::string pidText = read_text(dir / "server.pid");
+    if (pidText.empty())
+        return 0;
+    auto pid = static_cast<pid_t>(std::stol(pidText));
+    return kill(pid, 0) == 0 ? pid : 0;
+}
+
+// What the servers were set up with: scripts/servers keeps it in the
+// password file, whether it came from VARNEL_PASSWORD or was generated.
+inline std::string server_password()
+{
+    return read_text(SERVERS_DIR / "password");
+}
+
+inline std::string server_port(const std::filesystem::path &dir)
+{
+    std::string port = read_text(dir / "port");
+    return port.substr(0, port.find('\n'));
+}
+
+// scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
+// the test instead of skipping it.
+#define REQUIRE_SERVER(name)                                                                                           \
+    do {                                                                                                               \
+        if (running_server(SERVERS_DIR / (name)) == 0) {                                                               \
+            const char *required = std::getenv("VARNEL_REQUIRE_SERVERS");                                              \
+            if (required != nullptr && std::string(required) == "1")                                                   \
+                FAIL() << (name) << " is not running: scripts/servers up";                                             \
+            GTEST_SKIP() << (name) << " is not running: scripts/servers up";                                           \
+        }                                                                                                              \
+    } while (0)
+
+inline data_source mariadb_source(const std::string &port)
+{
+    return {"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+}
+
+inline data_source postgresql_source(const std::string &port)
+{
+    return {"postgresql", POSTGRESQL_DRIVER, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+}
+
+// Both servers' data sources in dir, the password in VARNEL_PASSWORD.
+inline std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
+{
+    auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
+                                       postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
+    env["VARNEL_PASSWORD"] = password;
+    return env;
+}
+
+} // namespace varnel_test
