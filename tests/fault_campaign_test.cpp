@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <thread>
 
 namespace varnel_test {
@@ -136,7 +135,6 @@ size_t count_prefix(const std::vector<std::string> &lines, const std::string &ne
 // reported it from the place of a call check, which goes into seen.
 void expect_ends_well(const outcome &o, const std::set<std::string> &sites, std::set<std::string> *seen)
 {
-    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
     ASSERT_FALSE(o.run.timedOut) << "hung";
     ASSERT_EQ(o.run.signal, 0) << "crashed";
     ASSERT_EQ(o.run.exitStatus, 0);
@@ -159,11 +157,9 @@ void expect_ends_well(const outcome &o, const std::set<std::string> &sites, std:
     }
 
     for (const std::string &line : o.run.out.empty() ? std::vector<std::string>{} : split_lines(o.run.out)) {
-        std::smatch match;
-        if (std::regex_search(line, match, location)) {
-            std::string place = match[1].str() + ":" + match[2].str();
-            EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
-            seen->insert(place);
+        if (const std::optional<std::string> place = reported_location(line)) {
+            EXPECT_TRUE(sites.count(*place)) << "no call check stands at " << *place;
+            seen->insert(*place);
         }
     }
 }
@@ -369,8 +365,6 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
     std::vector<position> positions = failing_every_way(calls);
     std::vector<outcome> outcomes = run_campaign(positions, {"--edges"});
 
-    static const std::regex location(R"(reported from file: ([^,]+), line: ([0-9]+))");
-    static const std::regex edgeCounter(R"(^edge error counter: ([0-9]+)$)");
     const std::set<std::string> sites = check_sites();
     std::set<std::string> seen;
     for (const outcome &o : outcomes) {
@@ -396,10 +390,12 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
         int last = 0;
         size_t reports = 0;
         for (auto line = at; line != end; ++line) {
-            std::smatch match;
-            if (std::regex_search(*line, match, edgeCounter)) {
-                EXPECT_EQ(std::stoi(match[1]), last + 1) << *line;
-                last = std::stoi(match[1]);
+            static const std::string edgeCounter = "edge error counter: ";
+            if (line->rfind(edgeCounter, 0) == 0 && line->size() > edgeCounter.size() &&
+                line->find_first_not_of("0123456789", edgeCounter.size()) == std::string::npos) {
+                const int value = std::stoi(line->substr(edgeCounter.size()));
+                EXPECT_EQ(value, last + 1) << *line;
+                last = value;
             }
             reports += line->rfind("check_error> ", 0) == 0 ? 1U : 0U;
             EXPECT_EQ(line->find("error counter: "),
@@ -407,11 +403,9 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
                 << "a failure of the edge phase on the run's counter: " << *line;
         }
         for (const std::string &line : split_lines(o.run.out)) {
-            std::smatch match;
-            if (std::regex_search(line, match, location)) {
-                std::string place = match[1].str() + ":" + match[2].str();
-                EXPECT_TRUE(sites.count(place)) << "no call check stands at " << place;
-                seen.insert(place);
+            if (const std::optional<std::string> place = reported_location(line)) {
+                EXPECT_TRUE(sites.count(*place)) << "no call check stands at " << *place;
+                seen.insert(*place);
             }
         }
         // Every failure is counted once, and a hard one is reported: the

@@ -1,7 +1,6 @@
 // Test support for runs against the scripted driver.
 #include "support/scripted_run.h"
 
-#include <regex>
 #include <sstream>
 
 namespace varnel_test {
@@ -101,13 +100,12 @@ nlohmann::json read_fault(int column, long occurrence, const nlohmann::json &ans
 
 int expect_counter_lines_count_up(const std::vector<std::string> &lines)
 {
-    static const std::regex counterLine(R"(error counter: (-?[0-9]+))");
     int last = 0;
     for (const std::string &line : lines) {
-        std::smatch match;
-        if (!std::regex_search(line, match, counterLine))
+        const std::optional<int> counted = counter_value(line);
+        if (!counted)
             continue;
-        int value = std::stoi(match[1]);
+        const int value = *counted;
         EXPECT_EQ(value, last + 1) << "in line: " << line;
         last = value;
     }

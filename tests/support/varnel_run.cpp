@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -33,6 +33,38 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Starts argv with envp; stdin is /dev/null, and stdout and stderr go to
+// the descriptors or files given (a file is truncated first). posix_spawn
+// instead of fork: a test program is large, and copying its page tables
+// for every run was a quarter of a fault campaign's time. A program that
+// can't be started, or a file that can't be opened, is a child that exited
+// with 127, as the shell has it.
+pid_t spawn(std::vector<char *> &argp, std::vector<char *> &envp, int outFd, int errFd, const char *outFile,
+            const char *errFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFile != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 1, outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    if (errFile != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed == 0)
+        return pid;
+    // Failed before the program ran: stand in a child that says so.
+    pid = fork();
+    if (pid == 0)
+        _exit(127);
+    return pid;
 }
 
 } // namespace
@@ -82,17 +114,9 @@ run_result run_program(const std::vector<std::string> &argv, const std::map<std:
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    pid_t pid = fork();
+    pid_t pid = spawn(argp, envp, outPipe[1], errPipe[1], nullptr, nullptr);
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
     close(outPipe[1]);
     close(errPipe[1]);
 
@@ -188,21 +212,9 @@ run_result run_to_file(const std::vector<std::string> &argv, const std::map<std:
     std::vector<char *> envp = c_strings(envStrings);
     std::filesystem::path errFile = out.string() + ".stderr";
 
-    pid_t pid = fork();
+    pid_t pid = spawn(argp, envp, -1, -1, out.c_str(), errFile.c_str());
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_RDONLY);
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (devNull < 0 || outFd < 0 || errFd < 0)
-            _exit(126);
-        dup2(devNull, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
 
     run_result result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -270,10 +282,71 @@ data_source sqlite_source(const std::filesystem::path &dir, const std::string &n
     return {name, SQLITE_DRIVER, {{"Database", (dir / (name + ".db")).string()}}};
 }
 
+namespace {
+
+const std::string LOCATION_OPENING = "reported from file: ";
+const std::string LOCATION_LINE = ", line: ";
+
+size_t digits_end(const std::string &text, size_t from)
+{
+    while (from < text.size() && text[from] >= '0' && text[from] <= '9')
+        from++;
+    return from;
+}
+
+} // namespace
+
 std::string mask_lines(const std::string &report)
 {
-    static const std::regex location(R"((reported from file: [^,\n]*, line: )[0-9]+)");
-    return std::regex_replace(report, location, "$1#");
+    std::string masked;
+    masked.reserve(report.size());
+    size_t copied = 0;
+    for (size_t at = report.find(LOCATION_OPENING); at != std::string::npos;
+         at = report.find(LOCATION_OPENING, at + 1)) {
+        const size_t file = at + LOCATION_OPENING.size();
+        const size_t end = report.find_first_of(",\n", file);
+        if (end == std::string::npos || report.compare(end, LOCATION_LINE.size(), LOCATION_LINE) != 0)
+            continue;
+        const size_t digits = end + LOCATION_LINE.size();
+        const size_t after = digits_end(report, digits);
+        if (after == digits)
+            continue;
+        masked.append(report, copied, digits - copied);
+        masked += '#';
+        copied = after;
+        at = after - 1;
+    }
+    masked.append(report, copied, std::string::npos);
+    return masked;
+}
+
+std::optional<std::string> reported_location(const std::string &line)
+{
+    for (size_t at = line.find(LOCATION_OPENING); at != std::string::npos; at = line.find(LOCATION_OPENING, at + 1)) {
+        const size_t file = at + LOCATION_OPENING.size();
+        const size_t comma = line.find(',', file);
+        if (comma == std::string::npos || comma == file ||
+            line.compare(comma, LOCATION_LINE.size(), LOCATION_LINE) != 0)
+            continue;
+        const size_t digits = comma + LOCATION_LINE.size();
+        const size_t after = digits_end(line, digits);
+        if (after > digits)
+            return line.substr(file, comma - file) + ":" + line.substr(digits, after - digits);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> counter_value(const std::string &line)
+{
+    static const std::string opening = "error counter: ";
+    for (size_t at = line.find(opening); at != std::string::npos; at = line.find(opening, at + 1)) {
+        size_t digits = at + opening.size();
+        const bool negative = digits < line.size() && line[digits] == '-';
+        const size_t after = digits_end(line, digits + (negative ? 1 : 0));
+        if (after > digits + (negative ? 1 : 0))
+            return std::stoi(line.substr(digits, after - digits));
+    }
+    return std::nullopt;
 }
 
 std::string read_text(const std::filesystem::path &file)

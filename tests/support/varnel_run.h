@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,14 @@ data_source sqlite_source(const std::filesystem::path &dir, const std::string &n
 
 // The report with every ", line: N" of a location line written ", line: #".
 std::string mask_lines(const std::string &report);
+
+// "F:N" of the first "reported from file: F, line: N" in the line, or
+// nothing. Plain searches, like mask_lines: std::regex in the unoptimised
+// test code took a fifth of a fault campaign's time.
+std::optional<std::string> reported_location(const std::string &line);
+
+// The number after the first "error counter: " in the line, or nothing.
+std::optional<int> counter_value(const std::string &line);
 
 std::string read_text(const std::filesystem::path &file);
 void write_text(const std::filesystem::path &file, const std::string &text);
