@@ -27,7 +27,8 @@ std::ostream &operator<<(std::ostream &out, const hostile_case &c)
 const std::string LONGEST_ARGUMENT(128 * 1024 - 1, 'L');
 const std::string NOT_UTF8 = "\xff\xfe\x80 \xc3\x28 \xed\xa0\x80 end";
 const std::string QUOTING = "a'b\"c;d{e}f`g\\h";
-const std::string CONNECTION_STRING = "DRIVER=" SQLITE_DRIVER ";Database=/tmp/varnel-hostile.db;DSN=dorvane_test;";
+const std::string CONNECTION_STRING =
+    "DRIVER=" + tree().sqliteDriver + ";Database=/tmp/varnel-hostile.db;DSN=dorvane_test;";
 
 std::vector<hostile_case> all_cases()
 {

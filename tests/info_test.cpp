@@ -40,7 +40,7 @@ struct info_run {
 
 std::string info_binary()
 {
-    return VARNEL_INFO_BINARY;
+    return tree().varnelInfo;
 }
 
 nlohmann::json parse_output(const std::string &out)
@@ -57,9 +57,9 @@ info_run run_info_scripted(const std::string &name, const nlohmann::json &faults
                            const std::map<std::string, std::string> &env = {})
 {
     std::filesystem::path dir = make_test_dir(name);
-    auto fullEnv = write_odbc_config(
-        dir,
-        {{"dorvane_test", SCRIPTED_DRIVER, {}}, {"scripted", SCRIPTED_DRIVER, {}}, {"-scripted", SCRIPTED_DRIVER, {}}});
+    auto fullEnv = write_odbc_config(dir, {{"dorvane_test", tree().scriptedDriver, {}},
+                                           {"scripted", tree().scriptedDriver, {}},
+                                           {"-scripted", tree().scriptedDriver, {}}});
     write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
     fullEnv["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
     fullEnv["SCRIPTED_DRIVER_LOG"] = (dir / "log.jsonl").string();
@@ -130,7 +130,7 @@ std::string this_host()
 
 std::string build_of_this_test()
 {
-    return sizeof(void *) == 8 ? "x64" : "x86";
+    return tree().build;
 }
 
 // Every key but the information types is the same whatever the driver.
@@ -166,7 +166,7 @@ TEST(VarnelInfo, NamesTheSqliteDriverOfThisBuild)
 
     // The driver's own answers against the file the data source names:
     // Debian's libsqlite3odbc.so links to libsqlite3odbc-VERSION.so.
-    std::filesystem::path driverFile = SQLITE_DRIVER;
+    std::filesystem::path driverFile = tree().sqliteDriver;
     std::string driverName = info.value("driver_name", "");
     std::string driverVersion = info.value("driver_ver", "");
     ASSERT_FALSE(driverName.empty()) << info.dump(2);
@@ -204,7 +204,7 @@ TEST(VarnelInfo, AnswersWithTheScriptedDriverAndFreesItsHandles)
     expect_common_keys(result.info, "scripted", before, after);
     for (const auto &[key, answer] : SCRIPTED_ANSWERS)
         EXPECT_EQ(result.info[key], answer) << key;
-    EXPECT_EQ(result.info["driver_name"], std::filesystem::path(SCRIPTED_DRIVER).filename().string());
+    EXPECT_EQ(result.info["driver_name"], std::filesystem::path(tree().scriptedDriver).filename().string());
 
     std::vector<std::string> calls;
     for (const nlohmann::json &entry : result.log)

@@ -86,7 +86,7 @@ TEST(Memcheck, VarnelInfoAgainstSqlite)
 {
     std::filesystem::path dir = make_test_dir("memcheck_info");
     std::string log;
-    run_result run = run_memcheck(dir, {}, &log, VARNEL_INFO_BINARY);
+    run_result run = run_memcheck(dir, {}, &log, tree().varnelInfo);
     expect_no_error(run, log);
     EXPECT_NE(run.out.find("\"dbms_name\": \"SQLite\""), std::string::npos) << run.out;
 }
@@ -95,7 +95,7 @@ TEST(Memcheck, VarnelInfoWithoutADataSource)
 {
     std::filesystem::path dir = make_test_dir("memcheck_info_missing");
     std::string log;
-    run_result run = run_memcheck(dir, {"nosuch_dsn"}, &log, VARNEL_INFO_BINARY);
+    run_result run = run_memcheck(dir, {"nosuch_dsn"}, &log, tree().varnelInfo);
     expect_no_error(run, log, 1);
     EXPECT_NE(run.err.find("IM002"), std::string::npos) << run.err;
 }

@@ -172,7 +172,7 @@ TEST(Report, ReadsTheSidecarOfTheRealVarnelInfo)
     auto env = write_odbc_config(dir, {sqlite_source(dir)});
     run_result report = run_program({varnel_binary()}, env);
     expect_clean_exit(report);
-    run_result info = run_program({VARNEL_INFO_BINARY}, env);
+    run_result info = run_program({tree().varnelInfo}, env);
     ASSERT_EQ(info.exitStatus, 0) << info.err;
     write_text(dir / "sqlite-x64.txt", report.out);
     write_text(dir / "sqlite-x64.info.json", info.out);
@@ -180,8 +180,8 @@ TEST(Report, ReadsTheSidecarOfTheRealVarnelInfo)
 
     run_result run = run_report({"sqlite-x64=" + (dir / "sqlite-x64.txt").string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const std::string build = sizeof(void *) == 8 ? "x64" : "x86";
-    EXPECT_EQ(said["driver_name"], std::filesystem::path(SQLITE_DRIVER).filename().string().substr(3))
+    const std::string build = tree().build;
+    EXPECT_EQ(said["driver_name"], std::filesystem::path(tree().sqliteDriver).filename().string().substr(3))
         << "the driver names its own file without the lib prefix";
     EXPECT_TRUE(
         runs_row(run.out, "sqlite-x64")
@@ -588,7 +588,7 @@ document.body.appendChild(p);
     EXPECT_LE(at("sql", "right"), at("runsBox", "right") + 1.0) << said;
 
     const std::filesystem::path screenshot =
-        std::filesystem::path(TEST_BUILD_DIR) / "tests" / ("report-page-" + std::to_string(width) + ".png");
+        tree().buildDir / "tests" / ("report-page-" + std::to_string(width) + ".png");
     std::filesystem::remove(screenshot);
     // The screenshot: the page at its top, both boxes scrolled to their
     // last column, in a window tall enough to show the matrix too.

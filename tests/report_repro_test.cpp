@@ -314,8 +314,7 @@ TEST(ReproForms, TheLongestFormsStayShort)
         EXPECT_EQ(compiled.exitStatus, 0) << f.name << ":\n" << compiled.err;
 
         // MinGW-w64 of this width takes it too, with Windows' own headers.
-        const std::string mingw =
-            sizeof(void *) == 4 ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
+        const std::string mingw = !wide_build() ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
         if (!std::filesystem::exists(mingw))
             GTEST_SKIP() << mingw << " is not installed (the windows purpose of scripts/lib.sh)";
         run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",

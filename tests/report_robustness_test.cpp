@@ -20,11 +20,7 @@ namespace {
 // Under AddressSanitizer a parse costs a hundred times as much: there the
 // prefixes are those after each line and one cut inside each line, and
 // every tenth of those after a line is written out.
-#if defined(VARNEL_SANITIZED_TESTS)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+const bool SANITIZED = tree().sanitized;
 
 constexpr std::uint32_t SEED = 20261222;
 constexpr int DAMAGED_REPORTS = 300;

@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         verdict_case{"indicator_low_32_bits",
                      nlohmann::json::array({read_fault(2, 2, {{"indicator_low32", true}})}),
                      {},
-                     WIDE_SQLLEN ? std::map<std::string, std::string>{{C_TRUE + "SQL_C_TINYINT",
-                                                                       "✗ 1/1 indicator: low 32 bits only"}}
-                                 : std::map<std::string, std::string>{}},
+                     wide_sqllen() ? std::map<std::string, std::string>{{C_TRUE + "SQL_C_TINYINT",
+                                                                         "✗ 1/1 indicator: low 32 bits only"}}
+                                   : std::map<std::string, std::string>{}},
         // One 2-byte write in the first row: ten cells of the default run,
         // one of the sentinel run.
         verdict_case{"second_byte_in_the_first_row",

@@ -446,7 +446,7 @@ TEST(Report, ThePageRendersTheMatrixInABrowser)
     EXPECT_EQ(count("<td class=\"conforming\">"), 44U + 44U);
     EXPECT_NE(body.find("<td class=\"deviation\">insert 07009<details>"), std::string::npos);
 
-    std::filesystem::path screenshot = std::filesystem::path(TEST_BUILD_DIR) / "report-screenshot.png";
+    std::filesystem::path screenshot = tree().buildDir / "report-screenshot.png";
     std::vector<std::string> shoot = browser;
     shoot.insert(shoot.end(), {"--window-size=1400,2400", "--screenshot=" + screenshot.string(), "file://" + page});
     run_result shot = run_program(shoot, env);

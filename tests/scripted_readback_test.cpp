@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         readback_case{
             "indicator_of_2_to_the_32_minus_1",
             nlohmann::json::array({read_fault(2, 1, {{"indicator", 4294967295LL}})}),
-            after_heading({std::string("SQL_C_BIT: x is <1> with orind ") + (WIDE_SQLLEN ? "4294967295" : "-1"),
+            after_heading({std::string("SQL_C_BIT: x is <1> with orind ") + (wide_sqllen() ? "4294967295" : "-1"),
                            "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{
             "indicator_of_minus_2_to_the_32", nlohmann::json::array({read_fault(2, 1, {{"indicator", -4294967296LL}})}),
-            after_heading({std::string("SQL_C_BIT: x is <1> with orind ") + (WIDE_SQLLEN ? "-4294967296" : "0"),
+            after_heading({std::string("SQL_C_BIT: x is <1> with orind ") + (wide_sqllen() ? "-4294967296" : "0"),
                            "SQL_C_TINYINT: x is <1> with orind 1"})},
         readback_case{"name_of_20_bytes_without_a_nul",
                       nlohmann::json::array({read_fault(1, 1, {{"text", TWENTY_BYTES}, {"no_nul", true}})}),

@@ -13,10 +13,11 @@ namespace varnel_test {
 namespace {
 
 const std::string SENTINEL_LINE =
-    WIDE_SQLLEN ? "sentinels: value 0xA5A5, indicator 0x5A5A5A5A5A5A5A5A, name 0xA5 bytes, before every read; 8 guard "
-                  "bytes 0xA5 after every parameter"
-                : "sentinels: value 0xA5A5, indicator 0x5A5A5A5A, name 0xA5 bytes, before every read; 8 guard bytes "
-                  "0xA5 after every parameter";
+    wide_sqllen()
+        ? "sentinels: value 0xA5A5, indicator 0x5A5A5A5A5A5A5A5A, name 0xA5 bytes, before every read; 8 guard "
+          "bytes 0xA5 after every parameter"
+        : "sentinels: value 0xA5A5, indicator 0x5A5A5A5A, name 0xA5 bytes, before every read; 8 guard bytes "
+          "0xA5 after every parameter";
 const std::string READ_PATH_LINE =
     "read path: SQLBindCol (w as SQL_C_CHAR, x as SQL_C_BIT), bound once after each select";
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"indicator_low_32_bits",
                    nlohmann::json::array({read_fault(2, 2, {{"indicator_low32", true}})}),
                    {true_pass_rows({ONE, ONE, ONE})},
-                   {true_pass_rows({ONE, WIDE_SQLLEN ? "<1> with orind 1 (low 32 bits only)" : ONE, ONE})}},
+                   {true_pass_rows({ONE, wide_sqllen() ? "<1> with orind 1 (low 32 bits only)" : ONE, ONE})}},
         // One 2-byte write in the first row: later one-byte writes keep its
         // high byte, so every row of the default run reads 257.
         fault_case{
@@ -231,7 +232,7 @@ TEST(ReadModes, ABoundColumnShowsTheDriversFaultAtTheFetch)
     scripted_result run = run_scripted("bindcol_faults", faults, {"--bindcol", "--sentinels"});
     expect_clean_exit(run.run);
     EXPECT_TRUE(has_block(run.lines, true_pass_rows({ONE, "<not written> with orind not written",
-                                                     WIDE_SQLLEN ? "<1> with orind 1 (low 32 bits only)" : ONE,
+                                                     wide_sqllen() ? "<1> with orind 1 (low 32 bits only)" : ONE,
                                                      "<257> (2 bytes written) with orind 1", ONE})));
     // A read that fails fails the fetch; the row still gets its line.
     scripted_result failing =

@@ -187,7 +187,7 @@ TEST(ServerReport, ACanaryUserAndPasswordAreShownNowhere)
     const std::string user = "user-canary-9c2d";
     std::filesystem::path dir = make_test_dir("server_canary");
     auto env = write_odbc_config(dir, {sqlite_source(dir),
-                                       {"scripted", SCRIPTED_DRIVER, {}},
+                                       {"scripted", tree().scriptedDriver, {}},
                                        mariadb_source(server_port(SERVERS_DIR / "mariadb")),
                                        postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
     for (const char *dsn : {"dorvane_test", "scripted", "mariadb", "postgresql"}) {
@@ -221,7 +221,7 @@ TEST(ServerReport, AServerKilledMidRun)
     REQUIRE_SERVER("mariadb");
     std::filesystem::path dir = make_test_dir("server_killed");
     std::filesystem::path serverDir = dir / "mariadb";
-    const std::string port = std::to_string(PRIVATE_MARIADB_PORT);
+    const std::string port = std::to_string(tree().privateMariadbPort);
     std::string servers = (source_dir() / "scripts" / "servers").string();
     std::map<std::string, std::string> scriptEnv = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                                     {"VARNEL_PASSWORD", server_password()}};

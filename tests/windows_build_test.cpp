@@ -36,23 +36,24 @@ namespace {
 
 std::string what_is_missing()
 {
-    if (access(WINE_LOADER, X_OK) != 0)
-        return std::string("no Wine: ") + WINE_LOADER;
-    if (access(WINDOWS_VARNEL, R_OK) != 0)
-        return std::string("no Windows build: ") + WINDOWS_VARNEL + " (cmake --build --preset " + WINDOWS_PRESET + ")";
-    if (access((std::string(WINE_PREFIX) + "/.varnel-ready").c_str(), F_OK) != 0)
-        return std::string("no Wine prefix: ") + WINE_PREFIX + " (the wine_prefix fixture makes it)";
+    if (access(tree().wineLoader.c_str(), X_OK) != 0)
+        return std::string("no Wine: ") + tree().wineLoader;
+    if (access(tree().windowsVarnel.c_str(), R_OK) != 0)
+        return std::string("no Windows build: ") + tree().windowsVarnel + " (cmake --build --preset " +
+               tree().windowsPreset + ")";
+    if (access((tree().winePrefix + "/.varnel-ready").c_str(), F_OK) != 0)
+        return std::string("no Wine prefix: ") + tree().winePrefix + " (the wine_prefix fixture makes it)";
     return {};
 }
 
 // Runs the Windows build with these arguments under Wine, in the fixture's
 // prefix, with the environment given besides.
 run_result run_windows(const std::vector<std::string> &args, std::map<std::string, std::string> env,
-                       const char *program = WINDOWS_VARNEL)
+                       const std::string &program = tree().windowsVarnel)
 {
-    std::vector<std::string> argv = {WINE_LOADER, program};
+    std::vector<std::string> argv = {tree().wineLoader, program};
     argv.insert(argv.end(), args.begin(), args.end());
-    env["WINEPREFIX"] = WINE_PREFIX;
+    env["WINEPREFIX"] = tree().winePrefix;
     env["WINEDEBUG"] = "-all";
     return run_program(argv, env);
 }
@@ -79,7 +80,7 @@ std::string lf_lines(const std::string &text)
 // the test's own; returns the environment that selects it.
 std::map<std::string, std::string> scripted_env(const std::filesystem::path &dir, const nlohmann::json &faults)
 {
-    std::map<std::string, std::string> env = write_odbc_config(dir, {{"dorvane_test", SCRIPTED_DRIVER, {}}});
+    std::map<std::string, std::string> env = write_odbc_config(dir, {{"dorvane_test", tree().scriptedDriver, {}}});
     write_text(dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
     env["SCRIPTED_DRIVER_SCRIPT"] = (dir / "script.json").string();
     return env;
@@ -130,7 +131,7 @@ TEST_P(CommandLine, AnswersAsTheLinuxBuild)
     ASSERT_FALSE(onLinux.out.empty());
     EXPECT_EQ(diff_texts(onLinux.out, lf_lines(onWindows.out), dir), "")
         << "a version of other sources is a Windows build older than this one: cmake --build --preset "
-        << WINDOWS_PRESET;
+        << tree().windowsPreset;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsBuild, CommandLine,
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(WindowsBuild, CommandLine,
 // The DLLs a program imports, by the names its import table gives them.
 std::set<std::string> imported_dlls(const std::string &program)
 {
-    run_result dump = run_program({WINDOWS_OBJDUMP, "-p", program}, {});
+    run_result dump = run_program({tree().windowsObjdump, "-p", program}, {});
     EXPECT_EQ(dump.exitStatus, 0) << dump.err;
     std::set<std::string> dlls;
     static const std::regex dllName(R"(^\s*DLL Name: (\S+)$)");
@@ -159,11 +160,12 @@ std::set<std::string> imported_dlls(const std::string &program)
 TEST(WindowsBuild, ImportsOnlyTheDllsOfWindows)
 {
     REQUIRE_WINDOWS_BUILD();
-    EXPECT_EQ(imported_dlls(WINDOWS_VARNEL), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
-    ASSERT_EQ(access(WINDOWS_VARNEL_REPORT, R_OK), 0) << WINDOWS_VARNEL_REPORT;
-    EXPECT_EQ(imported_dlls(WINDOWS_VARNEL_REPORT), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
-    ASSERT_EQ(access(WINDOWS_VARNEL_INFO, R_OK), 0) << WINDOWS_VARNEL_INFO;
-    EXPECT_EQ(imported_dlls(WINDOWS_VARNEL_INFO), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
+    EXPECT_EQ(imported_dlls(tree().windowsVarnel), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
+    ASSERT_EQ(access(tree().windowsVarnelReport.c_str(), R_OK), 0) << tree().windowsVarnelReport;
+    EXPECT_EQ(imported_dlls(tree().windowsVarnelReport), (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+    ASSERT_EQ(access(tree().windowsVarnelInfo.c_str(), R_OK), 0) << tree().windowsVarnelInfo;
+    EXPECT_EQ(imported_dlls(tree().windowsVarnelInfo),
+              (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll", "ODBC32.dll"}));
 }
 
 // varnel-info.exe names the build of its own width and the DBMS behind the
@@ -172,10 +174,10 @@ TEST(WindowsBuild, InfoNamesItsBuildAndTheDbms)
 {
     REQUIRE_WINDOWS_BUILD();
     std::filesystem::path dir = make_test_dir("windows/info");
-    run_result run = run_windows({}, write_odbc_config(dir, {sqlite_source(dir)}), WINDOWS_VARNEL_INFO);
+    run_result run = run_windows({}, write_odbc_config(dir, {sqlite_source(dir)}), tree().windowsVarnelInfo);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     nlohmann::json info = nlohmann::json::parse(run.out);
-    EXPECT_EQ(info["build"], sizeof(void *) == 8 ? "x64" : "x86");
+    EXPECT_EQ(info["build"], tree().build);
     EXPECT_EQ(info["dsn"], "dorvane_test");
     EXPECT_EQ(info["dbms_name"], "SQLite");
     EXPECT_EQ(info["driver_name"], "sqlite3odbc.so");
@@ -201,7 +203,7 @@ TEST(WindowsBuild, AnIndicatorBeyond32BitsIsPrintedWhole)
                                        nlohmann::json::array({read_fault(2, 1, {{"indicator", 4294967295LL}})}));
     expect_same_report(runs, make_test_dir("windows/wide_indicator/diff"));
     std::vector<std::string> lines = split_lines(lf_lines(runs.windowsRun.out));
-    std::string expected = std::string("SQL_C_BIT: x is <1> with orind ") + (sizeof(SQLLEN) == 8 ? "4294967295" : "-1");
+    std::string expected = std::string("SQL_C_BIT: x is <1> with orind ") + (wide_build() ? "4294967295" : "-1");
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), expected) != lines.end()) << "no line: " << expected;
 }
 

@@ -49,7 +49,7 @@ inline std::string read_mode_report(const std::string &stem, const read_mode_run
 {
     std::string name = stem + "-" + run.mode;
     if (run.perBuild)
-        name += sizeof(void *) == 8 ? "-x64" : "-x86";
+        name += "-" + tree().build;
     return name + ".txt";
 }
 

@@ -1,7 +1,7 @@
 // The local MariaDB and PostgreSQL servers of scripts/servers as the server
 // tests reach them: whether each runs, its port and the password, and the
-// data sources of Debian's drivers for them. Its includer defines
-// VARNEL_SERVERS_DIR, MARIADB_DRIVER and POSTGRESQL_DRIVER.
+// data sources of Debian's drivers for them, those of the build tree under
+// test.
 #pragma once
 
 #include "support/varnel_run.h"
@@ -17,7 +17,7 @@
 
 namespace varnel_test {
 
-inline const std::filesystem::path SERVERS_DIR = VARNEL_SERVERS_DIR;
+inline const std::filesystem::path SERVERS_DIR = tree().serversDir;
 
 // The process id recorded for a server of scripts/servers, when it runs;
 // 0 when it doesn't.
@@ -57,12 +57,13 @@ inline std::string server_port(const std::filesystem::path &dir)
 
 inline data_source mariadb_source(const std::string &port)
 {
-    return {"mariadb", MARIADB_DRIVER, {{"Server", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+    return {"mariadb", tree().mariadbDriver, {{"Server", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
 }
 
 inline data_source postgresql_source(const std::string &port)
 {
-    return {"postgresql", POSTGRESQL_DRIVER, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
+    return {
+        "postgresql", tree().postgresqlDriver, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
 }
 
 // Both servers' data sources in dir, the password in VARNEL_PASSWORD.

@@ -13,7 +13,7 @@ namespace varnel_test {
 
 inline std::string report_binary()
 {
-    return VARNEL_REPORT_BINARY;
+    return tree().varnelReport;
 }
 
 inline run_result run_report(const std::vector<std::string> &args)

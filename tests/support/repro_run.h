@@ -25,11 +25,10 @@ inline run_result compile_repro(const std::filesystem::path &source, const std::
 {
     std::vector<std::string> argv = {
         "/usr/bin/cc", "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wdeclaration-after-statement"};
-    if (sizeof(void *) == 4)
+    if (!wide_build())
         argv.emplace_back("-m32");
-#ifdef REPRO_SANITIZE
-    argv.emplace_back(REPRO_SANITIZE);
-#endif
+    if (!tree().reproSanitize.empty())
+        argv.push_back(tree().reproSanitize);
     argv.insert(argv.end(), {"-o", binary.string(), source.string(), "-lodbc"});
     return run_program(argv, {{"PATH", "/usr/bin:/bin"}});
 }

@@ -10,10 +10,10 @@ scripted_setup prepare_scripted(const std::string &name, const nlohmann::json &f
 {
     scripted_setup setup;
     setup.dir = make_test_dir(name);
-    setup.env = write_odbc_config(setup.dir, {{"dorvane_test", SCRIPTED_DRIVER, {}},
-                                              {"scripted", SCRIPTED_DRIVER, {}},
-                                              {"-scripted", SCRIPTED_DRIVER, {}},
-                                              {"--scripted", SCRIPTED_DRIVER, {}}});
+    setup.env = write_odbc_config(setup.dir, {{"dorvane_test", tree().scriptedDriver, {}},
+                                              {"scripted", tree().scriptedDriver, {}},
+                                              {"-scripted", tree().scriptedDriver, {}},
+                                              {"--scripted", tree().scriptedDriver, {}}});
     write_text(setup.dir / "script.json", nlohmann::json{{"faults", faults}}.dump(2));
     setup.env["SCRIPTED_DRIVER_SCRIPT"] = (setup.dir / "script.json").string();
     if (withLog)

@@ -49,9 +49,12 @@ std::vector<std::string> statements_of(const std::vector<nlohmann::json> &log);
 // varnel's insert, as the driver sees it prepared.
 inline const std::string INSERT = "Insert into `testbool` values (?, ?)";
 
-// Whether this build's SQLLEN has 64 bits, so that a driver can write its
-// high half.
-constexpr bool WIDE_SQLLEN = sizeof(SQLLEN) == 8;
+// Whether the SQLLEN of the build under test has 64 bits, so that a
+// driver can write its high half.
+inline bool wide_sqllen()
+{
+    return wide_build();
+}
 
 // A fault entry of the script.
 nlohmann::json fault_at(const std::string &call, long occurrence, int rc,

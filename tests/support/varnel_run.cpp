@@ -247,7 +247,7 @@ run_result run_to_file(const std::vector<std::string> &argv, const std::map<std:
 
 std::filesystem::path make_test_dir(const std::string &name)
 {
-    std::filesystem::path dir = std::filesystem::path(TEST_WORK_DIR) / name;
+    std::filesystem::path dir = tree().workDir / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -279,7 +279,7 @@ std::map<std::string, std::string> write_odbc_config(const std::filesystem::path
 
 data_source sqlite_source(const std::filesystem::path &dir, const std::string &name)
 {
-    return {name, SQLITE_DRIVER, {{"Database", (dir / (name + ".db")).string()}}};
+    return {name, tree().sqliteDriver, {{"Database", (dir / (name + ".db")).string()}}};
 }
 
 namespace {
@@ -377,12 +377,12 @@ std::string diff_texts(const std::string &expected, const std::string &actual, c
 
 std::string varnel_binary()
 {
-    return VARNEL_BINARY;
+    return tree().varnel;
 }
 
 std::filesystem::path source_dir()
 {
-    return PROJECT_SOURCE_DIR;
+    return tree().sourceDir;
 }
 
 std::filesystem::path expected_dir()

@@ -2,6 +2,8 @@
 // writes a private ODBC configuration, and compares reports.
 #pragma once
 
+#include "support/build_tree.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
