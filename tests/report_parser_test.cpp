@@ -94,6 +94,17 @@ std::function<std::string(const std::filesystem::path &)> text_file(const std::s
     };
 }
 
+// The same for a text made when its case runs: every test of this program
+// starts a process that makes the cases' values, and the reports of a
+// mebibyte took most of its start.
+std::function<std::string(const std::filesystem::path &)> text_file(std::string (*make)())
+{
+    return [make](const std::filesystem::path &dir) {
+        write_text(dir / "report.txt", make());
+        return (dir / "report.txt").string();
+    };
+}
+
 // The report reads as its original does: same verdicts, findings and steps.
 std::function<void(const std::filesystem::path &, const run_result &, const varnel_report::report &)>
 reads_as(const std::string &original)
@@ -199,17 +210,23 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_LONG")].text, "1/1");
                     }},
         parser_case{"line_of_one_mib",
-                    text_file(with_line(expected_sqlite_report(), 21, ONE_MIB)),
+                    text_file([] { return with_line(expected_sqlite_report(), 21, ONE_MIB); }),
                     2,
                     {"FILE:21: varnel never prints this line: " + ONE_MIB.substr(0, 80)},
                     true},
-        parser_case{"data_source_of_one_mib", text_file(replaced(expected_sqlite_report(), "connecting to dorvane_test", "connecting to " + ONE_MIB)),
+        parser_case{"data_source_of_one_mib",
+                    text_file([] {
+                        return replaced(expected_sqlite_report(), "connecting to dorvane_test", "connecting to " + ONE_MIB);
+                    }),
                     0, {}, true,
                     [](const std::filesystem::path &, const run_result &, const varnel_report::report &parsed) {
                         EXPECT_EQ(parsed.dataSource, ONE_MIB);
                     }},
         parser_case{"message_of_one_mib",
-                    text_file(replaced(expected_sqlite_report(), "buffer: [SQLite]unsupported parameter type ", "buffer: " + ONE_MIB + " ")),
+                    text_file([] {
+                        return replaced(expected_sqlite_report(), "buffer: [SQLite]unsupported parameter type ",
+                                        "buffer: " + ONE_MIB + " ");
+                    }),
                     0, {}, true,
                     [](const std::filesystem::path &, const run_result &, const varnel_report::report &parsed) {
                         EXPECT_EQ(judgements(parsed)[where(phase::c_type, true, "SQL_C_NUMERIC")].source->failures[0].records[0].message, ONE_MIB);
