@@ -294,6 +294,32 @@ size_t digits_end(const std::string &text, size_t from)
     return from;
 }
 
+// Where a "reported from file: F, line: N" stands: F (no comma, no line
+// end) and N's digits.
+struct location_at {
+    size_t file;
+    size_t fileEnd;
+    size_t digits;
+    size_t digitsEnd;
+};
+
+// The first such location at or after `from`, or nothing.
+std::optional<location_at> next_location(const std::string &text, size_t from)
+{
+    for (size_t at = text.find(LOCATION_OPENING, from); at != std::string::npos;
+         at = text.find(LOCATION_OPENING, at + 1)) {
+        const size_t file = at + LOCATION_OPENING.size();
+        const size_t fileEnd = text.find_first_of(",\n", file);
+        if (fileEnd == std::string::npos || text.compare(fileEnd, LOCATION_LINE.size(), LOCATION_LINE) != 0)
+            continue;
+        const size_t digits = fileEnd + LOCATION_LINE.size();
+        const size_t digitsEnd = digits_end(text, digits);
+        if (digitsEnd > digits)
+            return location_at{file, fileEnd, digits, digitsEnd};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string mask_lines(const std::string &report)
@@ -301,20 +327,10 @@ std::string mask_lines(const std::string &report)
     std::string masked;
     masked.reserve(report.size());
     size_t copied = 0;
-    for (size_t at = report.find(LOCATION_OPENING); at != std::string::npos;
-         at = report.find(LOCATION_OPENING, at + 1)) {
-        const size_t file = at + LOCATION_OPENING.size();
-        const size_t end = report.find_first_of(",\n", file);
-        if (end == std::string::npos || report.compare(end, LOCATION_LINE.size(), LOCATION_LINE) != 0)
-            continue;
-        const size_t digits = end + LOCATION_LINE.size();
-        const size_t after = digits_end(report, digits);
-        if (after == digits)
-            continue;
-        masked.append(report, copied, digits - copied);
+    for (std::optional<location_at> at = next_location(report, 0); at; at = next_location(report, at->digitsEnd)) {
+        masked.append(report, copied, at->digits - copied);
         masked += '#';
-        copied = after;
-        at = after - 1;
+        copied = at->digitsEnd;
     }
     masked.append(report, copied, std::string::npos);
     return masked;
@@ -322,16 +338,10 @@ std::string mask_lines(const std::string &report)
 
 std::optional<std::string> reported_location(const std::string &line)
 {
-    for (size_t at = line.find(LOCATION_OPENING); at != std::string::npos; at = line.find(LOCATION_OPENING, at + 1)) {
-        const size_t file = at + LOCATION_OPENING.size();
-        const size_t comma = line.find(',', file);
-        if (comma == std::string::npos || comma == file ||
-            line.compare(comma, LOCATION_LINE.size(), LOCATION_LINE) != 0)
-            continue;
-        const size_t digits = comma + LOCATION_LINE.size();
-        const size_t after = digits_end(line, digits);
-        if (after > digits)
-            return line.substr(file, comma - file) + ":" + line.substr(digits, after - digits);
+    for (std::optional<location_at> at = next_location(line, 0); at; at = next_location(line, at->file)) {
+        if (at->fileEnd > at->file)
+            return line.substr(at->file, at->fileEnd - at->file) + ":" +
+                   line.substr(at->digits, at->digitsEnd - at->digits);
     }
     return std::nullopt;
 }
