@@ -303,8 +303,9 @@ struct location_at {
     size_t digitsEnd;
 };
 
-// The first such location at or after `from`, or nothing.
-std::optional<location_at> next_location(const std::string &text, size_t from)
+// The first such location at or after `from`, into *found; false when
+// there is none.
+bool next_location(const std::string &text, size_t from, location_at *found)
 {
     for (size_t at = text.find(LOCATION_OPENING, from); at != std::string::npos;
          at = text.find(LOCATION_OPENING, at + 1)) {
@@ -314,10 +315,12 @@ std::optional<location_at> next_location(const std::string &text, size_t from)
             continue;
         const size_t digits = fileEnd + LOCATION_LINE.size();
         const size_t digitsEnd = digits_end(text, digits);
-        if (digitsEnd > digits)
-            return location_at{file, fileEnd, digits, digitsEnd};
+        if (digitsEnd > digits) {
+            *found = {file, fileEnd, digits, digitsEnd};
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
@@ -327,10 +330,11 @@ std::string mask_lines(const std::string &report)
     std::string masked;
     masked.reserve(report.size());
     size_t copied = 0;
-    for (std::optional<location_at> at = next_location(report, 0); at; at = next_location(report, at->digitsEnd)) {
-        masked.append(report, copied, at->digits - copied);
+    location_at at{};
+    for (size_t from = 0; next_location(report, from, &at); from = at.digitsEnd) {
+        masked.append(report, copied, at.digits - copied);
         masked += '#';
-        copied = at->digitsEnd;
+        copied = at.digitsEnd;
     }
     masked.append(report, copied, std::string::npos);
     return masked;
@@ -338,10 +342,10 @@ std::string mask_lines(const std::string &report)
 
 std::optional<std::string> reported_location(const std::string &line)
 {
-    for (std::optional<location_at> at = next_location(line, 0); at; at = next_location(line, at->file)) {
-        if (at->fileEnd > at->file)
-            return line.substr(at->file, at->fileEnd - at->file) + ":" +
-                   line.substr(at->digits, at->digitsEnd - at->digits);
+    location_at at{};
+    for (size_t from = 0; next_location(line, from, &at); from = at.file) {
+        if (at.fileEnd > at.file)
+            return line.substr(at.file, at.fileEnd - at.file) + ":" + line.substr(at.digits, at.digitsEnd - at.digits);
     }
     return std::nullopt;
 }
