@@ -45,8 +45,8 @@ packages_of() {
     sqlite-x86) echo libsqliteodbc:i386 ;;
     tools-x64 | tools-x64-asan) echo libcli11-dev libfmt-dev nlohmann-json3-dev ;;
     tools-x86) echo libcli11-dev libfmt-dev:i386 nlohmann-json3-dev ;;
-    tests-x64 | tests-x64-asan) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libxml2-utils strace ;;
-    tests-x86) echo googletest nlohmann-json3-dev sqlite3 diffutils valgrind libc6-dbg:i386 libxml2-utils gcc-multilib ;;
+    tests-x64 | tests-x64-asan) echo libgtest-dev nlohmann-json3-dev sqlite3 diffutils valgrind libxml2-utils strace ;;
+    tests-x86) echo libgtest-dev:i386 nlohmann-json3-dev sqlite3 diffutils valgrind libc6-dbg:i386 libxml2-utils gcc-multilib ;;
     servers) echo mariadb-server mariadb-client odbc-mariadb postgresql odbc-postgresql odbc-postgresql:i386 \
         libmariadb3:i386 unixodbc ;;
     browser) echo chromium ;;

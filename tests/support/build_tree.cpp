@@ -20,7 +20,18 @@ namespace {
 build_tree read_tree()
 {
     const char *named = std::getenv("VARNEL_TEST_TREE");
-    const std::string file = named != nullptr && *named != '\0' ? named : VARNEL_TEST_TREE_FILE;
+    std::string file;
+    if (named != nullptr && *named != '\0') {
+        file = named;
+    } else {
+        // A program started by hand: the tree it lies in, whose tests/
+        // folder holds both.
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            unusable("beside this program", "can't be found: /proc/self/exe: " + error.message());
+        file = (program.parent_path() / "tree.json").string();
+    }
     std::ifstream in(file);
     if (!in)
         unusable(file, "can't be read");

@@ -2,7 +2,8 @@
 // programs are built once, in the 64-bit tree, and run the x86 and the
 // sanitized trees' varnel, tools and drivers as well: each tree describes
 // itself in tests/tree.json, and ctest names that file to every test in
-// VARNEL_TEST_TREE. A program started by hand describes its own tree.
+// VARNEL_TEST_TREE. A program started by hand reads the tree.json beside
+// it, so it describes the tree it was built in.
 #pragma once
 
 #include <filesystem>
