@@ -25,6 +25,32 @@ namespace {
 
 using varnel_info::info_answer;
 
+// The text as it is when it is valid UTF-8; otherwise each byte read as
+// the Latin-1 character of that code point, so that nothing is lost or
+// refused and the bytes can still be told apart. The JSON writer's own
+// check decides, so that what passes here is exactly what it writes
+// without complaint.
+std::string utf8_text(const std::string &bytes)
+{
+    try {
+        (void)nlohmann::ordered_json(bytes).dump();
+        return bytes;
+    } catch (const nlohmann::ordered_json::type_error &) {
+    }
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char signedByte : bytes) {
+        auto byte = static_cast<unsigned char>(signedByte);
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xc0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return text;
+}
+
 // The information types asked, under the key each has in the output.
 struct info_item {
     const char *key;
@@ -90,7 +116,7 @@ nlohmann::ordered_json host_name()
     if (gethostname(name, sizeof name - 1) != 0)
         return nullptr;
 #endif
-    return varnel_info::utf8_text(name);
+    return utf8_text(name);
 }
 
 // The JSON object of a connected data source. A refused information type
@@ -99,7 +125,7 @@ nlohmann::ordered_json host_name()
 nlohmann::ordered_json describe(const varnel_info::odbc_connection &connection, const std::string &dsn)
 {
     nlohmann::ordered_json info;
-    info["dsn"] = varnel_info::utf8_text(dsn);
+    info["dsn"] = utf8_text(dsn);
     info["build"] = build_name();
     info["varnel_version"] = VARNEL_VERSION;
     info["date"] = utc_now();
@@ -107,13 +133,13 @@ nlohmann::ordered_json describe(const varnel_info::odbc_connection &connection, 
     for (const info_item &item : INFO_ITEMS) {
         info_answer answer = connection.text_info(item.infoType);
         if (answer.value) {
-            info[item.key] = varnel_info::utf8_text(*answer.value);
+            info[item.key] = utf8_text(*answer.value);
             continue;
         }
         info[item.key] = nullptr;
         std::string stateKey = std::string(item.key) + "_sqlstate";
         if (answer.sqlstate)
-            info[stateKey] = varnel_info::utf8_text(*answer.sqlstate);
+            info[stateKey] = utf8_text(*answer.sqlstate);
         else
             info[stateKey] = nullptr;
     }
