@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scripted {
@@ -132,8 +134,17 @@ std::optional<std::string> inserted_name(const stmt_handle *stmt, const std::str
 // The name of the statement's current row, when it has one.
 std::optional<std::string> current_row_name(const stmt_handle *stmt);
 
+// The fields of one line of the log, "call" first. They become a JSON
+// object only when the log is written: most runs write none, and making
+// an object for each call of theirs was a tenth of a run's time.
+using log_fields = std::initializer_list<std::pair<const char *, nlohmann::json>>;
+
+// Whether the run writes a log (SCRIPTED_DRIVER_LOG).
+bool logging();
+
 // One line of the log, as JSON.
 void log_entry(const nlohmann::json &entry);
+void log_entry(log_fields fields);
 
 // The bytes of a text as lower-case hex, for exact comparison in the log.
 std::string hex_of(const void *data, size_t size);

@@ -135,6 +135,11 @@ const fault *match_fault(const std::string &call, const std::string *statement, 
     return caught;
 }
 
+bool logging()
+{
+    return log_file() != nullptr;
+}
+
 void log_entry(const nlohmann::json &entry)
 {
     if (std::FILE *file = log_file()) {
@@ -142,6 +147,16 @@ void log_entry(const nlohmann::json &entry)
         std::fprintf(file, "%s\n", line.c_str());
         std::fflush(file);
     }
+}
+
+void log_entry(log_fields fields)
+{
+    if (!logging())
+        return;
+    nlohmann::json entry = nlohmann::json::object();
+    for (const auto &[key, value] : fields)
+        entry[key] = value;
+    log_entry(entry);
 }
 
 std::string hex_of(const void *data, size_t size)

@@ -244,6 +244,8 @@ converted read_value(const param_binding &param, std::string *bytesHex)
 void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::string &bytesHex,
                    const char *call = "param")
 {
+    if (!logging())
+        return;
     nlohmann::json entry = {{"call", call},
                             {"number", number},
                             {"c_type", param.cType},
