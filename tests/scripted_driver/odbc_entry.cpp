@@ -56,15 +56,15 @@ const char *free_option_name(SQLUSMALLINT option)
 // Runs one call: the script's fault, when one catches it, sets the return
 // code and the handle's records, and decides whether the sound work runs.
 // `w` names the row the call is about, for entries that catch by it.
-// `fields` are the call's line of the log, "call" first.
+// `entry` is the call's line of the log, "call" first.
 template <typename Work>
-SQLRETURN scripted_call_on_row(handle_base *handle, log_fields fields, const std::string *statement, int column,
+SQLRETURN scripted_call_on_row(handle_base *handle, log_fields entry, const std::string *statement, int column,
                                const std::string *w, Work &&work)
 {
     if (handle != nullptr)
         handle->diags.clear();
-    const std::string &call = fields.begin()->second.get_ref<const std::string &>();
-    log_entry(fields);
+    const std::string &call = entry.begin()->second.get_ref<const std::string &>();
+    log_entry(entry);
     const fault *caught = match_fault(call, statement, column, w);
     if (caught != nullptr && caught->sleepMs > 0) {
         log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
@@ -81,9 +81,9 @@ SQLRETURN scripted_call_on_row(handle_base *handle, log_fields fields, const std
 }
 
 template <typename Work>
-SQLRETURN scripted_call(handle_base *handle, log_fields fields, const std::string *statement, int column, Work &&work)
+SQLRETURN scripted_call(handle_base *handle, log_fields entry, const std::string *statement, int column, Work &&work)
 {
-    return scripted_call_on_row(handle, fields, statement, column, nullptr, std::forward<Work>(work));
+    return scripted_call_on_row(handle, entry, statement, column, nullptr, std::forward<Work>(work));
 }
 
 template <typename Handle> Handle *new_handle(SQLSMALLINT type)
@@ -228,18 +228,17 @@ SQLRETURN SQLConnect(SQLHDBC connectionHandle, SQLCHAR *serverName, SQLSMALLINT 
     std::string dsn = text_of(serverName, nameLength1);
     std::string user = text_of(userName, nameLength2);
     std::string password = text_of(authentication, nameLength3);
-    return scripted_call(dbc,
-                         {{"call", "SQLConnect"},
-                          {"dsn", dsn},
-                          {"user", user},
-                          {"password", password},
-                          {"dsn_hex", hex_of(dsn.data(), dsn.size())},
-                          {"user_hex", hex_of(user.data(), user.size())},
-                          {"password_hex", hex_of(password.data(), password.size())}},
-                         nullptr, 0, [&](const fault *) -> SQLRETURN {
-                             dbc->connected = true;
-                             return SQL_SUCCESS;
-                         });
+    const log_fields entry = {{"call", "SQLConnect"},
+                              {"dsn", dsn},
+                              {"user", user},
+                              {"password", password},
+                              {"dsn_hex", hex_of(dsn.data(), dsn.size())},
+                              {"user_hex", hex_of(user.data(), user.size())},
+                              {"password_hex", hex_of(password.data(), password.size())}};
+    return scripted_call(dbc, entry, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        dbc->connected = true;
+        return SQL_SUCCESS;
+    });
 }
 
 SQLRETURN SQLDisconnect(SQLHDBC connectionHandle)
@@ -284,24 +283,19 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    return scripted_call(stmt,
-                         {{"call", "SQLBindParameter"},
-                          {"number", parameterNumber},
-                          {"io_type", inputOutputType},
-                          {"c_type", valueType},
-                          {"sql_type", parameterType},
-                          {"column_size", columnSize},
-                          {"decimal_digits", decimalDigits},
-                          {"buffer_length", bufferLength}},
-                         nullptr, parameterNumber, [&](const fault *) -> SQLRETURN {
-                             if (parameterNumber == 0) {
-                                 add_diag(stmt, "07009", 0, "invalid descriptor index");
-                                 return SQL_ERROR;
-                             }
-                             stmt->params[parameterNumber] = {valueType,      parameterType, columnSize, decimalDigits,
-                                                              parameterValue, bufferLength,  strLenOrInd};
-                             return SQL_SUCCESS;
-                         });
+    const log_fields entry = {{"call", "SQLBindParameter"},      {"number", parameterNumber},
+                              {"io_type", inputOutputType},      {"c_type", valueType},
+                              {"sql_type", parameterType},       {"column_size", columnSize},
+                              {"decimal_digits", decimalDigits}, {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, parameterNumber, [&](const fault *) -> SQLRETURN {
+        if (parameterNumber == 0) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index");
+            return SQL_ERROR;
+        }
+        stmt->params[parameterNumber] = {valueType,      parameterType, columnSize, decimalDigits,
+                                         parameterValue, bufferLength,  strLenOrInd};
+        return SQL_SUCCESS;
+    });
 }
 
 SQLRETURN SQLBindCol(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
@@ -310,22 +304,19 @@ SQLRETURN SQLBindCol(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    return scripted_call(stmt,
-                         {{"call", "SQLBindCol"},
-                          {"column", columnNumber},
-                          {"target_type", targetType},
-                          {"buffer_length", bufferLength}},
-                         nullptr, columnNumber, [&](const fault *) -> SQLRETURN {
-                             if (columnNumber == 0) {
-                                 add_diag(stmt, "07009", 0, "invalid descriptor index: no bookmarks");
-                                 return SQL_ERROR;
-                             }
-                             if (targetValue == nullptr && strLenOrInd == nullptr)
-                                 stmt->columns.erase(columnNumber);
-                             else
-                                 stmt->columns[columnNumber] = {targetType, targetValue, bufferLength, strLenOrInd};
-                             return SQL_SUCCESS;
-                         });
+    const log_fields entry = {
+        {"call", "SQLBindCol"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
+    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *) -> SQLRETURN {
+        if (columnNumber == 0) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index: no bookmarks");
+            return SQL_ERROR;
+        }
+        if (targetValue == nullptr && strLenOrInd == nullptr)
+            stmt->columns.erase(columnNumber);
+        else
+            stmt->columns[columnNumber] = {targetType, targetValue, bufferLength, strLenOrInd};
+        return SQL_SUCCESS;
+    });
 }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT statementHandle, SQLSMALLINT *columnCount)
@@ -373,16 +364,12 @@ SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
+    const log_fields entry = {
+        {"call", "SQLGetData"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
     std::optional<std::string> name = current_row_name(stmt);
-    return scripted_call_on_row(stmt,
-                                {{"call", "SQLGetData"},
-                                 {"column", columnNumber},
-                                 {"target_type", targetType},
-                                 {"buffer_length", bufferLength}},
-                                nullptr, columnNumber, name ? &*name : nullptr, [&](const fault *caught) {
-                                    return get_data(stmt, columnNumber, targetType, targetValue, bufferLength,
-                                                    strLenOrInd, caught);
-                                });
+    return scripted_call_on_row(stmt, entry, nullptr, columnNumber, name ? &*name : nullptr, [&](const fault *caught) {
+        return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
+    });
 }
 
 SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
@@ -494,22 +481,21 @@ SQLRETURN SQLGetInfo(SQLHDBC connectionHandle, SQLUSMALLINT infoType, SQLPOINTER
     auto *dbc = static_cast<dbc_handle *>(connectionHandle);
     if (dbc == nullptr)
         return SQL_INVALID_HANDLE;
-    return scripted_call(dbc, {{"call", "SQLGetInfo"}, {"info_type", infoType}, {"buffer_length", bufferLength}},
-                         nullptr, infoType, [&](const fault *caught) -> SQLRETURN {
-                             const char *answer = info_answer(infoType);
-                             if (answer == nullptr && !(caught != nullptr && caught->text)) {
-                                 add_diag(dbc, "HY096", 0, "Information type out of range");
-                                 return SQL_ERROR;
-                             }
-                             std::string text = caught != nullptr && caught->text ? *caught->text : answer;
-                             copy_text(text, infoValue, bufferLength, stringLength);
-                             if (infoValue != nullptr &&
-                                 static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
-                                 add_diag(dbc, "01004", 0, "String data, right truncated");
-                                 return SQL_SUCCESS_WITH_INFO;
-                             }
-                             return SQL_SUCCESS;
-                         });
+    const log_fields entry = {{"call", "SQLGetInfo"}, {"info_type", infoType}, {"buffer_length", bufferLength}};
+    return scripted_call(dbc, entry, nullptr, infoType, [&](const fault *caught) -> SQLRETURN {
+        const char *answer = info_answer(infoType);
+        if (answer == nullptr && !(caught != nullptr && caught->text)) {
+            add_diag(dbc, "HY096", 0, "Information type out of range");
+            return SQL_ERROR;
+        }
+        std::string text = caught != nullptr && caught->text ? *caught->text : answer;
+        copy_text(text, infoValue, bufferLength, stringLength);
+        if (infoValue != nullptr && static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
+            add_diag(dbc, "01004", 0, "String data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
+    });
 }
 
 SQLRETURN SQLGetDiagRec(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, SQLCHAR *sqlstate,
