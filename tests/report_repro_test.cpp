@@ -431,7 +431,7 @@ TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
             scripted_setup scripted = prepare_scripted(
                 "repro_edge_read_" + std::to_string(std::hash<std::string>{}(label)),
                 wrong ? nlohmann::json::array({edge_read_answer(r.name, answer)}) : nlohmann::json::array());
-            const varnel_report::edge_cell cell{varnel_report::edge_half::reading, r.name};
+            const varnel_report::edge_cell cell{varnel_report::edge_half::reading, r.name, 0, {}};
             varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_BIT");
             c.edge = true;
             c.readingEdge = true;

@@ -69,7 +69,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         std::printf("Inserting c type %s SQL type SQL_BIT orind %lld ", cType.name, static_cast<long long>(*orind));
         values->strInd = SQL_NTS;
         SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(cType.name), 0,
-                                        const_cast<char *>(cType.name), 0, &values->strInd);
+                                        name_parameter(row, cType.name), 0, &values->strInd);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(cType.code), SQL_BIT, columnSize,
                               decimalDigits, buffer, 0, orind);
@@ -80,6 +80,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         if (sentinels_on())
             check_guard(row, cType.name);
+        check_name_guard(row, cType.name);
     }
 
     std::printf("Fetching bool table\n");

@@ -1,15 +1,22 @@
 // The edge phase. Sending: each edge value of a C type is bound as an
 // SQL_BIT parameter and inserted into the bit table, one row each, w naming
-// the C type and the value; the table is read back as the other phases do.
-// Reading: for each SQL type of edge_columns a table with x of that type
-// holds edge values inserted as literals, each read back as SQL_C_BIT.
+// the C type and the value; the table is read back as the other phases do,
+// and then once more with x as text: what the column holds. Reading: for
+// each SQL type of edge_columns a table with x of that type holds edge
+// values inserted as literals, each read back as SQL_C_BIT and as text.
 // Every call's result is printed on the line of its value, with the
-// SQLSTATE of its first diagnostic record, since 01S07 comes with
-// SQL_SUCCESS_WITH_INFO, which the call check lets pass silently.
+// SQLSTATEs of all its diagnostic records, since 01S07 comes with
+// SQL_SUCCESS_WITH_INFO, which the call check lets pass silently. The
+// buffers go through the buffer layer of the read modes: the reading
+// half's value and indicator are always armed and decoded, the names and
+// the parameters' guards under --sentinels.
 #include "conversion/edge_phase.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/edge_values.h"
 #include "conversion/readback.h"
+#include "conversion/report_lines.h"
+#include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 #include "harness/odbc_text.h"
@@ -20,58 +27,17 @@
 
 namespace {
 
-// One value sent: its C type and the value as text, converted into the C
-// type's buffer.
-struct edge_send {
-    std::int32_t cType;
-    const char *cName;
-    const char *value;
-};
+// Room for the SQLSTATEs of a call's records, as diag_sqlstates joins them.
+constexpr std::size_t STATES_SIZE = 48;
 
-const edge_send edge_sends[] = {
-    {SQL_C_TINYINT, "SQL_C_TINYINT", "2"}, {SQL_C_TINYINT, "SQL_C_TINYINT", "-1"},
-    {SQL_C_SHORT, "SQL_C_SHORT", "2"},     {SQL_C_SHORT, "SQL_C_SHORT", "-1"},
-    {SQL_C_LONG, "SQL_C_LONG", "2"},       {SQL_C_LONG, "SQL_C_LONG", "-1"},
-    {SQL_C_SBIGINT, "SQL_C_SBIGINT", "2"}, {SQL_C_SBIGINT, "SQL_C_SBIGINT", "-1"},
-    {SQL_C_FLOAT, "SQL_C_FLOAT", "2"},     {SQL_C_FLOAT, "SQL_C_FLOAT", "-1"},
-    {SQL_C_FLOAT, "SQL_C_FLOAT", "0.5"},   {SQL_C_FLOAT, "SQL_C_FLOAT", "1.5"},
-    {SQL_C_DOUBLE, "SQL_C_DOUBLE", "2"},   {SQL_C_DOUBLE, "SQL_C_DOUBLE", "-1"},
-    {SQL_C_DOUBLE, "SQL_C_DOUBLE", "0.5"}, {SQL_C_DOUBLE, "SQL_C_DOUBLE", "1.5"},
-    {SQL_C_NUMERIC, "SQL_C_NUMERIC", "2"}, {SQL_C_CHAR, "SQL_C_CHAR", "2"},
-    {SQL_C_CHAR, "SQL_C_CHAR", "-1"},      {SQL_C_CHAR, "SQL_C_CHAR", "0.5"},
-    {SQL_C_CHAR, "SQL_C_CHAR", "true"},    {SQL_C_CHAR, "SQL_C_CHAR", " 1 "},
-    {SQL_C_BIT, "SQL_C_BIT", "2"},
-};
-
-// One column type of the reading half and the literals stored in it.
-struct edge_column {
-    std::int32_t sqlType;
-    const char *sqlName;
-    const char *literals[4];
-};
-
-const edge_column edge_columns[] = {
-    {SQL_SMALLINT, "SQL_SMALLINT", {"2", "-1", "0.5", "1.5"}},
-    {SQL_INTEGER, "SQL_INTEGER", {"2", "-1", "0.5", "1.5"}},
-    {SQL_DOUBLE, "SQL_DOUBLE", {"2", "-1", "0.5", "1.5"}},
-    {SQL_CHAR, "SQL_CHAR", {"'2'", "'0.5'", "'true'", "' 1 '"}},
-};
-
-// w holds a name and a value, text values in double quotes; the longest,
-// 'SQL_C_CHAR "true"', fits w's 20 characters and the read-back's buffer.
-constexpr int NAME_SIZE = 24;
-
-// What the output buffers hold before each read: a read that writes nothing
-// shows 165 (and an indicator of 42405), neither 0 nor 1.
-constexpr unsigned char UNWRITTEN_BYTE = 0xA5;
-constexpr std::uint16_t UNWRITTEN_VALUE = 0xA5A5;
-constexpr SQLLEN UNWRITTEN_INDICATOR = 0xA5A5;
+// The room of the text that a read of x as SQL_C_CHAR gets.
+constexpr std::size_t STORED_SIZE = 32;
 
 // The buffers of the sending half. The bindings stay on the statement when
 // the phase returns, until the statement is freed: they live as long as
 // the run.
 struct send_buffers {
-    char name[NAME_SIZE];
+    char name[EDGE_NAME_SIZE];
     SQLLEN nameInd;
     std::int8_t tinyVal;
     std::int16_t shortVal;
@@ -86,21 +52,6 @@ struct send_buffers {
 };
 
 send_buffers sent;
-
-// The SQLSTATE of the statement's first diagnostic record, into sqlstate (6
-// bytes); "none" when it has none or SQLGetDiagRec fails.
-void first_sqlstate(SQLHSTMT hstmt, char *sqlstate)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[2] = {};
-    SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, state, &native, message, sizeof message, &length);
-    if (!SQL_SUCCEEDED(rc) || state[0] == '\0')
-        std::memcpy(sqlstate, "none", 5);
-    else
-        std::memcpy(sqlstate, state, 6);
-}
 
 // Executes text and checks it. A driver that answers SQL_NEED_DATA waits
 // for data at execution that the phase never offers, and every later call
@@ -117,29 +68,35 @@ SQLRETURN execute(SQLHSTMT hstmt, const char *text)
     return rc;
 }
 
-// The buffer of send's C type, holding its value.
-SQLPOINTER fill_send_buffer(const edge_send &send)
+// The buffer of send's C type, holding its value, and its size in *size.
+SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
 {
     const double number = std::strtod(send.value, nullptr);
     sent.valueInd = 0;
     switch (send.cType) {
     case SQL_C_TINYINT:
         sent.tinyVal = static_cast<std::int8_t>(number);
+        *size = sizeof sent.tinyVal;
         return &sent.tinyVal;
     case SQL_C_SHORT:
         sent.shortVal = static_cast<std::int16_t>(number);
+        *size = sizeof sent.shortVal;
         return &sent.shortVal;
     case SQL_C_LONG:
         sent.intVal = static_cast<std::int32_t>(number);
+        *size = sizeof sent.intVal;
         return &sent.intVal;
     case SQL_C_SBIGINT:
         sent.bigVal = static_cast<std::int64_t>(number);
+        *size = sizeof sent.bigVal;
         return &sent.bigVal;
     case SQL_C_FLOAT:
         sent.floatVal = static_cast<float>(number);
+        *size = sizeof sent.floatVal;
         return &sent.floatVal;
     case SQL_C_DOUBLE:
         sent.doubleVal = number;
+        *size = sizeof sent.doubleVal;
         return &sent.doubleVal;
     case SQL_C_NUMERIC:
         // A whole number below 256, one digit: precision 1, scale 0.
@@ -147,39 +104,36 @@ SQLPOINTER fill_send_buffer(const edge_send &send)
         sent.numericVal.precision = 1;
         sent.numericVal.sign = number < 0 ? 0 : 1;
         sent.numericVal.val[0] = static_cast<SQLCHAR>(number < 0 ? -number : number);
+        *size = sizeof sent.numericVal;
         return &sent.numericVal;
     case SQL_C_CHAR:
         std::snprintf(sent.charVal, sizeof sent.charVal, "%s", send.value);
         sent.valueInd = SQL_NTS;
+        *size = sizeof sent.charVal;
         return sent.charVal;
     default: // SQL_C_BIT
         sent.bitVal = static_cast<std::uint8_t>(number);
+        *size = sizeof sent.bitVal;
         return &sent.bitVal;
     }
 }
 
-// w's text for a C or SQL type and a value: numbers bare, text quoted.
-void format_name(char *name, std::size_t size, const char *typeName, const char *value, bool isText)
-{
-    if (isText)
-        std::snprintf(name, size, "%s \"%s\"", typeName, value);
-    else
-        std::snprintf(name, size, "%s %s", typeName, value);
-}
-
 // Binds w and the value and inserts them. A failed bind is printed on the
 // value's line and its insert is left out: it would send the binding of
-// the row before.
+// the row before. Under --sentinels the value is bound from a guarded
+// slot, and both parameters' guards are looked at after the insert.
 void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
 {
-    char sqlstate[6] = "";
-    const bool isText = send.cType == SQL_C_CHAR;
-    format_name(sent.name, sizeof sent.name, send.cName, send.value, isText);
+    char sqlstates[STATES_SIZE] = "";
+    format_edge_name(sent.name, sizeof sent.name, send.cName, send.value, edge_value_is_text(send.cType, false));
     sent.nameInd = SQL_NTS;
-    SQLPOINTER buffer = fill_send_buffer(send);
+    std::size_t size = 0;
+    SQLPOINTER buffer = fill_send_buffer(send, &size);
+    if (sentinels_on())
+        buffer = guarded_parameter(EDGE_SLOT, buffer, size);
 
     SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(sent.name), 0,
-                                    sent.name, 0, &sent.nameInd);
+                                    name_parameter(EDGE_SLOT, sent.name), 0, &sent.nameInd);
     EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     if (SQL_SUCCEEDED(rc) && !edge_budget_spent()) {
         rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(send.cType), SQL_BIT, 1, 0, buffer, 0,
@@ -189,20 +143,77 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
     if (edge_budget_spent())
         return;
     if (!SQL_SUCCEEDED(rc)) {
-        first_sqlstate(hstmt, sqlstate);
-        std::printf("Edge send %s: bind rc %d SQLSTATE %s\n", sent.name, static_cast<int>(rc), sqlstate);
+        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+        std::printf(LINE_EDGE_SEND "%s" LINE_EDGE_BIND "%d" LINE_EDGE_STATES "%s\n", sent.name, static_cast<int>(rc),
+                    sqlstates);
         return;
     }
     rc = execute(hstmt, insert_statement());
     if (edge_budget_spent())
         return;
-    first_sqlstate(hstmt, sqlstate);
-    std::printf("Edge send %s: insert rc %d SQLSTATE %s\n", sent.name, static_cast<int>(rc), sqlstate);
+    diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+    std::printf(LINE_EDGE_SEND "%s" LINE_EDGE_INSERT "%d" LINE_EDGE_STATES "%s\n", sent.name, static_cast<int>(rc),
+                sqlstates);
+    if (sentinels_on())
+        check_guard(EDGE_SLOT, sent.name);
+    check_name_guard(EDGE_SLOT, sent.name);
+}
+
+// Reads x of column `column` of the row the cursor stands on as text into
+// stored, and prints what came as print_text_field does. False once the
+// edge budget is spent.
+bool print_stored_text(SQLHSTMT hstmt, SQLUSMALLINT column)
+{
+    char stored[STORED_SIZE] = "";
+    char sqlstates[STATES_SIZE] = "";
+    SQLLEN storedInd = 0;
+    SQLRETURN rc = SQLGetData(hstmt, column, SQL_C_CHAR, stored, sizeof stored, &storedInd);
+    if (!SQL_SUCCEEDED(rc))
+        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (edge_budget_spent())
+        return false;
+    print_text_field(stored, sizeof stored - 1, storedInd, rc, sqlstates);
+    return true;
+}
+
+// Reads w and x of every row of the bit table as text: the truth of what
+// each value sent left in the column, whatever its SQL_C_BIT read showed.
+void read_stored_values(SQLHSTMT hstmt)
+{
+    std::printf(LINE_EDGE_STORED_HEADING "\n");
+    SQLRETURN rc = execute(hstmt, select_statement());
+    for (int rowLines = 0; !edge_budget_spent() && SQL_SUCCEEDED(rc);) {
+        if (!SQL_SUCCEEDED(SQLFetch(hstmt)))
+            break;
+        unsigned char name[EDGE_NAME_SIZE] = "";
+        SQLLEN nameInd = 0;
+        arm_buffer(name, sizeof name, sentinels_on());
+        rc = SQLGetData(hstmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
+        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (edge_budget_spent())
+            return;
+        std::printf(LINE_EDGE_STORED);
+        print_name_field(name, sizeof name - 1, sentinels_on());
+        std::printf(LINE_EDGE_STORED_TEXT);
+        if (!print_stored_text(hstmt, 2))
+            return;
+        std::printf("\n");
+        if (++rowLines >= MAX_ROW_LINES) {
+            std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
+            break;
+        }
+        rc = SQL_SUCCESS;
+    }
+    if (edge_budget_spent())
+        return;
+    rc = SQLFreeStmt(hstmt, SQL_CLOSE);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
 
 void run_sending_half(SQLHSTMT hstmt)
 {
-    std::printf("Edge values sent as SQL_BIT\n");
+    std::printf(LINE_EDGE_SENDING "\n");
     execute(hstmt, setup_create_statement());
     for (const edge_send &send : edge_sends) {
         if (edge_budget_spent())
@@ -212,57 +223,63 @@ void run_sending_half(SQLHSTMT hstmt)
     if (edge_budget_spent())
         return;
     fetch_testbool(hstmt, SQL_BIT);
+    if (edge_budget_spent())
+        return;
+    read_stored_values(hstmt);
+    if (edge_budget_spent())
+        return;
     execute(hstmt, drop_statement());
 }
 
 // Reads the rows of the reading half: w as text, x as SQL_C_BIT into a
-// buffer that holds UNWRITTEN_VALUE before the read, and x again as text,
-// the value the column holds ("?" when that read fails or finds NULL).
+// buffer and an indicator armed with their sentinels before the read, and
+// x again as text, the value the column holds.
 void read_edge_rows(SQLHSTMT hstmt)
 {
     SQLRETURN rc = execute(hstmt, edge_select_statement());
     // A fetch that finds no row, or any answer but a row, ends the rows.
-    while (!edge_budget_spent() && SQL_SUCCEEDED(rc)) {
+    for (int rowLines = 0; !edge_budget_spent() && SQL_SUCCEEDED(rc);) {
         SQLRETURN fetchRc = SQLFetch(hstmt);
         if (!SQL_SUCCEEDED(fetchRc))
             break;
-        char name[NAME_SIZE] = "";
+        unsigned char name[EDGE_NAME_SIZE] = "";
         SQLLEN nameInd = 0;
-        std::uint16_t bitVal = UNWRITTEN_VALUE;
-        SQLLEN bitInd = UNWRITTEN_INDICATOR;
-        char stored[32] = "";
-        SQLLEN storedInd = 0;
-        char sqlstate[6] = "";
+        std::uint16_t bitVal = 0;
+        SQLLEN bitInd = 0;
+        char sqlstates[STATES_SIZE] = "";
+        arm_buffer(name, sizeof name, sentinels_on());
+        arm_buffer(&bitVal, sizeof bitVal, true);
+        arm_indicator(&bitInd, true);
 
         rc = SQLGetData(hstmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         if (edge_budget_spent())
             break;
         SQLRETURN bitRc = SQLGetData(hstmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
-        first_sqlstate(hstmt, sqlstate);
+        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, bitRc);
         if (edge_budget_spent())
             break;
-        rc = SQLGetData(hstmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd);
-        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        if (edge_budget_spent())
+        std::printf(LINE_EDGE_READ);
+        print_name_field(name, sizeof name - 1, sentinels_on());
+        std::printf(LINE_EDGE_READ_RC "%d" LINE_EDGE_STATES "%s" LINE_EDGE_READ_VALUE, static_cast<int>(bitRc),
+                    sqlstates);
+        print_value_field(bitVal, true);
+        std::printf(LINE_ROW_INDICATOR);
+        print_indicator_field(bitInd, true);
+        std::printf(LINE_EDGE_READ_STORED);
+        if (!print_stored_text(hstmt, 3))
             break;
-        if (!SQL_SUCCEEDED(rc) || storedInd == SQL_NULL_DATA)
-            std::memcpy(stored, "?", 2);
-        // SQL_C_BIT is one byte: the first of the buffer in memory. A
-        // second byte that changed is shown after the indicator.
-        unsigned char bytes[sizeof bitVal] = {};
-        std::memcpy(bytes, &bitVal, sizeof bytes);
-        std::printf("Edge read %.23s: rc %d SQLSTATE %s x is <%d> with orind %lld", name, static_cast<int>(bitRc),
-                    sqlstate, static_cast<int>(bytes[0]), static_cast<long long>(bitInd));
-        if (bytes[1] != UNWRITTEN_BYTE)
-            std::printf(" second byte <%d>", static_cast<int>(bytes[1]));
-        std::printf(" stored <%.31s>\n", stored);
+        std::printf("\n");
+        if (++rowLines >= MAX_ROW_LINES) {
+            std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
+            break;
+        }
         rc = SQL_SUCCESS;
     }
     if (edge_budget_spent())
         return;
-    std::printf("Edge read end\n");
+    std::printf(LINE_EDGE_READ_END "\n");
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
@@ -270,11 +287,10 @@ void read_edge_rows(SQLHSTMT hstmt)
 void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
 {
     char query[CREATE_STATEMENT_SIZE] = "";
-    char name[NAME_SIZE] = "";
-    char wLiteral[NAME_SIZE + 2] = "";
-    const bool isText = column.sqlType == SQL_CHAR;
+    char name[EDGE_NAME_SIZE] = "";
+    char wLiteral[EDGE_NAME_SIZE + 2] = "";
 
-    std::printf("Edge values read as SQL_C_BIT from %s\n", column.sqlName);
+    std::printf(LINE_EDGE_READING "%s\n", column.sqlName);
     format_step_create(query, sizeof query, column_type_for(column.sqlType));
     execute(hstmt, query);
     for (const char *literal : column.literals) {
@@ -283,9 +299,8 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
         // The name shows a text literal's value in double quotes, without
         // the single quotes of SQL.
         char value[8] = "";
-        std::snprintf(value, sizeof value, "%.*s", static_cast<int>(std::strlen(literal) - (isText ? 2 : 0)),
-                      literal + (isText ? 1 : 0));
-        format_name(name, sizeof name, column.sqlName, value, isText);
+        literal_value(value, sizeof value, literal);
+        format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType, true));
         std::snprintf(wLiteral, sizeof wLiteral, "'%s'", name);
         char insert[2 * CREATE_STATEMENT_SIZE] = "";
         format_literal_insert(insert, sizeof insert, wLiteral, literal);
@@ -304,13 +319,13 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
 void run_edge_phase(SQLHSTMT hstmt)
 {
     edge_phase_running = true;
-    std::printf("\n===Edge values===\n");
+    std::printf("\n" LINE_EDGE_BANNER "\n");
     run_sending_half(hstmt);
     for (const edge_column &column : edge_columns) {
         if (edge_budget_spent())
             break;
         run_reading_column(hstmt, column);
     }
-    std::printf("Edge values end\n");
+    std::printf(LINE_EDGE_END "\n");
     edge_phase_running = false;
 }

@@ -5,6 +5,7 @@
 #include "conversion/readback.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
@@ -35,7 +36,7 @@ bool row_lines_spent(int rowLines)
 {
     if (rowLines < MAX_ROW_LINES)
         return false;
-    std::printf("stopped after %d rows\n", MAX_ROW_LINES);
+    std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
     return true;
 }
 
@@ -54,8 +55,12 @@ void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
         row->strInd = SQL_NTS;
         SQLRETURN rc = SQLGetData(hstmt, 1, SQL_C_CHAR, row->strVal, sizeof row->strVal, &row->strInd);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (edge_budget_spent())
+            return;
         rc = SQLGetData(hstmt, 2, SQL_C_BIT, &row->boolVal, sizeof row->boolVal, &row->orind);
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (edge_budget_spent())
+            return;
         print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
         if (row_lines_spent(++rowLines))
             break;
@@ -84,8 +89,12 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
 {
     SQLRETURN rc = SQLBindCol(hstmt, 1, SQL_C_CHAR, row->strVal, sizeof row->strVal, &row->strInd);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (edge_budget_spent())
+        return;
     rc = SQLBindCol(hstmt, 2, SQL_C_BIT, &row->boolVal, sizeof row->boolVal, &row->orind);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (edge_budget_spent())
+        return;
 
     for (int rowLines = 0;;) {
         arm_row_buffers(row->strVal, sizeof row->strVal, &row->boolVal, &row->orind);
@@ -96,6 +105,8 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
             break;
         }
         CHECK_RC(SQL_HANDLE_STMT, hstmt, fetchRc);
+        if (edge_budget_spent())
+            return;
         if (!found_a_row(fetchRc) && !(fetchRc == SQL_ERROR && failed_on_the_row(hstmt)))
             break;
         print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
@@ -103,6 +114,8 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
             break;
     }
 
+    if (edge_budget_spent())
+        return;
     rc = SQLFreeStmt(hstmt, SQL_UNBIND);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
@@ -118,11 +131,16 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
 
     SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    // In the edge phase, a spent budget means no more calls at all.
+    if (edge_budget_spent())
+        return;
 
     if (bindcol_on())
         read_rows_with_bound_columns(hstmt, &row);
     else
         read_rows_with_get_data(hstmt, &row);
+    if (edge_budget_spent())
+        return;
 
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

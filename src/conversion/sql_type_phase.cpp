@@ -49,7 +49,8 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 
     rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(name),
-                          static_cast<SQLSMALLINT>(decimalDigits), const_cast<char *>(name), 0, &bound.strInd);
+                          static_cast<SQLSMALLINT>(decimalDigits), name_parameter(SQL_TYPE_SLOT, name), 0,
+                          &bound.strInd);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     // Under --sentinels the value's one byte of SQL_C_BIT is bound in a
     // guarded slot, so that a driver reading its second byte sees 0xA5.
@@ -67,6 +68,7 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     if (sentinels_on())
         check_guard(SQL_TYPE_SLOT, "SQL_C_BIT");
+    check_name_guard(SQL_TYPE_SLOT, name);
 
     fetch_testbool(hstmt, sqlType);
 

@@ -73,3 +73,40 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
         std::printf("buffer: %s \n", masked_message(reinterpret_cast<const char *>(buffer)));
     }
 }
+
+void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std::size_t size)
+{
+    constexpr std::size_t STATE_LENGTH = 5;
+    std::size_t used = 0;
+    if (size == 0)
+        return;
+    states[0] = '\0';
+    // A driver that never stops giving records is read no further than
+    // the states fit, and than this many records.
+    constexpr SQLSMALLINT MAX_RECORDS = 32;
+    for (SQLSMALLINT recordNumber = 1; recordNumber <= MAX_RECORDS; recordNumber++) {
+        SQLCHAR sqlstate[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[2] = {};
+        SQLSMALLINT length = 0;
+        // A message cut to fit the buffer comes with SQL_SUCCESS_WITH_INFO.
+        SQLRETURN rc =
+            SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &native, message, sizeof message, &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (sqlstate[0] == '\0')
+            continue;
+        const std::size_t separator = used == 0 ? 0 : 1;
+        if (used + separator + STATE_LENGTH + 1 > size)
+            break;
+        if (separator != 0)
+            states[used++] = ',';
+        for (std::size_t i = 0; i < STATE_LENGTH && sqlstate[i] != '\0'; i++) {
+            const char c = static_cast<char>(sqlstate[i]);
+            states[used++] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ? c : '?';
+        }
+        states[used] = '\0';
+    }
+    if (used == 0)
+        std::snprintf(states, size, "none");
+}

@@ -8,6 +8,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,14 @@ void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
 // A record whose message does not fit the 512-character buffer ends the
 // listing unprinted, as does any failure of SQLGetDiagRec itself.
 void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
+// The SQLSTATEs of every diagnostic record of the handle, in order and
+// joined by commas ("01000,01S07"), into states (size bytes); "none"
+// without a record. A byte of a SQLSTATE that is neither a digit nor an
+// upper-case letter shows as '?', and a SQLSTATE ends at its fifth byte or
+// its NUL, whichever comes first: the driver's text is never trusted to
+// end. States that do not fit are left out.
+void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std::size_t size);
 
 // Whether the edge phase is under way: while it is, CHECK_RC counts and
 // reports as EDGE_CHECK_RC does, so that the read-back it shares with the

@@ -1,108 +1,68 @@
-// The reference's rules for the edge values (Appendix D of the ODBC
-// Programmer's Reference: "C to SQL: Numeric", "C to SQL: Character", "SQL
-// to C: Numeric", "SQL to C: Character"), applied to each cell.
+// The edge values judged by the reference's rule book: what each value
+// sent or stored must give, and whether the run's lines show that. A
+// SQLSTATE counts wherever it stands among a call's records; one of class
+// 22 counts only with SQL_ERROR, as an error that leaves no row.
 #include "judging/edges.h"
 
+#include "conversion/catalogues.h"
+#include "conversion/edge_values.h"
+#include "conversion/reference_rules.h"
 #include "judging/summary.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace varnel_report {
 
 namespace {
 
-// The cells as varnel --edges prints their names; a change there is a
-// change here.
 std::vector<edge_cell> make_cells()
 {
     std::vector<edge_cell> cells;
-    auto sent = [&](const char *type, std::initializer_list<const char *> values, bool text) {
-        for (const char *value : values)
-            cells.push_back(
-                {edge_half::sending, text ? fmt::format("{} \"{}\"", type, value) : fmt::format("{} {}", type, value)});
-    };
-    for (const char *type : {"SQL_C_TINYINT", "SQL_C_SHORT", "SQL_C_LONG", "SQL_C_SBIGINT"})
-        sent(type, {"2", "-1"}, false);
-    for (const char *type : {"SQL_C_FLOAT", "SQL_C_DOUBLE"})
-        sent(type, {"2", "-1", "0.5", "1.5"}, false);
-    sent("SQL_C_NUMERIC", {"2"}, false);
-    sent("SQL_C_CHAR", {"2", "-1", "0.5", "true", " 1 "}, true);
-    sent("SQL_C_BIT", {"2"}, false);
-    for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE"}) {
-        for (const char *value : {"2", "-1", "0.5", "1.5"})
-            cells.push_back({edge_half::reading, fmt::format("{} {}", type, value)});
+    char name[EDGE_NAME_SIZE] = "";
+    for (const edge_send &send : edge_sends) {
+        format_edge_name(name, sizeof name, send.cName, send.value, edge_value_is_text(send.cType, false));
+        cells.push_back({edge_half::sending, name, send.cType, send.value});
     }
-    for (const char *value : {"2", "0.5", "true", " 1 "})
-        cells.push_back({edge_half::reading, fmt::format("SQL_CHAR \"{}\"", value)});
+    for (const edge_column &column : edge_columns) {
+        for (const char *literal : column.literals) {
+            char value[EDGE_NAME_SIZE] = "";
+            literal_value(value, sizeof value, literal);
+            format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType, true));
+            cells.push_back({edge_half::reading, name, column.sqlType, value});
+        }
+    }
     return cells;
 }
 
-// The value part of a cell's name: after the type, without the quotes of
-// a text.
-std::string value_of(const std::string &name, bool *text)
-{
-    std::string value = name.substr(name.find(' ') + 1);
-    *text = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    return *text ? value.substr(1, value.size() - 2) : value;
-}
-
-// A numeric literal, blanks around it ignored, as the reference reads
-// character data that stands for a number.
-std::optional<double> numeric_literal(const std::string &text)
-{
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    if (first == std::string::npos)
-        return std::nullopt;
-    std::string number = text.substr(first, last - first + 1);
-    char *end = nullptr;
-    double value = std::strtod(number.c_str(), &end);
-    if (end == number.c_str() || *end != '\0' || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// What the reference expects of a number converted to a bit: the SQLSTATE
+// What the reference expects of a value converted to a bit: the SQLSTATE
 // ("" for none) and, where it passes or is truncated, the bit.
 struct expectation {
     bool defined = true;
     std::string sqlstate;
     std::optional<int> bit;
+    std::string page;
 };
 
-expectation for_number(double n, bool reading)
+expectation expect(conversion_direction direction, conversion_family family, const std::string &value)
 {
-    if (n == 0.0 || n == 1.0)
-        return {true, "", static_cast<int>(n)};
-    if (n > 0.0 && n < 2.0)
-        return reading ? expectation{true, "01S07", static_cast<int>(std::trunc(n))} : expectation{true, "22001", {}};
-    return {true, "22003", {}};
+    double number = 0.0;
+    const value_class valueClass = class_of_text(value.c_str(), &number);
+    const reference_rule *rule = rule_for(direction, family, valueClass);
+    expectation e{rule->defined, rule->sqlstate, std::nullopt, rule->page};
+    if (rule->defined && (e.sqlstate.empty() || rule->truncates))
+        e.bit = static_cast<int>(std::trunc(number));
+    return e;
 }
 
-expectation expected_of(const report &, const edge_cell &cell, const edge_read *read)
+expectation expected_of(const edge_cell &cell)
 {
-    bool text = false;
-    const std::string value = value_of(cell.name, &text);
-    if (cell.half == edge_half::sending) {
-        if (cell.name.starts_with("SQL_C_BIT "))
-            return {false, "", {}};
-        std::optional<double> n = numeric_literal(value);
-        if (!n)
-            return {true, "22018", {}};
-        return for_number(*n, false);
-    }
-    // A column holds what the server made of the literal: an integer
-    // column may hold 0.5 rounded. The stored text, where it was read,
-    // is the value the read converts.
-    const std::string stored = read != nullptr && read->stored ? *read->stored : value;
-    std::optional<double> n = numeric_literal(stored);
-    if (!n)
-        return {true, "22018", {}};
-    return for_number(*n, true);
+    if (cell.half == edge_half::sending)
+        return expect(c_to_sql, family_of_c_type(cell.typeCode), cell.value);
+    return expect(sql_to_c, family_of_sql_type(cell.typeCode), cell.value);
 }
 
 std::string expected_text(const expectation &e)
@@ -116,121 +76,330 @@ std::string expected_text(const expectation &e)
     return e.sqlstate;
 }
 
+bool has_state(const std::vector<std::string> &states, const std::string &state)
+{
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// A call's answer in words where it left no SQLSTATE: its return code.
+std::string answer_without_state(int rc)
+{
+    switch (rc) {
+    case -2:
+        return "SQL_INVALID_HANDLE";
+    case -1:
+        return "SQL_ERROR without a SQLSTATE";
+    case 0:
+        return "SQL_SUCCESS";
+    case 1:
+        return "SQL_SUCCESS_WITH_INFO without a SQLSTATE";
+    case 2:
+        return "SQL_STILL_EXECUTING";
+    case 99:
+        return "SQL_NEED_DATA";
+    case 100:
+        return "SQL_NO_DATA";
+    default:
+        return fmt::format("rc {}", rc);
+    }
+}
+
+// The SQLSTATEs of a call, joined: "22003", "01000 and 01S07"; or its
+// answer where it has none.
+std::string states_text(const std::vector<std::string> &states, int rc)
+{
+    if (states.empty())
+        return answer_without_state(rc);
+    std::string text;
+    for (size_t i = 0; i < states.size(); i++)
+        text += (i == 0 ? "" : i + 1 == states.size() ? " and " : ", ") + states[i];
+    return text;
+}
+
 std::string state_or_none(const std::string &sqlstate)
 {
     return sqlstate.empty() ? "no SQLSTATE" : sqlstate;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// A text read of a column as its value: a number where it is a numeric
+// literal, or where it is the one byte 0x00 or 0x01 that some drivers
+// hand over for a bit read as text.
+std::optional<double> number_in_text(const std::string &text)
+{
+    if (text.size() == 1 && (text[0] == '\0' || text[0] == '\1'))
+        return text[0] == '\1' ? 1.0 : 0.0;
+    double number = 0.0;
+    if (class_of_text(text.c_str(), &number) == value_not_numeric)
+        return std::nullopt;
+    return number;
+}
+
+// A text as a cell shows it: printable, other bytes as \xNN.
+std::string shown_text(const std::string &text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte > 0x7E ? fmt::format("\\x{:02X}", byte) : std::string(1, c);
+    }
+    return shown;
+}
+
+// What a text field says the column holds: "stored 2", "stored NULL",
+// "its text not read (07006)".
+std::string stored_words(const text_field &stored)
+{
+    switch (stored.kind) {
+    case text_field::null:
+        return "stored NULL";
+    case text_field::not_read:
+        return fmt::format("its text not read ({})", states_text(stored.sqlstates, stored.rc));
+    default:
+        if (std::optional<double> n = number_in_text(stored.value))
+            return fmt::format("stored {}", *n);
+        return fmt::format("stored '{}'", shown_text(stored.value));
+    }
+}
+
+// The value sent's row as the run shows it: the column's text where it
+// was read, else the SQL_C_BIT read-back; "" when no row came back.
+std::string row_words(const edge_sent &sent)
+{
+    std::string words;
+    if (sent.stored)
+        words = stored_words(*sent.stored);
+    else if (sent.readBack)
+        words = fmt::format("read back {}", *sent.readBack);
+    if (sent.readBackFailed)
+        words += fmt::format("{}its read-back failed with {}", words.empty() ? "" : ", ",
+                             state_or_none(*sent.readBackFailed));
+    else if (sent.readBack && sent.readBackMarks.valueNotWritten)
+        words += fmt::format("{}its SQL_C_BIT read wrote no value", words.empty() ? "" : ", ");
+    return words;
+}
+
+// The value the sent row holds: its text's number, else the bit read back.
+std::optional<double> stored_value(const edge_sent &sent)
+{
+    if (sent.stored)
+        return sent.stored->kind == text_field::text ? number_in_text(sent.stored->value) : std::nullopt;
+    if (sent.readBack && !sent.readBackMarks.valueNotWritten && !sent.readBackFailed)
+        return *sent.readBack;
+    return std::nullopt;
+}
+
+bool row_came_back(const edge_sent &sent)
+{
+    return sent.stored.has_value() || sent.readBack.has_value();
 }
 
 edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
 {
     edge_judgement j;
     j.expected = expected_text(e);
+    j.page = e.page;
     const bool failed = sent.bindFailed || sent.rc < 0 || sent.rc >= 2;
-    std::string stored = sent.readBack ? fmt::format("stored {}", *sent.readBack) : "no row read back";
-    if (sent.readBackFailed)
-        stored = fmt::format("its read-back failed with {}",
-                             sent.readBackFailed->empty() ? "no SQLSTATE" : *sent.readBackFailed);
+    const std::string states = states_text(sent.sqlstates, sent.rc);
+    const std::string row = row_came_back(sent) ? row_words(sent) : "no row read back";
     if (sent.bindFailed)
-        j.text = fmt::format("bind {}", state_or_none(sent.sqlstate));
+        j.text = fmt::format("bind {}", states);
     else if (failed)
-        j.text = state_or_none(sent.sqlstate);
+        j.text = row_came_back(sent) ? fmt::format("{}, but {}", states, row) : states;
     else
-        j.text = sent.sqlstate.empty() ? fmt::format("accepted, {}", stored)
-                                       : fmt::format("{}, accepted, {}", sent.sqlstate, stored);
+        j.text = sent.sqlstates.empty() ? fmt::format("accepted, {}", row)
+                                        : fmt::format("{} with SQL_SUCCESS_WITH_INFO, accepted, {}", states, row);
+    if (sent.guardOverwritten)
+        j.text += ", guard overwritten";
     if (!e.defined) {
         j.result = verdict::not_defined;
         return j;
     }
-    bool value = false;
-    const std::string sentValue = value_of(sent.name, &value);
+    bool text = false;
+    const std::string sentValue = sent.name.substr(sent.name.find(' ') + 1);
+    (void)text;
+    if (sent.guardOverwritten) {
+        j.result = verdict::deviation;
+        j.finding = fmt::format("{}: a parameter's guard bytes overwritten", j.text);
+        j.cause = "guard overwritten";
+        return j;
+    }
     if (e.sqlstate.empty()) {
         // Converted: the row must be stored with the bit.
-        if (!failed && sent.sqlstate.empty() && sent.readBack == e.bit && !sent.readBackFailed) {
+        if (!failed && sent.sqlstates.empty() && stored_value(sent) == std::optional<double>(e.bit.value_or(0))) {
             j.result = verdict::conforming;
             return j;
         }
         j.result = verdict::deviation;
         if (failed) {
-            j.finding = fmt::format("refused with {}, expected it stored as {}", state_or_none(sent.sqlstate),
-                                    e.bit.value_or(0));
+            j.finding = fmt::format("refused with {}, expected it stored as {}", states, e.bit.value_or(0));
             j.cause = j.finding;
         } else {
-            j.finding = fmt::format("accepted {}, {}, expected {}", sentValue, stored, e.bit.value_or(0));
-            j.cause = sent.sqlstate.empty() ? fmt::format("accepted, not stored as {}", e.bit.value_or(0))
-                                            : fmt::format("accepted with {}, expected no SQLSTATE", sent.sqlstate);
+            j.finding = fmt::format("accepted {}, {}, expected {}", sentValue, row, e.bit.value_or(0));
+            j.cause = sent.sqlstates.empty() ? fmt::format("accepted, not stored as {}", e.bit.value_or(0))
+                                             : fmt::format("accepted with {}, expected no SQLSTATE", states);
         }
         return j;
     }
-    if (sent.sqlstate == e.sqlstate && !sent.bindFailed) {
+    // An error of class 22: SQL_ERROR, the SQLSTATE among the records, no row.
+    if (!sent.bindFailed && sent.rc == -1 && has_state(sent.sqlstates, e.sqlstate) && !row_came_back(sent)) {
         j.result = verdict::conforming;
         return j;
     }
     j.result = verdict::deviation;
     if (!failed) {
-        j.finding = fmt::format("accepted {}, {}; expected {}", sentValue, stored, e.sqlstate);
-        j.cause = sent.sqlstate.empty() ? fmt::format("accepted, expected {}", e.sqlstate)
-                                        : fmt::format("accepted with {}, expected {}", sent.sqlstate, e.sqlstate);
+        j.finding = sent.sqlstates.empty()
+                        ? fmt::format("accepted {}, {}; expected {}", sentValue, row, e.sqlstate)
+                        : fmt::format("{} with SQL_SUCCESS_WITH_INFO, the row accepted ({}); expected {} with SQL_ERROR",
+                                      states, row, e.sqlstate);
+        j.cause = sent.sqlstates.empty()
+                      ? fmt::format("accepted, expected {}", e.sqlstate)
+                      : fmt::format("{} with SQL_SUCCESS_WITH_INFO, expected {} with SQL_ERROR", states, e.sqlstate);
+    } else if (row_came_back(sent) && has_state(sent.sqlstates, e.sqlstate)) {
+        j.finding = fmt::format("refused with {}, yet a row came back ({})", states, row);
+        j.cause = fmt::format("refused with {}, yet a row stored", e.sqlstate);
     } else {
-        j.finding = sent.bindFailed ? fmt::format("bind refused with {}, expected {} at the insert",
-                                                  state_or_none(sent.sqlstate), e.sqlstate)
-                                    : fmt::format("SQLSTATE {}, expected {}", state_or_none(sent.sqlstate), e.sqlstate);
+        j.finding = sent.bindFailed
+                        ? fmt::format("bind refused with {}, expected {} at the insert", states, e.sqlstate)
+                        : fmt::format("{}, expected {}", states, e.sqlstate);
         j.cause = j.finding;
     }
     return j;
 }
 
-// The stored text trimmed, when it is not the value the literal wrote:
-// the server made something else of it (an integer column rounds 0.5).
-std::string stored_otherwise(const edge_read &read, const std::string &literal)
+bool integer_column(std::int32_t sqlType)
 {
-    if (!read.stored)
-        return "";
-    const std::string &stored = *read.stored;
-    size_t first = stored.find_first_not_of(' ');
-    size_t last = stored.find_last_not_of(' ');
-    std::string trimmed = first == std::string::npos ? "" : stored.substr(first, last - first + 1);
-    std::optional<double> a = numeric_literal(trimmed);
-    std::optional<double> b = numeric_literal(literal);
-    if ((a && b && *a == *b) || trimmed == literal || stored == literal)
-        return "";
-    return trimmed;
+    return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER || sqlType == SQL_BIGINT;
 }
 
-edge_judgement judge_read(const edge_read &read, const expectation &e, const std::string &literal)
+// What the column's text says of the literal stored in it: nothing
+// (explained, the same value), another value its type explains (an
+// integer column rounds 0.5), or a value it can't explain.
+struct column_holds {
+    bool explained = true;
+    std::optional<double> otherValue; // the value it holds, where the type explains another
+    std::string shown;                // the text, trimmed and printable
+};
+
+column_holds what_the_column_holds(const edge_cell &cell, const text_field &stored)
+{
+    column_holds holds;
+    if (stored.kind != text_field::text)
+        return holds;
+    const std::string text = family_of_sql_type(cell.typeCode) == family_character ? stored.value : trimmed(stored.value);
+    holds.shown = shown_text(trimmed(text));
+    if (family_of_sql_type(cell.typeCode) == family_character) {
+        // A CHAR column pads with blanks; anything else is another text.
+        std::string unpadded = text;
+        unpadded.erase(unpadded.find_last_not_of(' ') + 1);
+        std::string literal = cell.value;
+        literal.erase(literal.find_last_not_of(' ') + 1);
+        holds.explained = unpadded == literal;
+        return holds;
+    }
+    double literal = 0.0;
+    const bool literalIsNumber = class_of_text(cell.value.c_str(), &literal) != value_not_numeric;
+    std::optional<double> held = number_in_text(text);
+    if (!held || !literalIsNumber) {
+        holds.explained = false;
+        return holds;
+    }
+    if (*held == literal)
+        return holds;
+    if (integer_column(cell.typeCode) && (*held == std::floor(literal) || *held == std::ceil(literal))) {
+        holds.otherValue = *held;
+        return holds;
+    }
+    holds.explained = false;
+    return holds;
+}
+
+edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
 {
     edge_judgement j;
+    const expectation literal = expected_of(cell);
+    const column_holds holds = what_the_column_holds(cell, read.stored);
+    // A column that holds another value its type explains is read as that.
+    const expectation e = holds.otherValue ? expect(sql_to_c, family_of_sql_type(cell.typeCode),
+                                                    fmt::format("{}", *holds.otherValue))
+                                           : literal;
     j.expected = expected_text(e);
-    const std::string held = stored_otherwise(read, literal);
-    const std::string heldText = held.empty() ? "" : fmt::format(" (the column holds {})", held);
+    j.page = e.page;
+    std::string note;
+    if (holds.otherValue)
+        note = fmt::format(" (the column holds {})", holds.shown);
+    else if (!holds.explained)
+        note = fmt::format(" (the column holds '{}')", holds.shown);
+    else if (read.stored.kind == text_field::not_read)
+        note = fmt::format(" (its text not read: {})", states_text(read.stored.sqlstates, read.stored.rc));
+    else if (read.stored.kind == text_field::null)
+        note = " (the column holds NULL)";
     const bool failed = read.rc < 0 || read.rc >= 2;
-    const std::string second = read.secondByte ? fmt::format(" and a second byte {}", *read.secondByte) : "";
-    const char *rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
-    if (failed)
-        j.text = state_or_none(read.sqlstate);
-    else if (read.sqlstate.empty())
-        j.text = fmt::format("read {}{}", read.value, second);
+    std::string value;
+    if (read.marks.valueNotWritten)
+        value = "value not written";
     else
-        j.text = fmt::format("{}, read {}{}", read.sqlstate, read.value, second);
-    j.text += heldText;
-    const bool valueRight = !read.secondByte && e.bit && read.value == *e.bit && read.indicator == 1;
-    if (read.sqlstate == e.sqlstate && (failed ? !e.bit : valueRight)) {
+        value = fmt::format("read {}{}", read.value,
+                            read.secondByte ? fmt::format(" and a second byte {}", *read.secondByte) : "");
+    if (read.marks.indicatorNotWritten)
+        value += ", indicator not written";
+    else if (read.marks.indicatorLow32)
+        value += fmt::format(", indicator {} in its low 32 bits only", read.indicator);
+    const std::string states = states_text(read.sqlstates, read.rc);
+    if (failed)
+        j.text = states;
+    else if (read.sqlstates.empty())
+        j.text = value;
+    else
+        j.text = fmt::format("{}, {}", states, value);
+    j.text += note;
+    if (!e.defined) {
+        j.result = verdict::not_defined;
+        return j;
+    }
+    const bool valueRight = !read.marks.valueNotWritten && !read.secondByte && !read.marks.indicatorNotWritten &&
+                            !read.marks.indicatorLow32 && e.bit && read.value == *e.bit && read.indicator == 1;
+    bool answerRight = false;
+    if (e.sqlstate.empty())
+        answerRight = !failed && read.sqlstates.empty() && valueRight;
+    else if (e.bit) // truncated: SQL_SUCCESS_WITH_INFO with the data
+        answerRight = read.rc == 1 && has_state(read.sqlstates, e.sqlstate) && valueRight;
+    else
+        answerRight = read.rc == -1 && has_state(read.sqlstates, e.sqlstate);
+    if (answerRight && holds.explained) {
         j.result = verdict::conforming;
         return j;
     }
     j.result = verdict::deviation;
-    if (!failed && read.sqlstate == e.sqlstate) {
-        j.finding =
-            fmt::format("read {}{} with indicator {}, expected {}", read.value, second, read.indicator, j.expected);
-        j.cause = read.sqlstate.empty() ? fmt::format("read another value, expected {}", j.expected)
-                                        : fmt::format("{}, read another value, expected {}", read.sqlstate, j.expected);
-    } else if (!failed && read.sqlstate.empty()) {
-        j.finding = fmt::format("read {}{} with {}, expected {}", read.value, second, rcName, j.expected);
+    if (!holds.explained) {
+        j.finding = fmt::format("the column holds '{}', which a {} column does not make of {}; {}", holds.shown,
+                                cell.name.substr(0, cell.name.find(' ')), cell.value, j.text);
+        j.cause = fmt::format("the column holds another value than was stored");
+        return j;
+    }
+    const std::string rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
+    if (!failed && (e.sqlstate.empty() ? read.sqlstates.empty() : has_state(read.sqlstates, e.sqlstate)) &&
+        (e.sqlstate.empty() || read.rc == 1 || e.bit)) {
+        j.finding = fmt::format("{} with indicator {}, expected {}", value, read.indicator, j.expected);
+        j.cause = read.sqlstates.empty() ? fmt::format("read another value, expected {}", j.expected)
+                                         : fmt::format("{}, read another value, expected {}", states, j.expected);
+    } else if (!failed && has_state(read.sqlstates, e.sqlstate)) {
+        j.finding = fmt::format("{} with {}, {}; expected {} with SQL_ERROR", states, rcName, value, e.sqlstate);
+        j.cause = fmt::format("{} with {}, expected {} with SQL_ERROR", states, rcName, e.sqlstate);
+    } else if (!failed && read.sqlstates.empty()) {
+        j.finding = fmt::format("{} with {}, expected {}", value, rcName, j.expected);
         j.cause = fmt::format("read with {}, expected {}", rcName, state_or_none(e.sqlstate));
     } else {
-        j.finding = fmt::format("SQLSTATE {}, expected {}", state_or_none(read.sqlstate), j.expected);
-        j.cause = fmt::format("SQLSTATE {}, expected {}", state_or_none(read.sqlstate), state_or_none(e.sqlstate));
+        j.finding = fmt::format("SQLSTATE {}, expected {}", states, j.expected);
+        j.cause = fmt::format("SQLSTATE {}, expected {}", states, state_or_none(e.sqlstate));
     }
-    j.finding += heldText;
+    j.finding += note;
     return j;
 }
 
@@ -257,23 +426,29 @@ std::string edge_where(const edge_cell &cell)
     return fmt::format("edges / {} / {}", edge_half_name(cell.half), cell.name);
 }
 
-edge_judgement judge_edge(const report &run, const edge_cell &cell)
+edge_judgement judge_edge(const report &run, const edge_cell &named)
 {
+    // The cell as the tables make it, types and value, whatever the caller
+    // filled in beside its name.
+    const auto known = std::find_if(edge_cells().begin(), edge_cells().end(), [&](const edge_cell &c) {
+        return c.half == named.half && c.name == named.name;
+    });
+    const edge_cell &cell = known != edge_cells().end() ? *known : named;
     if (cell.half == edge_half::sending) {
         for (const edge_sent &sent : run.edges.sent) {
             if (sent.name == cell.name)
-                return judge_sent(sent, expected_of(run, cell, nullptr));
+                return judge_sent(sent, expected_of(cell));
         }
     } else {
         for (const edge_read &read : run.edges.read) {
-            if (read.name == cell.name) {
-                bool text = false;
-                return judge_read(read, expected_of(run, cell, &read), value_of(cell.name, &text));
-            }
+            if (read.name == cell.name)
+                return judge_read(read, cell);
         }
     }
     edge_judgement j;
-    j.expected = expected_text(expected_of(run, cell, nullptr));
+    const expectation e = expected_of(cell);
+    j.expected = expected_text(e);
+    j.page = e.page;
     j.text = "not reached";
     return j;
 }

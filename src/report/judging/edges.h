@@ -4,6 +4,7 @@
 
 #include "reading/model.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ enum class edge_half { sending, reading };
 struct edge_cell {
     edge_half half;
     std::string name; // as varnel names the row: "SQL_C_SHORT 2", "SQL_CHAR \"true\""
+    std::int32_t typeCode = 0; // the C type sent, or the SQL type of the column read
+    std::string value;         // the value sent or stored, without quotes: "2", "true", " 1 "
 };
 
 // The cells in the order varnel runs them: 23 sent, 16 read.
@@ -30,6 +33,7 @@ std::string edge_where(const edge_cell &cell);
 struct edge_judgement {
     verdict result = verdict::not_reached;
     std::string expected; // the reference's outcome: "22003", "01S07, 0", "1, no SQLSTATE", "not defined"
+    std::string page;     // the page of the reference that says so: "C to SQL: Numeric"
     std::string text;     // what the run shows: "22003", "accepted, stored 1", "read 2 with SQL_SUCCESS"
     std::string finding;  // for a deviation: both SQLSTATEs, or what was accepted
     // For a deviation: the finding without the value, which the cells of one

@@ -1,7 +1,10 @@
 // Reads the edge phase of a varnel --edges report: its own result lines,
-// the read-back of the values sent, and the call check's reports, whose
-// messages may run over several lines.
+// the read-back of the values sent and their text, and the call check's
+// reports, whose messages may run over several lines. Every field is read
+// by the same rules as the phases' row lines.
 #include "reading/edges.h"
+
+#include "conversion/report_lines.h"
 #include "reading/line_prefix.h"
 
 #include <charconv>
@@ -19,20 +22,29 @@ template <typename Number> std::optional<Number> number_of(std::string_view text
     return value;
 }
 
-// "rc R SQLSTATE S", R a number and S five characters or "none".
-bool read_result(std::string_view text, int *rc, std::string *sqlstate)
+// "R SQLSTATE S,...", R a number and each S five characters, or "none";
+// the rest after the states in *rest when rest is given, else nothing
+// may follow them.
+bool read_result(std::string_view text, int *rc, std::vector<std::string> *sqlstates, std::string_view *rest)
 {
-    if (!consume(&text, "rc "))
+    constexpr std::string_view STATES = LINE_EDGE_STATES;
+    size_t at = text.find(STATES);
+    if (at == std::string_view::npos)
         return false;
-    size_t blank = text.find(' ');
-    if (blank == std::string_view::npos)
-        return false;
-    std::optional<int> code = number_of<int>(text.substr(0, blank));
-    std::string_view state = text.substr(blank);
-    if (!code || !consume(&state, " SQLSTATE "))
+    std::optional<int> code = number_of<int>(text.substr(0, at));
+    std::string_view states = text.substr(at + STATES.size());
+    if (rest != nullptr) {
+        size_t blank = states.find(' ');
+        if (blank == std::string_view::npos)
+            return false;
+        *rest = states.substr(blank);
+        states = states.substr(0, blank);
+    }
+    std::optional<std::vector<std::string>> list = decode_sqlstates(states);
+    if (!code || !list)
         return false;
     *rc = *code;
-    *sqlstate = state == "none" ? "" : std::string(state);
+    *sqlstates = *list;
     return true;
 }
 
@@ -40,79 +52,123 @@ bool read_result(std::string_view text, int *rc, std::string *sqlstate)
 // any text up to the last ": insert " or ": bind ".
 bool read_sent(std::string_view text, edge_sent *sent)
 {
-    for (std::string_view step : {": insert ", ": bind "}) {
+    for (std::string_view step : {std::string_view(LINE_EDGE_INSERT), std::string_view(LINE_EDGE_BIND)}) {
         size_t at = text.rfind(step);
         if (at == std::string_view::npos)
             continue;
         sent->name = text.substr(0, at);
-        sent->bindFailed = step == ": bind ";
-        return read_result(text.substr(at + step.size()), &sent->rc, &sent->sqlstate);
+        sent->bindFailed = step == LINE_EDGE_BIND;
+        if (!read_result(text.substr(at + step.size()), &sent->rc, &sent->sqlstates, nullptr))
+            return false;
+        sent->sqlstate = sent->sqlstates.empty() ? "" : sent->sqlstates.front();
+        return true;
     }
     return false;
 }
 
-// "NAME: rc R SQLSTATE S x is <V> with orind I[ second byte <B>] stored <T>".
-bool read_read(std::string_view text, edge_read *read)
+// After "NAME: rc ": "R SQLSTATE S x is <V> with orind I stored FIELD".
+bool read_read_fields(std::string_view text, bool sentinels, edge_read *read)
 {
-    size_t at = text.find(": rc ");
-    size_t x = text.find(" x is <");
-    size_t orind = text.find("> with orind ");
-    size_t stored = text.rfind(" stored ");
-    if (at == std::string_view::npos || x == std::string_view::npos || orind == std::string_view::npos ||
-        stored == std::string_view::npos || !(at < x && x < orind && orind < stored))
+    constexpr std::string_view VALUE = LINE_EDGE_READ_VALUE;
+    constexpr std::string_view INDICATOR = LINE_ROW_INDICATOR;
+    constexpr std::string_view STORED = LINE_EDGE_READ_STORED;
+    std::string_view rest;
+    if (!read_result(text, &read->rc, &read->sqlstates, &rest) || !consume(&rest, VALUE) || !rest.starts_with('<'))
         return false;
-    read->name = text.substr(0, at);
-    if (!read_result(text.substr(at + 2, x - at - 2), &read->rc, &read->sqlstate))
+    size_t indicatorAt = rest.find(INDICATOR);
+    if (indicatorAt == std::string_view::npos)
         return false;
-    std::optional<int> value = number_of<int>(text.substr(x + 7, orind - x - 7));
-    std::string_view indicator = text.substr(orind + 13, stored - orind - 13);
-    if (size_t second = indicator.find(" second byte <"); second != std::string_view::npos) {
-        std::string_view byte = indicator.substr(second + 14);
-        if (!byte.ends_with('>'))
-            return false;
-        read->secondByte = number_of<int>(byte.substr(0, byte.size() - 1));
-        if (!read->secondByte)
-            return false;
-        indicator = indicator.substr(0, second);
-    }
-    std::optional<long long> ind = number_of<long long>(indicator);
-    std::string_view storedText = text.substr(stored + 8);
-    if (!value || !ind)
+    std::string_view value = rest.substr(1, indicatorAt - 1);
+    rest = rest.substr(indicatorAt + INDICATOR.size());
+    size_t storedAt = rest.find(STORED);
+    if (storedAt == std::string_view::npos)
         return false;
-    read->value = *value;
-    read->indicator = *ind;
-    if (storedText == "?")
-        read->stored.reset();
-    else if (storedText.size() >= 2 && storedText.starts_with('<') && storedText.ends_with('>'))
-        read->stored = std::string(storedText.substr(1, storedText.size() - 2));
-    else
+    std::optional<decoded_fields> fields = decode_fields({}, value, rest.substr(0, storedAt), true);
+    std::optional<text_field> stored = decode_text_field(rest.substr(storedAt + STORED.size()));
+    if (!fields || !stored)
         return false;
+    read->sqlstate = read->sqlstates.empty() ? "" : read->sqlstates.front();
+    read->marks = fields->marks;
+    read->marks.nameNotWritten = sentinels && read->name == LINE_NAME_NOT_WRITTEN;
+    read->value = fields->value & 0xFF;
+    if (fields->marks.secondByte)
+        read->secondByte = (fields->value >> 8) & 0xFF;
+    read->indicator = fields->indicator;
+    read->stored = *stored;
     return true;
 }
 
-// "NAME: x is <V> with orind I", the read-back of the values sent.
-bool read_row(std::string_view line, edge_run *run, std::optional<std::string> *failed)
+// "NAME: rc R SQLSTATE S x is ...": the name ends at the first ": rc "
+// after which the rest reads.
+bool read_read(std::string_view text, bool sentinels, edge_read *read)
 {
-    size_t at = line.rfind(": x is <");
-    size_t close = line.rfind("> with orind ");
-    if (at == std::string_view::npos || close == std::string_view::npos || close < at)
-        return false;
-    std::optional<int> value = number_of<int>(line.substr(at + 8, close - at - 8));
-    std::optional<int> indicator = number_of<int>(line.substr(close + 13));
-    if (!value || !indicator)
-        return false;
-    std::string_view name = line.substr(0, at);
-    for (edge_sent &sent : run->sent) {
-        if (sent.name == name && !sent.readBack) {
-            sent.readBack = *value;
-            sent.readBackIndicator = *indicator;
-            sent.readBackFailed = *failed;
-            failed->reset();
+    constexpr std::string_view RC = LINE_EDGE_READ_RC;
+    for (size_t at = text.find(RC); at != std::string_view::npos; at = text.find(RC, at + 1)) {
+        read->name = text.substr(0, at);
+        if (read_read_fields(text.substr(at + RC.size()), sentinels, read))
             return true;
+    }
+    return false;
+}
+
+// The value sent that a line names: the first by that name without what
+// the line gives, or for a name the driver did not write, the first
+// without it at all.
+edge_sent *sent_named(edge_run *run, std::string_view name, bool nameNotWritten, bool stored)
+{
+    for (edge_sent &sent : run->sent) {
+        const bool open = stored ? !sent.stored : !sent.readBack;
+        if (open && (nameNotWritten || sent.name == name))
+            return &sent;
+    }
+    return nullptr;
+}
+
+// "NAME: x is <V> with orind I", the read-back of the values sent.
+bool read_row(std::string_view line, bool sentinels, edge_run *run, std::optional<std::string> *failed)
+{
+    std::optional<parsed_row> row = split_row(line);
+    if (!row)
+        return false;
+    std::optional<decoded_fields> fields = decode_fields(row->name, row->value, row->indicator, sentinels);
+    if (!fields)
+        return false;
+    if (edge_sent *sent = sent_named(run, row->name, fields->marks.nameNotWritten, false)) {
+        sent->readBack = fields->value;
+        sent->readBackIndicator = fields->indicator;
+        sent->readBackMarks = fields->marks;
+        sent->readBackFailed = *failed;
+    }
+    // A row of no value sent is left to the cells of the values.
+    failed->reset();
+    return true;
+}
+
+// "NAME: FIELD", the text of a value sent. The name is one of those sent
+// where one fits, else the text up to the first ": " after which a field
+// reads.
+bool read_stored(std::string_view text, bool sentinels, edge_run *run)
+{
+    constexpr std::string_view SEPARATOR = LINE_EDGE_STORED_TEXT;
+    for (const edge_sent &sent : run->sent) {
+        std::string_view rest = text;
+        if (!sent.stored && consume(&rest, sent.name) && consume(&rest, SEPARATOR)) {
+            if (std::optional<text_field> field = decode_text_field(rest)) {
+                sent_named(run, sent.name, false, true)->stored = *field;
+                return true;
+            }
         }
     }
-    failed->reset();
-    return true; // a row of no value sent: left to the cells of the values
+    for (size_t at = text.find(SEPARATOR); at != std::string_view::npos; at = text.find(SEPARATOR, at + 1)) {
+        std::optional<text_field> field = decode_text_field(text.substr(at + SEPARATOR.size()));
+        if (!field)
+            continue;
+        const std::string_view name = text.substr(0, at);
+        if (edge_sent *sent = sent_named(run, name, sentinels && name == LINE_NAME_NOT_WRITTEN, true))
+            sent->stored = *field;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,11 +177,11 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
 {
     std::string_view rest = line;
     // The call check's report, as the other phases print it.
-    if (consume(&rest, "edge error counter: ")) {
+    if (consume(&rest, LINE_EDGE_COUNTER)) {
         inMessage = false;
         if (std::optional<int> counter = number_of<int>(rest))
             run->failures = *counter;
-        if (inReadBack)
+        if (at == stage::read_back)
             failedSinceRow = "";
         return true;
     }
@@ -141,34 +197,48 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         inMessage = true;
         return true;
     }
-    if (line == "===Edge values===") {
+    if (line == LINE_EDGE_BANNER) {
         inMessage = false;
         run->present = true;
         return true;
     }
-    if (line == "Edge values sent as SQL_BIT" || line.starts_with("Edge values read as SQL_C_BIT from ") ||
-        line == "Edge read end" || line == "Fetching c type SQL_C_BIT SQL type SQL_BIT") {
+    const bool heading = line == LINE_EDGE_SENDING || line.starts_with(LINE_EDGE_READING) ||
+                         line == LINE_EDGE_READ_END || line == "Fetching c type SQL_C_BIT SQL type SQL_BIT" ||
+                         line == LINE_EDGE_STORED_HEADING;
+    if (heading) {
         inMessage = false;
-        inReadBack = line.starts_with("Fetching ");
+        at = line.starts_with("Fetching ")         ? stage::read_back
+             : line == LINE_EDGE_STORED_HEADING ? stage::stored
+                                                 : stage::other;
         failedSinceRow.reset();
         return true;
     }
-    if (line == "EOD") {
+    if (line == "EOD" || line == STOPPED_LINE) {
         inMessage = false;
-        inReadBack = false;
+        run->stoppedAfterRows = run->stoppedAfterRows || line == STOPPED_LINE;
+        at = stage::other;
         return true;
     }
-    if (line == "Edge values end") {
+    if (line == LINE_EDGE_END) {
         inMessage = false;
         run->ended = true;
         return true;
     }
-    if (line == "edge phase: max errors, the edge phase ends") {
+    if (line == LINE_EDGE_BUDGET) {
         inMessage = false;
         run->budgetSpent = true;
         return true;
     }
-    if (consume(&rest, "Edge send ")) {
+    if (std::optional<std::string_view> guarded = guard_line_type(line); guarded && !run->sent.empty()) {
+        for (auto sent = run->sent.rbegin(); sent != run->sent.rend(); ++sent) {
+            if (sent->name == *guarded) {
+                inMessage = false;
+                sent->guardOverwritten = true;
+                return true;
+            }
+        }
+    }
+    if (consume(&rest, LINE_EDGE_SEND)) {
         edge_sent sent;
         sent.reportLine = lineNumber;
         if (read_sent(rest, &sent)) {
@@ -178,16 +248,21 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         }
     }
     rest = line;
-    if (consume(&rest, "Edge read ")) {
+    if (consume(&rest, LINE_EDGE_READ)) {
         edge_read edgeRead;
         edgeRead.reportLine = lineNumber;
-        if (read_read(rest, &edgeRead)) {
+        if (read_read(rest, sentinels, &edgeRead)) {
             inMessage = false;
             run->read.push_back(edgeRead);
             return true;
         }
     }
-    if (inReadBack && read_row(line, run, &failedSinceRow)) {
+    rest = line;
+    if (at == stage::stored && consume(&rest, LINE_EDGE_STORED) && read_stored(rest, sentinels, run)) {
+        inMessage = false;
+        return true;
+    }
+    if (at == stage::read_back && read_row(line, sentinels, run, &failedSinceRow)) {
         inMessage = false;
         return true;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reading/edges.h"
+#include "reading/row_forms.h"
 
 #include <cstddef>
 #include <string>
@@ -50,15 +51,6 @@ struct failure {
     // Whether it says that the table exists: 42S01, PostgreSQL's 42P07, or
     // a message saying so.
     bool says_table_exists() const;
-};
-
-// What a row line of a sentinel run says the driver left alone.
-struct row_marks {
-    bool valueNotWritten = false;     // "<not written>": both bytes kept the sentinel
-    bool secondByte = false;          // "(2 bytes written)"
-    bool indicatorNotWritten = false; // "with orind not written"
-    bool indicatorLow32 = false;      // "(low 32 bits only)": the high half kept the sentinel
-    bool nameNotWritten = false;      // "(name not written)"
 };
 
 struct readback_row {

@@ -42,27 +42,6 @@ number parse_int(std::string_view text, int *value)
     return error == std::errc() && at == end ? number::ok : number::not_a_number;
 }
 
-struct parsed_row {
-    std::string_view name;
-    std::string_view value;
-    std::string_view indicator;
-};
-
-// "%s: x is <%d> with orind %d", taken apart from its end, so that a name
-// holding any text is still read. The value keeps its ">" and what a
-// sentinel run writes after it.
-std::optional<parsed_row> split_row(std::string_view line)
-{
-    size_t at = line.rfind(": x is <");
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    std::string_view rest = line.substr(at + 8);
-    size_t close = rest.find(" with orind ");
-    if (close == std::string_view::npos || close == 0 || rest.substr(0, close).find('>') == std::string_view::npos)
-        return std::nullopt;
-    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + 12)};
-}
-
 const std::string_view C_INSERT = "Inserting c type ";
 const std::string_view C_INSERT_MIDDLE = " SQL type SQL_BIT orind ";
 const std::string_view SQL_INSERT = "Inserting c type SQL_C_BIT SQL val ";
@@ -72,7 +51,7 @@ const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
 const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
 // The edge phase of varnel --edges, after the two phases: reading/edges.cpp
 // reads its lines.
-const std::string_view EDGE_BANNER = "===Edge values===";
+const std::string_view EDGE_BANNER = LINE_EDGE_BANNER;
 // What varnel --portable prints after "connecting to": the SQL it sends.
 
 // Whether a line can follow the last line of a diagnostic message: the
@@ -742,6 +721,7 @@ private:
             region_ = region::no_call;
             inEdges_ = true;
             edges_.run = &run_.edges;
+            edges_.sentinels = run_.sentinels;
         }
         if (!inEdges_ || line == "disconnecting")
             return false;

@@ -1,6 +1,10 @@
 // Reading the forms of a report that --sentinels and --bindcol add.
 #include "reading/sentinel_forms.h"
 
+#include "reading/line_prefix.h"
+
+#include <charconv>
+
 namespace varnel_report {
 
 namespace {
@@ -34,31 +38,142 @@ std::optional<std::string_view> guard_line_type(std::string_view line)
     if (!line.starts_with(GUARD_LINE) || !line.ends_with(GUARD_LINE_END) ||
         line.size() <= GUARD_LINE.size() + GUARD_LINE_END.size())
         return std::nullopt;
-    return line.substr(GUARD_LINE.size(), line.size() - GUARD_LINE.size() - GUARD_LINE_END.size());
+    std::string_view type = line.substr(GUARD_LINE.size(), line.size() - GUARD_LINE.size() - GUARD_LINE_END.size());
+    if (consume(&type, LINE_GUARD_NAME) && type.empty())
+        return std::nullopt;
+    return type;
+}
+
+std::optional<parsed_row> split_row(std::string_view line)
+{
+    constexpr std::string_view OPEN = LINE_ROW_VALUE "<";
+    constexpr std::string_view INDICATOR = LINE_ROW_INDICATOR;
+    size_t at = line.rfind(OPEN);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = line.substr(at + OPEN.size());
+    size_t close = rest.find(INDICATOR);
+    if (close == std::string_view::npos || close == 0 || rest.substr(0, close).find('>') == std::string_view::npos)
+        return std::nullopt;
+    return parsed_row{line.substr(0, at), rest.substr(0, close), rest.substr(close + INDICATOR.size())};
 }
 
 std::optional<row_fields> decode_row_fields(std::string_view name, std::string_view value, std::string_view indicator,
                                             bool sentinels)
 {
     row_fields fields;
-    fields.marks.nameNotWritten = sentinels && name == "(name not written)";
-    if (sentinels && value == "not written>") {
+    fields.marks.nameNotWritten = sentinels && name == LINE_NAME_NOT_WRITTEN;
+    if (sentinels && value == LINE_NOT_WRITTEN ">") {
         fields.marks.valueNotWritten = true;
         value = {};
-    } else if (sentinels && take_suffix(&value, "> (2 bytes written)")) {
+    } else if (sentinels && take_suffix(&value, ">" LINE_TWO_BYTES)) {
         fields.marks.secondByte = true;
     } else if (!take_suffix(&value, ">")) {
         return std::nullopt;
     }
-    if (sentinels && indicator == "not written") {
+    if (sentinels && indicator == LINE_NOT_WRITTEN) {
         fields.marks.indicatorNotWritten = true;
         indicator = {};
-    } else if (sentinels && take_suffix(&indicator, " (low 32 bits only)")) {
+    } else if (sentinels && take_suffix(&indicator, LINE_LOW_32_BITS)) {
         fields.marks.indicatorLow32 = true;
     }
     fields.value = value;
     fields.indicator = indicator;
     return fields;
+}
+
+namespace {
+
+template <typename Number> std::optional<Number> parsed_number(std::string_view text)
+{
+    Number value = 0;
+    auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || at != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<decoded_fields> decode_fields(std::string_view name, std::string_view value, std::string_view indicator,
+                                            bool sentinels)
+{
+    std::optional<row_fields> fields = decode_row_fields(name, value, indicator, sentinels);
+    if (!fields)
+        return std::nullopt;
+    decoded_fields decoded;
+    decoded.marks = fields->marks;
+    if (!fields->marks.valueNotWritten) {
+        std::optional<int> number = parsed_number<int>(fields->value);
+        if (!number)
+            return std::nullopt;
+        decoded.value = *number;
+    }
+    if (!fields->marks.indicatorNotWritten) {
+        std::optional<long long> number = parsed_number<long long>(fields->indicator);
+        if (!number)
+            return std::nullopt;
+        decoded.indicator = *number;
+    }
+    return decoded;
+}
+
+std::optional<std::vector<std::string>> decode_sqlstates(std::string_view states)
+{
+    std::vector<std::string> list;
+    if (states == LINE_EDGE_NO_STATE)
+        return list;
+    while (true) {
+        size_t comma = states.find(',');
+        std::string_view state = states.substr(0, comma);
+        if (state.size() != 5)
+            return std::nullopt;
+        list.emplace_back(state);
+        if (comma == std::string_view::npos)
+            return list;
+        states.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<text_field> decode_text_field(std::string_view field)
+{
+    text_field decoded;
+    if (field == LINE_TEXT_NULL) {
+        decoded.kind = text_field::null;
+        return decoded;
+    }
+    if (consume(&field, LINE_TEXT_NOT_READ)) {
+        size_t states = field.find(LINE_EDGE_STATES);
+        if (states == std::string_view::npos)
+            return std::nullopt;
+        std::optional<int> rc = parsed_number<int>(field.substr(0, states));
+        std::optional<std::vector<std::string>> list =
+            decode_sqlstates(field.substr(states + std::string_view(LINE_EDGE_STATES).size()));
+        if (!rc || !list)
+            return std::nullopt;
+        decoded.kind = text_field::not_read;
+        decoded.rc = *rc;
+        decoded.sqlstates = *list;
+        return decoded;
+    }
+    if (field.size() < 2 || !field.starts_with('<') || !field.ends_with('>'))
+        return std::nullopt;
+    field = field.substr(1, field.size() - 2);
+    for (size_t i = 0; i < field.size(); i++) {
+        if (field[i] != '\\') {
+            decoded.value += field[i];
+            continue;
+        }
+        unsigned byte = 0;
+        if (i + 3 >= field.size() || field[i + 1] != 'x')
+            return std::nullopt;
+        auto [at, error] = std::from_chars(field.data() + i + 2, field.data() + i + 4, byte, 16);
+        if (error != std::errc() || at != field.data() + i + 4)
+            return std::nullopt;
+        decoded.value += static_cast<char>(byte);
+        i += 3;
+    }
+    return decoded;
 }
 
 } // namespace varnel_report

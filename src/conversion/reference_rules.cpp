@@ -1,0 +1,186 @@
+// The reference's rules as one constant table, the tests that sort a value
+// into its row, and the families of the C and SQL types varnel converts.
+#include "conversion/reference_rules.h"
+
+#include "conversion/catalogues.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const reference_rule rules[] = {
+    // Appendix D, "C to SQL: Numeric", row SQL_BIT.
+    {c_to_sql, family_numeric, value_zero_or_one, true, "", false, "C to SQL: Numeric"},
+    {c_to_sql, family_numeric, value_between_0_and_2, true, "22001", false, "C to SQL: Numeric"},
+    {c_to_sql, family_numeric, value_out_of_range, true, "22003", false, "C to SQL: Numeric"},
+    // "C to SQL: Character", row SQL_BIT: the text as a numeric literal.
+    {c_to_sql, family_character, value_zero_or_one, true, "", false, "C to SQL: Character"},
+    {c_to_sql, family_character, value_between_0_and_2, true, "22001", false, "C to SQL: Character"},
+    {c_to_sql, family_character, value_out_of_range, true, "22003", false, "C to SQL: Character"},
+    {c_to_sql, family_character, value_not_numeric, true, "22018", false, "C to SQL: Character"},
+    // "C to SQL: Bit": no test and no SQLSTATE; a bit holds 0 or 1, and the
+    // page says nothing of a byte holding anything else.
+    {c_to_sql, family_bit, value_zero_or_one, true, "", false, "C to SQL: Bit"},
+    // "C to SQL: Binary", row SQL_BIT: the data's byte length must be the
+    // bit's, 1 (a length that differs is out of range).
+    {c_to_sql, family_binary, value_zero_or_one, true, "", false, "C to SQL: Binary"},
+    {c_to_sql, family_binary, value_out_of_range, true, "22003", false, "C to SQL: Binary"},
+    // "SQL to C: Numeric", row SQL_C_BIT.
+    {sql_to_c, family_numeric, value_zero_or_one, true, "", false, "SQL to C: Numeric"},
+    {sql_to_c, family_numeric, value_between_0_and_2, true, "01S07", true, "SQL to C: Numeric"},
+    {sql_to_c, family_numeric, value_out_of_range, true, "22003", false, "SQL to C: Numeric"},
+    // "SQL to C: Character", row SQL_C_BIT.
+    {sql_to_c, family_character, value_zero_or_one, true, "", false, "SQL to C: Character"},
+    {sql_to_c, family_character, value_between_0_and_2, true, "01S07", true, "SQL to C: Character"},
+    {sql_to_c, family_character, value_out_of_range, true, "22003", false, "SQL to C: Character"},
+    {sql_to_c, family_character, value_not_numeric, true, "22018", false, "SQL to C: Character"},
+    // "SQL to C: Bit", row SQL_C_BIT: the data, no test.
+    {sql_to_c, family_bit, value_any, true, "", false, "SQL to C: Bit"},
+    // "SQL to C: Binary" lists SQL_C_CHAR, SQL_C_WCHAR and SQL_C_BINARY
+    // alone; SQLGetData gives 07006 for a conversion it can't make.
+    {sql_to_c, family_binary, value_any, false, "07006", false, "SQLGetData"},
+};
+
+// A rule that the table does not hold: not defined, on no page.
+const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, "", false, ""};
+
+struct family_entry {
+    std::int32_t code;
+    conversion_family family;
+};
+
+// The C Data Types page's codes; SQL_C_DEFAULT is SQL_BIT's default C type,
+// SQL_C_BIT, when sent as SQL_BIT.
+const family_entry c_families[] = {
+    {SQL_C_BIT, family_bit},           {SQL_C_DEFAULT, family_bit},        {SQL_C_TINYINT, family_numeric},
+    {SQL_C_STINYINT, family_numeric},  {SQL_C_UTINYINT, family_numeric},   {SQL_C_SHORT, family_numeric},
+    {SQL_C_SSHORT, family_numeric},    {SQL_C_USHORT, family_numeric},     {SQL_C_LONG, family_numeric},
+    {SQL_C_SLONG, family_numeric},     {SQL_C_ULONG, family_numeric},      {SQL_C_SBIGINT, family_numeric},
+    {SQL_C_UBIGINT, family_numeric},   {SQL_C_FLOAT, family_numeric},      {SQL_C_DOUBLE, family_numeric},
+    {SQL_C_NUMERIC, family_numeric},   {SQL_C_CHAR, family_character},     {SQL_C_WCHAR, family_character},
+    {SQL_C_BINARY, family_binary},
+};
+
+const family_entry sql_families[] = {
+    {SQL_BIT, family_bit},
+    {SQL_TINYINT, family_numeric},
+    {SQL_SMALLINT, family_numeric},
+    {SQL_INTEGER, family_numeric},
+    {SQL_BIGINT, family_numeric},
+    {SQL_REAL, family_numeric},
+    {SQL_FLOAT, family_numeric},
+    {SQL_DOUBLE, family_numeric},
+    {SQL_DECIMAL, family_numeric},
+    {SQL_NUMERIC, family_numeric},
+    {SQL_CHAR, family_character},
+    {SQL_VARCHAR, family_character},
+    {SQL_LONGVARCHAR, family_character},
+    {SQL_WCHAR, family_character},
+    {SQL_WVARCHAR, family_character},
+    {SQL_WLONGVARCHAR, family_character},
+    {SQL_BINARY, family_binary},
+    {SQL_VARBINARY, family_binary},
+    {SQL_LONGVARBINARY, family_binary},
+};
+
+conversion_family find_family(const family_entry *entries, std::size_t count, std::int32_t code)
+{
+    for (std::size_t i = 0; i < count; i++) {
+        if (entries[i].code == code)
+            return entries[i].family;
+    }
+    return family_unknown;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether text[from, to) is an SQL numeric literal: a sign, digits with
+// at most one point among or after them, at least one digit, and an
+// exponent of E, a sign and digits. Neither hexadecimal nor "inf" is one.
+bool numeric_literal(const char *text, std::size_t from, std::size_t to)
+{
+    std::size_t i = from;
+    if (i < to && (text[i] == '+' || text[i] == '-'))
+        i++;
+    bool digits = false;
+    bool point = false;
+    for (; i < to && (is_digit(text[i]) || (text[i] == '.' && !point)); i++) {
+        point = point || text[i] == '.';
+        digits = digits || is_digit(text[i]);
+    }
+    if (!digits)
+        return false;
+    if (i < to && (text[i] == 'e' || text[i] == 'E')) {
+        i++;
+        if (i < to && (text[i] == '+' || text[i] == '-'))
+            i++;
+        const std::size_t exponent = i;
+        while (i < to && is_digit(text[i]))
+            i++;
+        if (i == exponent)
+            return false;
+    }
+    return i == to;
+}
+
+} // namespace
+
+const reference_rule *rule_for(conversion_direction direction, conversion_family family, value_class valueClass)
+{
+    const reference_rule *anyValue = nullptr;
+    for (const reference_rule &rule : rules) {
+        if (rule.direction != direction || rule.family != family)
+            continue;
+        if (rule.valueClass == valueClass)
+            return &rule;
+        if (rule.valueClass == value_any)
+            anyValue = &rule;
+    }
+    return anyValue != nullptr ? anyValue : &UNDEFINED;
+}
+
+value_class class_of_number(double number)
+{
+    if (std::isnan(number))
+        return value_untested;
+    if (number == 0.0 || number == 1.0)
+        return value_zero_or_one;
+    if (number > 0.0 && number < 2.0)
+        return value_between_0_and_2;
+    return value_out_of_range;
+}
+
+value_class class_of_text(const char *text, double *number)
+{
+    std::size_t from = 0;
+    std::size_t to = std::strlen(text);
+    while (from < to && text[from] == ' ')
+        from++;
+    while (to > from && text[to - 1] == ' ')
+        to--;
+    if (!numeric_literal(text, from, to))
+        return value_not_numeric;
+    *number = std::strtod(text + from, nullptr);
+    return class_of_number(*number);
+}
+
+conversion_family family_of_c_type(std::int32_t cType)
+{
+    return find_family(c_families, sizeof c_families / sizeof c_families[0], cType);
+}
+
+conversion_family family_of_sql_type(std::int32_t sqlType)
+{
+    return find_family(sql_families, sizeof sql_families / sizeof sql_families[0], sqlType);
+}
+
+bool bit_converts_to(std::int32_t sqlType)
+{
+    const conversion_family family = family_of_sql_type(sqlType);
+    return family == family_numeric || family == family_character || family == family_bit;
+}

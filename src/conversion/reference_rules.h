@@ -1,0 +1,65 @@
+// The ODBC reference's outcomes for every conversion varnel makes, as one
+// table: Appendix D's "C to SQL" and "SQL to C" pages for numeric,
+// character, bit and binary data, and SQLGetData's 07006 for a conversion
+// the appendix does not define. varnel-report judges by it and the repro
+// writer words its programs' expectations from it; nothing else states a
+// rule of the reference.
+#pragma once
+
+#include <cstdint>
+
+// The direction of a conversion.
+enum conversion_direction { c_to_sql, sql_to_c };
+
+// The family of the type on the far side of the bit: the C type sent as
+// SQL_BIT, or the SQL type of the column read as SQL_C_BIT; the family of
+// SQL_C_BIT sent as another SQL type is the SQL type's.
+enum conversion_family { family_numeric, family_character, family_bit, family_binary, family_unknown };
+
+// What the reference's tests make of a value converted to a bit.
+enum value_class {
+    value_zero_or_one,       // "Data is 0 or 1"
+    value_between_0_and_2,   // "Data is greater than 0, less than 2, and not equal to 1"
+    value_out_of_range,      // "Data is less than 0 or greater than or equal to 2"
+    value_not_numeric,       // character data that is not a numeric literal
+    value_untested,          // a number none of the tests covers: NaN
+    value_any,               // the page has no test on the value
+};
+
+// One row of the reference: in this direction and family, a value of
+// this class gives sqlstate ("" for none). A conversion the reference does
+// not define has defined false, and sqlstate the answer another page
+// names, if any. truncates: the data is truncated to the bit (01S07).
+struct reference_rule {
+    conversion_direction direction;
+    conversion_family family;
+    value_class valueClass;
+    bool defined;
+    const char *sqlstate;
+    bool truncates;
+    const char *page; // the page of the reference that says so
+};
+
+// The rule for a value of this class; for a family without tests on the
+// value, its value_any row. Never null: a family the table does not know
+// gets a rule that is not defined, on no page.
+const reference_rule *rule_for(conversion_direction direction, conversion_family family, value_class valueClass);
+
+// The class of a number converted to a bit: the infinities are out of
+// range, NaN passes none of the tests.
+value_class class_of_number(double number);
+
+// The class of character data standing for a number, as the reference
+// reads it: a numeric literal with leading and trailing blanks ignored.
+// *number gets the literal's value where it is one.
+value_class class_of_text(const char *text, double *number);
+
+// The family of a C type's code (SQL_C_SHORT, SQL_C_CHAR, ...) and of an
+// SQL type's (SQL_SMALLINT, SQL_VARCHAR, ...); family_unknown for a code
+// the reference's tables don't list.
+conversion_family family_of_c_type(std::int32_t cType);
+conversion_family family_of_sql_type(std::int32_t sqlType);
+
+// Whether the reference names SQL_C_BIT as a source of this SQL type
+// ("C to SQL: Bit"): numeric, character and bit types are, binary ones not.
+bool bit_converts_to(std::int32_t sqlType);

@@ -1,0 +1,55 @@
+// The texts of the report lines that varnel's modes print and that
+// varnel-report reads back: each piece is spelled here once, as a string
+// literal that varnel's printf formats are built from and that the reader
+// looks for. A new line form is a new entry here.
+#pragma once
+
+// A row line: "NAME: x is <V> with orind I", and the forms the buffer
+// layer gives its fields when it decodes them: a field that kept its
+// sentinel, a value whose second byte was written, an indicator of which
+// only the low 32 bits were, a name buffer left alone.
+#define LINE_ROW_VALUE ": x is "
+#define LINE_ROW_INDICATOR " with orind "
+#define LINE_NOT_WRITTEN "not written"
+#define LINE_TWO_BYTES " (2 bytes written)"
+#define LINE_LOW_32_BITS " (low 32 bits only)"
+#define LINE_NAME_NOT_WRITTEN "(name not written)"
+
+// The lines after "connecting to" that name a read mode.
+#define LINE_SENTINELS "sentinels: "
+#define LINE_READ_PATH "read path: "
+
+// After an insert whose parameter wrote past its value, or into the name.
+#define LINE_GUARD "guard after "
+#define LINE_GUARD_NAME "the name of "
+#define LINE_GUARD_END " overwritten"
+
+// The end of a read-back that never ends.
+#define LINE_STOPPED "stopped after "
+#define LINE_STOPPED_END " rows"
+
+// The edge phase.
+#define LINE_EDGE_BANNER "===Edge values==="
+#define LINE_EDGE_SENDING "Edge values sent as SQL_BIT"
+#define LINE_EDGE_SEND "Edge send "
+#define LINE_EDGE_INSERT ": insert rc "
+#define LINE_EDGE_BIND ": bind rc "
+#define LINE_EDGE_STATES " SQLSTATE "
+#define LINE_EDGE_NO_STATE "none"
+#define LINE_EDGE_STORED_HEADING "Edge values sent, read as text"
+#define LINE_EDGE_STORED "Edge stored "
+#define LINE_EDGE_STORED_TEXT ": "
+#define LINE_EDGE_READING "Edge values read as SQL_C_BIT from "
+#define LINE_EDGE_READ "Edge read "
+#define LINE_EDGE_READ_RC ": rc "
+#define LINE_EDGE_READ_VALUE " x is "
+#define LINE_EDGE_READ_STORED " stored "
+#define LINE_EDGE_READ_END "Edge read end"
+#define LINE_EDGE_END "Edge values end"
+#define LINE_EDGE_COUNTER "edge error counter: "
+#define LINE_EDGE_BUDGET "edge phase: max errors, the edge phase ends"
+
+// What a text read of the column gave: "<TEXT>" with every byte outside
+// printable ASCII, and the backslash, as \xNN; "NULL"; or the failed read.
+#define LINE_TEXT_NULL "NULL"
+#define LINE_TEXT_NOT_READ "not read, rc "
