@@ -72,19 +72,20 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
     };
     EXPECT_EQ(edge_lines(edges.lines, "Edge send "), sent);
     EXPECT_TRUE(has_block(edges.lines, {"Fetching c type SQL_C_BIT SQL type SQL_BIT",
-                                        "SQL_C_CHAR \" 1 \": x is <1> with orind 1", "EOD"}));
+                                        "SQL_C_CHAR \" 1 \": x is <1> with orind 1", "EOD",
+                                        "Edge values sent, read as text", "Edge stored SQL_C_CHAR \" 1 \": <1>"}));
 
     std::vector<std::string> read;
     for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE"}) {
         const std::string t = type;
-        read.push_back("Edge read " + t + " 2: rc -1 SQLSTATE 22003 x is <165> with orind 42405 stored <2>");
-        read.push_back("Edge read " + t + " -1: rc -1 SQLSTATE 22003 x is <165> with orind 42405 stored <-1>");
+        read.push_back("Edge read " + t + " 2: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
+        read.push_back("Edge read " + t + " -1: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <-1>");
         read.push_back("Edge read " + t + " 0.5: rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
         read.push_back("Edge read " + t + " 1.5: rc 1 SQLSTATE 01S07 x is <1> with orind 1 stored <1.5>");
     }
-    read.push_back("Edge read SQL_CHAR \"2\": rc -1 SQLSTATE 22003 x is <165> with orind 42405 stored <2>");
+    read.push_back("Edge read SQL_CHAR \"2\": rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
     read.push_back("Edge read SQL_CHAR \"0.5\": rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
-    read.push_back("Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22018 x is <165> with orind 42405 stored <true>");
+    read.push_back("Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22018 x is <not written> with orind not written stored <true>");
     read.push_back("Edge read SQL_CHAR \" 1 \": rc 0 SQLSTATE none x is <1> with orind 1 stored < 1 >");
     EXPECT_EQ(edge_lines(edges.lines, "Edge read S"), read);
     for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE", "SQL_CHAR"})
@@ -105,6 +106,7 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
     EXPECT_EQ(std::count_if(edges.lines.begin(), edges.lines.end(),
                             [](const std::string &line) { return line.rfind("edge error counter: ", 0) == 0; }),
               22 + 8);
+    EXPECT_EQ(edge_lines(edges.lines, "Edge stored "), std::vector<std::string>{"Edge stored SQL_C_CHAR \" 1 \": <1>"});
     ASSERT_GE(edges.lines.size(), 2U);
     EXPECT_EQ(edges.lines[edges.lines.size() - 2], "Edge values end");
     EXPECT_EQ(edges.lines.back(), "disconnecting");
@@ -137,9 +139,15 @@ class ScriptedEdgeFaults : public testing::TestWithParam<faulty_case> {};
 TEST_P(ScriptedEdgeFaults, ShowOnTheValuesLine)
 {
     const faulty_case &c = GetParam();
-    scripted_result made = run_scripted(std::string("edges_") + c.label, nlohmann::json::array({c.fault}), {"--edges"});
+    const nlohmann::json faults = c.fault.is_array() ? c.fault : nlohmann::json::array({c.fault});
+    scripted_result made = run_scripted(std::string("edges_") + c.label, faults, {"--edges"});
     expect_clean_exit(made.run);
-    EXPECT_NE(std::find(made.lines.begin(), made.lines.end(), c.line), made.lines.end()) << c.line;
+    const std::string line = c.line;
+    const std::string start = line.substr(0, line.find(':'));
+    std::string near;
+    for (const std::string &l : made.lines)
+        near += l.starts_with(start) ? l + "\n" : "";
+    EXPECT_NE(std::find(made.lines.begin(), made.lines.end(), line), made.lines.end()) << line << "\nCame:\n" << near;
     EXPECT_EQ(made.lines.back(), "disconnecting");
 }
 
@@ -159,7 +167,7 @@ const faulty_case FAULTY_CASES[] = {
      "Edge read SQL_SMALLINT 2: rc 0 SQLSTATE none x is <2> with orind 1 stored <2>"},
     {"read_wrong_state",
      {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_CHAR \"true\""}, {"rc", -1}, {"diag", {{{"state", "22003"}}}}},
-     "Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22003 x is <165> with orind 42405 stored <true>"},
+     "Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <true>"},
     {"read_wrong_truncation",
      {{"call", "SQLGetData"},
       {"column", 2},
@@ -171,7 +179,30 @@ const faulty_case FAULTY_CASES[] = {
      "Edge read SQL_DOUBLE 0.5: rc 1 SQLSTATE 01S07 x is <1> with orind 1 stored <0.5>"},
     {"read_two_bytes",
      {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_INTEGER -1"}, {"write_bytes", 2}, {"value", 0xffff}},
-     "Edge read SQL_INTEGER -1: rc 0 SQLSTATE none x is <255> with orind 1 second byte <255> stored <-1>"},
+     "Edge read SQL_INTEGER -1: rc 0 SQLSTATE none x is <65535> (2 bytes written) with orind 1 stored <-1>"},
+    // Every record's SQLSTATE, in order, the informational one first.
+    {"read_states_in_order",
+     {{"call", "SQLGetData"},
+      {"column", 2},
+      {"w", "SQL_DOUBLE 1.5"},
+      {"rc", 1},
+      {"diag", {{{"state", "01000"}}, {{"state", "01S07"}}}},
+      {"write_bytes", 1},
+      {"value", 1}},
+     "Edge read SQL_DOUBLE 1.5: rc 1 SQLSTATE 01000,01S07 x is <1> with orind 1 stored <1.5>"},
+    // A SQLSTATE that is no five characters of digits and capitals shows
+    // what it holds, never more than five bytes of it.
+    {"send_state_unprintable",
+     {{"call", "SQLExecDirect"}, {"w", "SQL_C_CHAR \"true\""}, {"rc", -1}, {"diag", {{{"state", "2\n0x"}}}}},
+     "Edge send SQL_C_CHAR \"true\": insert rc -1 SQLSTATE 2?0??"},
+    // A read that answers SQL_SUCCESS, writes the indicator 0 and leaves
+    // the value alone: the column's text still shows what it holds.
+    {"send_read_writes_nothing",
+     nlohmann::json::array(
+         {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 2}},
+          {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_C_SHORT 2"}, {"write_nothing", true}, {"indicator", 0},
+           {"count", 1}}}),
+     "Edge stored SQL_C_SHORT 2: <2>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ScriptedEdgeFaults, testing::ValuesIn(FAULTY_CASES),

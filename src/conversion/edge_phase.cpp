@@ -159,22 +159,31 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
     check_name_guard(EDGE_SLOT, sent.name);
 }
 
-// Reads x of column `column` of the row the cursor stands on as text into
-// stored, and prints what came as print_text_field does. False once the
-// edge budget is spent.
-bool print_stored_text(SQLHSTMT hstmt, SQLUSMALLINT column)
+// What a read of x as SQL_C_CHAR gave.
+struct stored_text {
+    char text[STORED_SIZE];
+    SQLLEN indicator;
+    SQLRETURN rc;
+    char sqlstates[STATES_SIZE];
+};
+
+// Reads column `column` of the row the cursor stands on as text, before
+// its line is begun: the call check's report of a failed read stands
+// before the line. False once the edge budget is spent.
+bool read_stored_text(SQLHSTMT hstmt, SQLUSMALLINT column, stored_text *stored)
 {
-    char stored[STORED_SIZE] = "";
-    char sqlstates[STATES_SIZE] = "";
-    SQLLEN storedInd = 0;
-    SQLRETURN rc = SQLGetData(hstmt, column, SQL_C_CHAR, stored, sizeof stored, &storedInd);
-    if (!SQL_SUCCEEDED(rc))
-        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    if (edge_budget_spent())
-        return false;
-    print_text_field(stored, sizeof stored - 1, storedInd, rc, sqlstates);
-    return true;
+    *stored = stored_text{};
+    stored->indicator = SQL_NTS; // kept by a driver that writes no indicator
+    stored->rc = SQLGetData(hstmt, column, SQL_C_CHAR, stored->text, sizeof stored->text, &stored->indicator);
+    if (!SQL_SUCCEEDED(stored->rc))
+        diag_sqlstates(SQL_HANDLE_STMT, hstmt, stored->sqlstates, sizeof stored->sqlstates);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, stored->rc);
+    return !edge_budget_spent();
+}
+
+void print_stored_text(const stored_text &stored)
+{
+    print_text_field(stored.text, sizeof stored.text - 1, stored.indicator, stored.rc, stored.sqlstates);
 }
 
 // Reads w and x of every row of the bit table as text: the truth of what
@@ -193,11 +202,13 @@ void read_stored_values(SQLHSTMT hstmt)
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         if (edge_budget_spent())
             return;
+        stored_text stored;
+        if (!read_stored_text(hstmt, 2, &stored))
+            return;
         std::printf(LINE_EDGE_STORED);
         print_name_field(name, sizeof name - 1, sentinels_on());
         std::printf(LINE_EDGE_STORED_TEXT);
-        if (!print_stored_text(hstmt, 2))
-            return;
+        print_stored_text(stored);
         std::printf("\n");
         if (++rowLines >= MAX_ROW_LINES) {
             std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
@@ -260,6 +271,9 @@ void read_edge_rows(SQLHSTMT hstmt)
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, bitRc);
         if (edge_budget_spent())
             break;
+        stored_text stored;
+        if (!read_stored_text(hstmt, 3, &stored))
+            break;
         std::printf(LINE_EDGE_READ);
         print_name_field(name, sizeof name - 1, sentinels_on());
         std::printf(LINE_EDGE_READ_RC "%d" LINE_EDGE_STATES "%s" LINE_EDGE_READ_VALUE, static_cast<int>(bitRc),
@@ -268,8 +282,7 @@ void read_edge_rows(SQLHSTMT hstmt)
         std::printf(LINE_ROW_INDICATOR);
         print_indicator_field(bitInd, true);
         std::printf(LINE_EDGE_READ_STORED);
-        if (!print_stored_text(hstmt, 3))
-            break;
+        print_stored_text(stored);
         std::printf("\n");
         if (++rowLines >= MAX_ROW_LINES) {
             std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);

@@ -162,8 +162,16 @@ void print_text_field(const char *text, std::size_t size, SQLLEN indicator, SQLR
         std::printf(LINE_TEXT_NULL);
         return;
     }
+    // The indicator gives the text's length, so that a NUL byte of the
+    // data shows; one the driver did not write (negative) leaves the NUL.
+    std::size_t length = 0;
+    if (indicator >= 0)
+        length = static_cast<std::size_t>(indicator) < size ? static_cast<std::size_t>(indicator) : size;
+    else
+        while (length < size && text[length] != '\0')
+            length++;
     std::printf("<");
-    for (std::size_t i = 0; i < size && text[i] != '\0'; i++) {
+    for (std::size_t i = 0; i < length; i++) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte > 0x7E || byte == '\\')
             std::printf("\\x%02X", static_cast<unsigned>(byte));

@@ -87,9 +87,11 @@ void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std:
     for (SQLSMALLINT recordNumber = 1; recordNumber <= MAX_RECORDS; recordNumber++) {
         SQLCHAR sqlstate[6] = {};
         SQLINTEGER native = 0;
-        SQLCHAR message[2] = {};
+        // The message buffer is print_diag_records' size: a driver may hand
+        // a long message out in pieces of the buffer's length, one record
+        // number each, as if each piece were a record of its own.
+        SQLCHAR message[513] = {};
         SQLSMALLINT length = 0;
-        // A message cut to fit the buffer comes with SQL_SUCCESS_WITH_INFO.
         SQLRETURN rc =
             SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &native, message, sizeof message, &length);
         if (!SQL_SUCCEEDED(rc))
@@ -101,9 +103,11 @@ void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std:
             break;
         if (separator != 0)
             states[used++] = ',';
-        for (std::size_t i = 0; i < STATE_LENGTH && sqlstate[i] != '\0'; i++) {
+        bool ended = false;
+        for (std::size_t i = 0; i < STATE_LENGTH; i++) {
             const char c = static_cast<char>(sqlstate[i]);
-            states[used++] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ? c : '?';
+            ended = ended || c == '\0';
+            states[used++] = !ended && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) ? c : '?';
         }
         states[used] = '\0';
     }

@@ -41,10 +41,10 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
 
 // The SQLSTATEs of every diagnostic record of the handle, in order and
 // joined by commas ("01000,01S07"), into states (size bytes); "none"
-// without a record. A byte of a SQLSTATE that is neither a digit nor an
-// upper-case letter shows as '?', and a SQLSTATE ends at its fifth byte or
-// its NUL, whichever comes first: the driver's text is never trusted to
-// end. States that do not fit are left out.
+// without a record. Each is five characters: a byte that is neither a
+// digit nor an upper-case letter, or one after an early NUL, shows as '?',
+// and nothing after the fifth byte is read: the driver's text is never
+// trusted to end. States that do not fit are left out.
 void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std::size_t size);
 
 // Whether the edge phase is under way: while it is, CHECK_RC counts and

@@ -603,8 +603,7 @@ SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT
     }
 }
 
-// Column 3 of the edge select, x again, as text: the literal's text, or the
-// number as %g writes it.
+// x as text: the literal's text, or the number as %g writes it.
 SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
                         SQLLEN bufferLength, SQLLEN *indicator)
 {
@@ -667,8 +666,12 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     if (stmt->typeInfo)
         return get_type_info_data(stmt, column, targetType, target, bufferLength, indicator, override);
-    if (override != nullptr && override->writeNothing)
+    // Nothing written, but the script's indicator where it gives one.
+    if (override != nullptr && override->writeNothing) {
+        if (override->indicator && indicator != nullptr)
+            *indicator = *override->indicator;
         return SQL_SUCCESS;
+    }
     const row &current = stmt->result[stmt->position - 1];
     if (column == 1) {
         std::optional<std::string> w = override && override->text ? override->text : current.w;
@@ -706,8 +709,15 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         add_diag(stmt, "07009", 0, "invalid descriptor index");
         return SQL_ERROR;
     }
-    if (column == 3)
-        return get_x_as_text(stmt, current, targetType, target, bufferLength, indicator);
+    // x as text, in the edge select's third column or read so in the second:
+    // a bit's text is "0" or "1".
+    if (column == 3 || (column == 2 && targetType == SQL_C_CHAR)) {
+        // A faulty driver's text of x: the script's instead of the column's.
+        row shown = current;
+        if (override != nullptr && override->text)
+            shown.xText = override->text;
+        return get_x_as_text(stmt, shown, targetType, target, bufferLength, indicator);
+    }
     std::optional<double> number = current.x;
     if (current.xText) {
         number = numeric_literal(*current.xText);

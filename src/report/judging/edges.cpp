@@ -106,6 +106,16 @@ std::string answer_without_state(int rc)
 
 // The SQLSTATEs of a call, joined: "22003", "01000 and 01S07"; or its
 // answer where it has none.
+std::string states_text(const std::vector<std::string> &states, int rc);
+
+// "SQLSTATE 22003" or "SQLSTATEs 01000 and 01S07", or the answer without one.
+std::string sqlstate_words(const std::vector<std::string> &states, int rc)
+{
+    if (states.empty())
+        return answer_without_state(rc);
+    return fmt::format("SQLSTATE{} {}", states.size() == 1 ? "" : "s", states_text(states, rc));
+}
+
 std::string states_text(const std::vector<std::string> &states, int rc)
 {
     if (states.empty())
@@ -200,7 +210,7 @@ bool row_came_back(const edge_sent &sent)
     return sent.stored.has_value() || sent.readBack.has_value();
 }
 
-edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
+edge_judgement judge_sent(const edge_sent &sent, const expectation &e, const std::string &sentValue)
 {
     edge_judgement j;
     j.expected = expected_text(e);
@@ -221,9 +231,6 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
         j.result = verdict::not_defined;
         return j;
     }
-    bool text = false;
-    const std::string sentValue = sent.name.substr(sent.name.find(' ') + 1);
-    (void)text;
     if (sent.guardOverwritten) {
         j.result = verdict::deviation;
         j.finding = fmt::format("{}: a parameter's guard bytes overwritten", j.text);
@@ -267,7 +274,7 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e)
     } else {
         j.finding = sent.bindFailed
                         ? fmt::format("bind refused with {}, expected {} at the insert", states, e.sqlstate)
-                        : fmt::format("{}, expected {}", states, e.sqlstate);
+                        : fmt::format("{}, expected {}", sqlstate_words(sent.sqlstates, sent.rc), e.sqlstate);
         j.cause = j.finding;
     }
     return j;
@@ -384,8 +391,9 @@ edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
         return j;
     }
     const std::string rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
-    if (!failed && (e.sqlstate.empty() ? read.sqlstates.empty() : has_state(read.sqlstates, e.sqlstate)) &&
-        (e.sqlstate.empty() || read.rc == 1 || e.bit)) {
+    const bool rightAnswer = e.sqlstate.empty() ? read.sqlstates.empty()
+                                                : e.bit && read.rc == 1 && has_state(read.sqlstates, e.sqlstate);
+    if (!failed && rightAnswer) {
         j.finding = fmt::format("{} with indicator {}, expected {}", value, read.indicator, j.expected);
         j.cause = read.sqlstates.empty() ? fmt::format("read another value, expected {}", j.expected)
                                          : fmt::format("{}, read another value, expected {}", states, j.expected);
@@ -396,8 +404,8 @@ edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
         j.finding = fmt::format("{} with {}, expected {}", value, rcName, j.expected);
         j.cause = fmt::format("read with {}, expected {}", rcName, state_or_none(e.sqlstate));
     } else {
-        j.finding = fmt::format("SQLSTATE {}, expected {}", states, j.expected);
-        j.cause = fmt::format("SQLSTATE {}, expected {}", states, state_or_none(e.sqlstate));
+        j.finding = fmt::format("{}, expected {}", sqlstate_words(read.sqlstates, read.rc), j.expected);
+        j.cause = fmt::format("{}, expected {}", sqlstate_words(read.sqlstates, read.rc), state_or_none(e.sqlstate));
     }
     j.finding += note;
     return j;
@@ -437,7 +445,7 @@ edge_judgement judge_edge(const report &run, const edge_cell &named)
     if (cell.half == edge_half::sending) {
         for (const edge_sent &sent : run.edges.sent) {
             if (sent.name == cell.name)
-                return judge_sent(sent, expected_of(cell));
+                return judge_sent(sent, expected_of(cell), cell.value);
         }
     } else {
         for (const edge_read &read : run.edges.read) {
