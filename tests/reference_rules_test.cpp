@@ -1,0 +1,132 @@
+// The rule book against the ODBC reference's pages, each row below copied
+// by hand from the page it names (Appendix D of the ODBC Programmer's
+// Reference, and SQLGetData's own page), never from the rule book itself.
+#include "conversion/reference_rules.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// One value of one type converted to or from a bit, and what the page says.
+struct page_row {
+    const char *page;
+    conversion_direction direction;
+    std::int32_t typeCode; // the C type sent (C to SQL) or the column's SQL type (SQL to C)
+    const char *value;
+    bool defined;
+    const char *sqlstate; // "" for none
+    int bit;              // the bit given, where the data passes or is truncated; -1 for none
+};
+
+std::ostream &operator<<(std::ostream &out, const page_row &r)
+{
+    return out << r.page << ": " << r.typeCode << " '" << r.value << "'";
+}
+
+const page_row PAGE_ROWS[] = {
+    // "C to SQL: Numeric", SQL_BIT: "Data is 0 or 1" converts; "greater than
+    // 0, less than 2, and not equal to 1" is 22001; "less than 0 or greater
+    // than or equal to 2" is 22003.
+    {"C to SQL: Numeric", c_to_sql, SQL_C_SHORT, "0", true, "", 0},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_LONG, "1", true, "", 1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_FLOAT, "0.5", true, "22001", -1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_DOUBLE, "1.5", true, "22001", -1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_TINYINT, "2", true, "22003", -1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_SBIGINT, "-1", true, "22003", -1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_NUMERIC, "2", true, "22003", -1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_UTINYINT, "1", true, "", 1},
+    {"C to SQL: Numeric", c_to_sql, SQL_C_DOUBLE, "-0.5", true, "22003", -1},
+    // "C to SQL: Character", SQL_BIT: the same tests on the numeric literal
+    // the text holds; 22018 for text that is not one.
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, " 1 ", true, "", 1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "1e0", true, "", 1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "+1", true, "", 1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "0.5", true, "22001", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "2", true, "22003", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "-1", true, "22003", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "true", true, "22018", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "", true, "22018", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "0x1", true, "22018", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_CHAR, "inf", true, "22018", -1},
+    {"C to SQL: Character", c_to_sql, SQL_C_WCHAR, "1", true, "", 1},
+    // "C to SQL: Bit": no test; a bit is 0 or 1, and nothing else is defined.
+    {"C to SQL: Bit", c_to_sql, SQL_C_BIT, "1", true, "", 1},
+    {"C to SQL: Bit", c_to_sql, SQL_C_BIT, "2", false, "", -1},
+    // "SQL to C: Numeric", SQL_C_BIT: 0 or 1 is the data; between 0 and 2
+    // the truncated data with 01S07; else 22003.
+    {"SQL to C: Numeric", sql_to_c, SQL_SMALLINT, "1", true, "", 1},
+    {"SQL to C: Numeric", sql_to_c, SQL_INTEGER, "0.5", true, "01S07", 0},
+    {"SQL to C: Numeric", sql_to_c, SQL_DOUBLE, "1.5", true, "01S07", 1},
+    {"SQL to C: Numeric", sql_to_c, SQL_DECIMAL, "2", true, "22003", -1},
+    {"SQL to C: Numeric", sql_to_c, SQL_REAL, "-1", true, "22003", -1},
+    // "SQL to C: Character", SQL_C_BIT: the same tests, and 22018.
+    {"SQL to C: Character", sql_to_c, SQL_CHAR, " 1 ", true, "", 1},
+    {"SQL to C: Character", sql_to_c, SQL_VARCHAR, "0.5", true, "01S07", 0},
+    {"SQL to C: Character", sql_to_c, SQL_LONGVARCHAR, "2", true, "22003", -1},
+    {"SQL to C: Character", sql_to_c, SQL_WVARCHAR, "true", true, "22018", -1},
+    // "SQL to C: Bit", SQL_C_BIT: the data.
+    {"SQL to C: Bit", sql_to_c, SQL_BIT, "1", true, "", 1},
+    // "SQL to C: Binary" names SQL_C_CHAR, SQL_C_WCHAR and SQL_C_BINARY
+    // only; SQLGetData: 07006 for a column it can't convert to the C type.
+    {"SQLGetData", sql_to_c, SQL_LONGVARBINARY, "1", false, "07006", -1},
+    {"SQLGetData", sql_to_c, SQL_VARBINARY, "0", false, "07006", -1},
+};
+
+class ReferenceRules : public testing::TestWithParam<page_row> {};
+
+TEST_P(ReferenceRules, GiveWhatThePageSays)
+{
+    const page_row &r = GetParam();
+    const conversion_family family =
+        r.direction == c_to_sql ? family_of_c_type(r.typeCode) : family_of_sql_type(r.typeCode);
+    double number = 0.0;
+    const value_class valueClass = class_of_text(r.value, &number);
+    const reference_rule *rule = rule_for(r.direction, family, valueClass);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->defined, r.defined);
+    EXPECT_EQ(std::string(rule->sqlstate), r.sqlstate);
+    if (r.defined) {
+        EXPECT_EQ(std::string(rule->page), r.page);
+    }
+    if (r.bit >= 0) {
+        EXPECT_TRUE(rule->defined && (std::string(rule->sqlstate).empty() || rule->truncates));
+        EXPECT_EQ(static_cast<int>(std::trunc(number)), r.bit);
+    } else if (r.defined) {
+        EXPECT_FALSE(rule->truncates);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ReferenceRules, testing::ValuesIn(PAGE_ROWS));
+
+// "C to SQL: Bit" lists numeric, character and bit SQL types as targets
+// of SQL_C_BIT; binary ones are not among them.
+TEST(ReferenceRules, SqlCBitConvertsToTheTypesItsPageLists)
+{
+    for (std::int32_t listed : {SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR,
+                                SQL_DECIMAL, SQL_NUMERIC, SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT,
+                                SQL_REAL, SQL_FLOAT, SQL_DOUBLE, SQL_BIT})
+        EXPECT_TRUE(bit_converts_to(listed)) << listed;
+    for (std::int32_t unlisted : {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY, SQL_TYPE_DATE})
+        EXPECT_FALSE(bit_converts_to(unlisted)) << unlisted;
+}
+
+// A number none of the tests covers is not defined; the infinities are
+// out of range, and -0.0 is 0.
+TEST(ReferenceRules, NumbersOutsideTheTests)
+{
+    EXPECT_EQ(class_of_number(std::numeric_limits<double>::quiet_NaN()), value_untested);
+    EXPECT_FALSE(rule_for(c_to_sql, family_numeric, value_untested)->defined);
+    EXPECT_EQ(class_of_number(std::numeric_limits<double>::infinity()), value_out_of_range);
+    EXPECT_EQ(class_of_number(-std::numeric_limits<double>::infinity()), value_out_of_range);
+    EXPECT_EQ(class_of_number(-0.0), value_zero_or_one);
+}
+
+} // namespace
