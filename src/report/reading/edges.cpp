@@ -113,12 +113,13 @@ bool read_read(std::string_view text, bool sentinels, edge_read *read)
 
 // The value sent that a line names: the first by that name without what
 // the line gives, or for a name the driver did not write, the first
-// without it at all.
+// accepted one without it: a refused insert left no row to read.
 edge_sent *sent_named(edge_run *run, std::string_view name, bool nameNotWritten, bool stored)
 {
     for (edge_sent &sent : run->sent) {
         const bool open = stored ? !sent.stored : !sent.readBack;
-        if (open && (nameNotWritten || sent.name == name))
+        const bool accepted = !sent.bindFailed && (sent.rc == 0 || sent.rc == 1);
+        if (open && (nameNotWritten ? accepted : sent.name == name))
             return &sent;
     }
     return nullptr;

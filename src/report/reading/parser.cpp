@@ -757,8 +757,11 @@ private:
             return true;
         if (std::optional<std::string_view> guarded = guard_line_type(line);
             guarded && (region_ == region::c_insert || region_ == region::sql_insert)) {
+            // The SQL-type phase guards its SQL_C_BIT value, and each phase
+            // the name of its type.
             cell *c = current_cell();
-            if (c == nullptr || c->type != *guarded)
+            const bool sqlValue = c != nullptr && c->inPhase == phase::sql_type && *guarded == "SQL_C_BIT";
+            if (c == nullptr || (c->type != *guarded && !sqlValue))
                 return false;
             close_group(closed_by::next_stage);
             c->guardOverwritten = true;

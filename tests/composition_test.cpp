@@ -1,0 +1,223 @@
+// Every combination of the modes --portable, --sentinels, --bindcol and
+// --edges, against SQLite, MariaDB and PostgreSQL (its portable forms) and
+// against the scripted driver with each of a set of its faults: varnel-report
+// reads every report, and a cell's verdict stays what it is without the
+// mode, but where the mode's own finding adds to it, as the lists below say.
+#include "judging/edges.h"
+#include "reading/model.h"
+#include "support/local_servers.h"
+#include "support/scripted_run.h"
+#include "support/varnel_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace varnel_test {
+namespace {
+
+using varnel_report::verdict;
+
+const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges"};
+constexpr unsigned PORTABLE = 1U;
+constexpr unsigned SENTINELS = 2U;
+constexpr unsigned BINDCOL = 4U;
+constexpr unsigned EDGES = 8U;
+
+std::vector<std::string> mode_args(unsigned modes)
+{
+    std::vector<std::string> args;
+    for (unsigned bit = 0; bit < 4; bit++) {
+        if ((modes & (1U << bit)) != 0U)
+            args.emplace_back(MODES[bit]);
+    }
+    return args;
+}
+
+std::string mode_label(unsigned modes)
+{
+    std::string label;
+    for (const std::string &arg : mode_args(modes))
+        label += (label.empty() ? "" : " ") + arg;
+    return label.empty() ? "no mode" : label;
+}
+
+// What the judge says of every cell of one run, by where it stands.
+struct verdicts {
+    std::map<std::string, verdict> cells;
+    std::map<std::string, std::string> texts;
+};
+
+verdicts judged(const varnel_report::report &run)
+{
+    verdicts v;
+    const varnel_report::assessment a = varnel_report::assess(run);
+    for (size_t i = 0; i < a.cells.size(); i++) {
+        const std::string where = varnel_report::where_of(varnel_report::matrix_rows()[i]);
+        v.cells[where] = a.cells[i].result;
+        v.texts[where] = a.cells[i].text;
+    }
+    if (run.edges.present) {
+        for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+            const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
+            v.cells[varnel_report::edge_where(cell)] = j.result;
+            v.texts[varnel_report::edge_where(cell)] = j.text;
+        }
+    }
+    return v;
+}
+
+// A verdict that a mode may change, and why: the mode's own finding.
+struct allowed_change {
+    const char *source; // "sqlite", "mariadb", "postgresql", "scripted FAULT"
+    unsigned mode;      // the mode whose adding changes it
+    const char *where;  // the cell, or "*" for every cell of the run
+    const char *reason;
+    bool wideOnly = false; // a change that only a 64-bit SQLLEN can show
+};
+
+const allowed_change ALLOWED[] = {
+    // MariaDB Connector/ODBC's SQLBindCol path never writes the indicator of
+    // a bound bit column: the bound path's own finding, every row of it.
+    {"mariadb", BINDCOL, "*", "MariaDB's bound path leaves the indicator unwritten", false},
+    // Faults that only sentinels and guard bytes can see.
+    {"scripted indicator_low32", SENTINELS, "*", "the indicator's high half kept its sentinel", true},
+    {"scripted write_past", SENTINELS, "*", "the guard after parameter 2 was overwritten", false},
+    // A row whose name the driver left unwritten is tied to its value sent
+    // only when the name's sentinel shows it.
+    {"scripted name_unwritten", SENTINELS, "*", "the name buffer kept its sentinel", false},
+};
+
+// The allowances a run used: each of the list must stand for a change
+// that happens, or it hides nothing and goes.
+std::set<const allowed_change *> usedAllowances;
+
+const allowed_change *allowed(const std::string &source, unsigned mode, const std::string &where)
+{
+    for (const allowed_change &a : ALLOWED) {
+        if (source == a.source && mode == a.mode && (std::string(a.where) == "*" || where == a.where)) {
+            usedAllowances.insert(&a);
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+// The runs of one source, every one read and judged, and each cell held
+// against the run with one mode fewer.
+void expect_composes(const std::string &source, const std::map<unsigned, varnel_report::report> &runs)
+{
+    std::map<unsigned, verdicts> all;
+    for (const auto &[modes, run] : runs) {
+        SCOPED_TRACE(source + ", " + mode_label(modes));
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_FALSE(run.unreadable);
+        EXPECT_FALSE(run.cut) << "cut after line " << run.lines;
+        EXPECT_EQ(run.edges.present, (modes & EDGES) != 0U);
+        EXPECT_EQ(run.sentinels, (modes & SENTINELS) != 0U);
+        EXPECT_EQ(run.readPath, (modes & BINDCOL) != 0U ? "SQLBindCol" : "SQLGetData");
+        all[modes] = judged(run);
+    }
+    for (const auto &[modes, shown] : all) {
+        for (unsigned mode : {SENTINELS, BINDCOL, EDGES}) {
+            if ((modes & mode) == 0U || all.count(modes & ~mode) == 0)
+                continue;
+            const verdicts &without = all.at(modes & ~mode);
+            for (const auto &[where, result] : without.cells) {
+                if (shown.cells.count(where) == 0 || shown.cells.at(where) == result)
+                    continue;
+                EXPECT_NE(allowed(source, mode, where), nullptr)
+                    << source << ": " << where << " is " << without.texts.at(where) << " with "
+                    << mode_label(modes & ~mode) << " but " << shown.texts.at(where) << " with " << mode_label(modes);
+            }
+        }
+    }
+}
+
+// SQLite, MariaDB and PostgreSQL, the last in its portable forms alone:
+// its default run's grave accents are no SQL of PostgreSQL.
+TEST(Composition, EveryModeComposesAgainstTheRealDrivers)
+{
+    struct real_source {
+        const char *name;
+        bool portableOnly;
+        bool server;
+    };
+    for (const real_source &source : {real_source{"sqlite", false, false}, real_source{"mariadb", false, true},
+                                      real_source{"postgresql", true, true}}) {
+        SCOPED_TRACE(source.name);
+        if (source.server)
+            REQUIRE_SERVER(source.name);
+        const std::filesystem::path dir = make_test_dir(std::string("composition_") + source.name);
+        std::map<std::string, std::string> env;
+        std::string dsn = source.name;
+        if (source.server) {
+            env = servers_env(dir, server_password());
+        } else {
+            env = write_odbc_config(dir, {sqlite_source(dir)});
+            dsn = "dorvane_test";
+        }
+        std::map<unsigned, varnel_report::report> runs;
+        for (unsigned modes = 0; modes < 16; modes++) {
+            if (source.portableOnly && (modes & PORTABLE) == 0U)
+                continue;
+            std::vector<std::string> args = {varnel_binary()};
+            for (const std::string &arg : mode_args(modes))
+                args.push_back(arg);
+            args.push_back(dsn);
+            run_result made = run_program(args, env);
+            expect_clean_exit(made);
+            runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
+            EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
+        }
+        EXPECT_EQ(runs.size(), source.portableOnly ? 8U : 16U);
+        expect_composes(source.name, runs);
+    }
+    for (const allowed_change &a : ALLOWED) {
+        if (!std::string(a.source).starts_with("scripted ")) {
+            EXPECT_EQ(usedAllowances.count(&a), 1U) << a.source << ": " << a.reason << " never happened";
+        }
+    }
+}
+
+// The scripted driver with one fault at a time, through every combination.
+TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
+{
+    struct scripted_fault {
+        const char *label;
+        nlohmann::json faults;
+    };
+    const scripted_fault FAULTS[] = {
+        {"sound", nlohmann::json::array()},
+        {"write_nothing", {{{"call", "SQLGetData"}, {"column", 2}, {"write_nothing", true}}}},
+        {"two_bytes", {{{"call", "SQLGetData"}, {"column", 2}, {"write_bytes", 2}, {"value", 257}}}},
+        {"indicator_low32", {{{"call", "SQLGetData"}, {"column", 2}, {"indicator_low32", true}}}},
+        {"name_unwritten", {{{"call", "SQLGetData"}, {"column", 1}, {"write_nothing", true}}}},
+        {"write_past", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"write_past", 2}}}},
+        {"insert_refused",
+         {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT"}, {"rc", -1}, {"diag", {{{"state", "22003"}}}}}}},
+    };
+    for (const scripted_fault &fault : FAULTS) {
+        SCOPED_TRACE(fault.label);
+        std::map<unsigned, varnel_report::report> runs;
+        for (unsigned modes = 0; modes < 16; modes++) {
+            scripted_result made = run_scripted(std::string("composition_") + fault.label + "_" + std::to_string(modes),
+                                                fault.faults, mode_args(modes), {}, false);
+            expect_clean_exit(made.run);
+            runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.run.out);
+        }
+        expect_composes(std::string("scripted ") + fault.label, runs);
+    }
+    for (const allowed_change &a : ALLOWED) {
+        if (std::string(a.source).starts_with("scripted ") && (wide_build() || !a.wideOnly)) {
+            EXPECT_EQ(usedAllowances.count(&a), 1U) << a.source << ": " << a.reason << " never happened";
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel_test
