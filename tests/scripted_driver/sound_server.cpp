@@ -3,6 +3,8 @@
 // values sent as parameters and read back as SQL_C_BIT.
 #include "driver.h"
 
+#include "conversion/reference_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -127,33 +129,22 @@ struct converted {
     std::optional<double> value;
 };
 
-// C to SQL_BIT: 0 and 1 pass; between 0 and 2 is truncation; the rest is
-// out of range.
+// C to SQL_BIT as the reference's rule book has it for a number; a value
+// it leaves undefined (NaN) is refused as out of range.
 converted to_bit(double number)
 {
-    if (number == 0.0 || number == 1.0)
+    const reference_rule *rule = rule_for(c_to_sql, family_numeric, class_of_number(number));
+    if (rule->defined && rule->sqlstate[0] == '\0')
         return {nullptr, number};
-    if (number > 0.0 && number < 2.0)
-        return {"22001", std::nullopt};
-    return {"22003", std::nullopt};
-}
-
-// A text with its leading and trailing blanks cut off.
-std::string trimmed(const std::string &text)
-{
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+    return {rule->defined ? rule->sqlstate : "22003", std::nullopt};
 }
 
 // The number a text holds, when it is a numeric literal, blanks around it
-// ignored.
+// ignored, as the rule book reads one.
 std::optional<double> numeric_literal(const std::string &text)
 {
-    std::string number = trimmed(text);
-    char *end = nullptr;
-    double value = std::strtod(number.c_str(), &end);
-    if (number.empty() || *end != '\0')
+    double value = 0.0;
+    if (class_of_text(text.c_str(), &value) == value_not_numeric)
         return std::nullopt;
     return value;
 }
@@ -750,14 +741,13 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     double x = *number;
     SQLRETURN rc = SQL_SUCCESS;
-    if (x != 0.0 && x != 1.0) {
-        if (x > 0.0 && x < 2.0) {
-            add_diag(stmt, "01S07", 0, "fractional truncation");
-            rc = SQL_SUCCESS_WITH_INFO;
-        } else {
-            add_diag(stmt, "22003", 0, "numeric value out of range");
-            return SQL_ERROR;
-        }
+    const reference_rule *rule = rule_for(sql_to_c, family_numeric, class_of_number(x));
+    if (rule->truncates) {
+        add_diag(stmt, rule->sqlstate, 0, "fractional truncation");
+        rc = SQL_SUCCESS_WITH_INFO;
+    } else if (!rule->defined || rule->sqlstate[0] != '\0') {
+        add_diag(stmt, rule->defined ? rule->sqlstate : "22003", 0, "numeric value out of range");
+        return SQL_ERROR;
     }
     *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
     set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
