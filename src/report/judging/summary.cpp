@@ -5,8 +5,6 @@
 
 #include "reading/identity.h"
 #include "reading/line_prefix.h"
-#include "writing/output.h"
-#include "writing/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -110,13 +108,12 @@ std::string shown_error(const report &run, const std::string &error, const std::
     return error;
 }
 
-verdict_counts count_verdicts(const std::vector<assessment> &judged, const baseline_findings &baseline)
+verdict_counts count_verdicts(const std::vector<assessment> &judged)
 {
     verdict_counts counts;
     counts.runs = judged.size();
     for (const assessment &a : judged) {
-        for (size_t i = 0; i < a.cells.size(); i++) {
-            const judgement &j = a.cells[i];
+        for (const judgement &j : a.cells) {
             counts.cells++;
             switch (j.result) {
             case verdict::conforming:
@@ -124,8 +121,6 @@ verdict_counts count_verdicts(const std::vector<assessment> &judged, const basel
                 break;
             case verdict::deviation:
                 counts.deviation++;
-                if (in_baseline(baseline, {a.run->label, where_of(matrix_rows()[i]), j.finding}))
-                    counts.known++;
                 break;
             case verdict::not_defined:
                 counts.notDefined++;
@@ -173,7 +168,7 @@ std::string one_line(const std::string &message, size_t width)
     return line;
 }
 
-std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline)
+std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
 {
     std::vector<finding_group> groups;
     for (const assessment &a : judged) {
@@ -182,7 +177,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
         // The run's own findings, each of its place; SQL not accepted
         // gathers the cells it left not measured.
         for (const run_finding &f : a.findings) {
-            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false, {}, {}};
+            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, {}, {}};
             if (!f.message.empty() && f.text.find(f.message) == std::string::npos)
                 g.message = f.message;
             groups.push_back(std::move(g));
@@ -216,7 +211,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
                 groups.begin() + static_cast<std::ptrdiff_t>(first), groups.end(),
                 [&](const finding_group &g) { return !g.unmeasured && g.where.empty() && g.finding == j.finding; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.finding, {}, false, {}, false, message_behind(j), {}});
+                groups.push_back({label, {}, j.finding, {}, false, {}, message_behind(j), {}});
                 same = groups.end() - 1;
             }
             same->cells.push_back(i);
@@ -232,7 +227,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
             auto same = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(firstEdge), groups.end(),
                                      [&](const finding_group &g) { return g.finding == j.cause; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.cause, {}, false, {}, false, {}, {}});
+                groups.push_back({label, {}, j.cause, {}, false, {}, {}, {}});
                 same = groups.end() - 1;
             }
             same->edgeCells.push_back(e);
@@ -248,8 +243,6 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
             g.where = g.keys.front().where;
             g.finding = g.keys.front().finding;
         }
-        g.known =
-            std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
     }
     return groups;
 }
@@ -350,16 +343,6 @@ size_t failure_count(const report &run)
     for (const cell &c : run.cells)
         count += c.failures.size();
     return count;
-}
-
-finding_key baseline_form(const finding_key &f)
-{
-    return {json_text(f.run), json_text(f.where), json_text(f.finding)};
-}
-
-bool in_baseline(const baseline_findings &baseline, const finding_key &f)
-{
-    return baseline.count(baseline_form(f)) > 0;
 }
 
 std::vector<assessment> assess_all(const std::vector<report> &runs)

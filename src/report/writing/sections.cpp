@@ -77,18 +77,40 @@ std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasu
     return text;
 }
 
+// The deviations that the baseline names.
+size_t known_deviations(const std::vector<assessment> &judged, const baseline_findings &baseline)
+{
+    size_t known = 0;
+    for (const assessment &a : judged) {
+        for (size_t i = 0; i < a.cells.size(); i++) {
+            const judgement &j = a.cells[i];
+            if (j.result == verdict::deviation &&
+                in_baseline(baseline, {a.run->label, where_of(matrix_rows()[i]), j.finding}))
+                known++;
+        }
+    }
+    return known;
+}
+
+// Whether the baseline names every finding of the group.
+bool known_group(const finding_group &g, const baseline_findings &baseline)
+{
+    return std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
+}
+
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
              const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
 {
-    const verdict_counts c = count_verdicts(judged, baseline);
+    const verdict_counts c = count_verdicts(judged);
+    const size_t known = known_deviations(judged, baseline);
     std::vector<summary_count> counts = {
         {"runs", c.runs, c.runs == 1 ? "run" : "runs"}, {"cells", c.cells, c.cells == 1 ? "cell" : "cells"},
         {"conforming", c.conforming, "conform"},        {"deviation", c.deviation, "deviate"},
         {"not-defined", c.notDefined, "not defined"},   {"not-measured", c.notMeasured, "not measured"},
         {"not-reached", c.notReached, "not reached"},
     };
-    if (c.known > 0)
-        counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
+    if (known > 0)
+        counts.insert(counts.begin() + 4, {"known", known, "of those deviations known to the baseline"});
     counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
     const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
     w.summary(counts, builds_agreement(pairs, anyMeasured));
@@ -164,13 +186,14 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
 {
     std::vector<list_entry> entries;
     size_t known = 0;
-    for (const finding_group &g : group_findings(judged, baseline)) {
-        if (g.known && !w.detailed()) {
+    for (const finding_group &g : group_findings(judged)) {
+        const bool groupKnown = known_group(g, baseline);
+        if (groupKnown && !w.detailed()) {
             known += g.keys.size();
             continue;
         }
         list_entry e;
-        e.known = g.known;
+        e.known = groupKnown;
         if (g.unmeasured)
             e.text = fmt::format("{}: {}: {} not measured", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         else if (!g.where.empty())
@@ -182,7 +205,7 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         if (!g.message.empty())
             e.text += " — " + one_line(g.message);
-        if (g.known)
+        if (groupKnown)
             e.text += " (known, in the baseline)";
         if (g.cells.size() > 1 || g.unmeasured)
             e.items = cells_by_pass(g.cells);
