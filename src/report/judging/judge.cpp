@@ -7,6 +7,7 @@
 // create, insert or select that the data source does not take (SQLSTATE
 // class 42), whose cells are "not measured" and whose cause is one finding
 // of the run. A failed lookup of a portable run is a finding of the run.
+#include "judging/catalogue.h"
 #include "judging/sentinel_verdicts.h"
 #include "reading/model.h"
 
@@ -18,12 +19,6 @@
 namespace varnel_report {
 
 namespace {
-
-const char *const C_TYPES[] = {"SQL_C_BIT",   "SQL_C_TINYINT", "SQL_C_SHORT",   "SQL_C_LONG",    "SQL_C_SBIGINT",
-                               "SQL_C_FLOAT", "SQL_C_DOUBLE",  "SQL_C_NUMERIC", "SQL_C_DEFAULT", "SQL_C_CHAR"};
-const char *const SQL_TYPES[] = {"SQL_BIT",     "SQL_TINYINT",     "SQL_SMALLINT",     "SQL_LONG",    "SQL_BIGINT",
-                                 "SQL_FLOAT",   "SQL_DOUBLE",      "SQL_REAL",         "SQL_NUMERIC", "SQL_CHAR",
-                                 "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
 
 constexpr unsigned MEASURING_STEPS = step_create | step_insert | step_read_back;
 constexpr unsigned SENDING_STEPS = step_bind | step_insert;
@@ -232,11 +227,11 @@ const std::vector<matrix_row> &matrix_rows()
     static const std::vector<matrix_row> rows = [] {
         std::vector<matrix_row> all;
         for (bool truePass : {true, false}) {
-            for (const char *type : C_TYPES)
+            for (const std::string &type : c_type_names())
                 all.push_back({phase::c_type, truePass, type});
         }
         for (bool truePass : {true, false}) {
-            for (const char *type : SQL_TYPES)
+            for (const std::string &type : sql_type_names())
                 all.push_back({phase::sql_type, truePass, type});
         }
         return all;
