@@ -263,8 +263,34 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
                                      "portable SQL: SQL_REAL keeps real", "portable SQL: w as varchar(20)"}));
     varnel_report::report parsed = varnel_report::parse_report("s", "run.txt", report);
     EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    for (const auto &[at, j] : judgements(parsed))
-        EXPECT_TRUE(j.result == verdict::conforming) << at << ": " << j.text;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const varnel_report::judgement j = varnel_report::judge(parsed, row);
+        EXPECT_EQ(j.result, sound_verdict(row)) << varnel_report::where_of(row) << ": " << j.text;
+    }
+}
+
+// Under the matrix, the column each run measured SQL_LONGVARBINARY in:
+// varnel's own long varchar, a character column whose read-back is
+// judged, or a portable run's binary type of the driver's, whose read-back
+// as SQL_C_BIT the reference does not define.
+TEST(Report, TheMatrixNamesTheColumnOfTheBinaryType)
+{
+    run_result run = run_report({"sqlite-x64=" + (expected_dir() / "sqlite.txt").string(),
+                                 "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(),
+                                 "mariadb-portable-x64=" + (expected_dir() / "mariadb-portable.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\nSQL_LONGVARBINARY: the reference defines no conversion of SQL_C_BIT to it, so its "
+                           "cells are not defined at best. Its column is long varchar in sqlite-x64, mariadb-x64 (a "
+                           "character type: reading it as SQL_C_BIT is the character conversion, which the reference "
+                           "defines, and is judged); LONG VARBINARY in mariadb-portable-x64 (the driver's binary type: "
+                           "reading it as SQL_C_BIT is not defined either, and the reference answers 07006).\n\n"
+                           "## Findings\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("| SQL_C_BIT as SQL type | TRUE | SQL_LONGVARBINARY | ~ 1/1 | ~ 1/1 | ~ 49/1; a binary "
+                           "column, to which the reference answers 07006 |"),
+              std::string::npos)
+        << run.out;
 }
 
 // Default and portable runs of one data source in both builds: each run is
@@ -741,7 +767,11 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     EXPECT_EQ(xpath(file, "string(/testsuites/@errors)"), std::to_string(errors));
     EXPECT_EQ(xpath(file, "string(/testsuites/@skipped)"), std::to_string(skipped));
     EXPECT_EQ(failures, 1U + 2U + 1U);
-    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U);
+    // Skipped: SQLite's known deviation, PostgreSQL's cells not measured
+    // and not reached, the cells of the run that never connected, and
+    // SQL_C_BIT sent as SQL_LONGVARBINARY in both passes of the three
+    // others, which is not defined.
+    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U + 3U * 2U);
     // PostgreSQL's default run and the run that never connected are errors,
     // named for the run, their cells skipped: CI fails them as --check does.
     EXPECT_EQ(errors, 2U);

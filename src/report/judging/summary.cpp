@@ -1,5 +1,6 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/column_types.h"
 #include "judging/edges.h"
 #include "judging/sentinel_verdicts.h"
 
@@ -62,9 +63,7 @@ std::string dialect_text(const report &run)
     int driverTypes = 0;
     for (const std::string &line : run.sqlDialect) {
         const std::string note = line.substr(std::min(line.size(), PORTABLE_SQL.size()));
-        const size_t blank = note.find(' ');
-        const std::string what = note.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? std::string() : note.substr(blank + 1);
+        const auto [what, rest] = split_portable_note(line);
         if (what == "quote" && rest.starts_with("as "))
             parts.insert(parts.begin(), "quote " + rest.substr(3));
         else if (what == "quote" && !rest.starts_with("refused: "))

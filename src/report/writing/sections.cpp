@@ -2,6 +2,8 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
+#include "judging/catalogue.h"
+#include "judging/column_types.h"
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
@@ -150,7 +152,9 @@ void legend(writer &w)
             {verdict::deviation, false, "deviation",
              "deviates from the ODBC reference (a failed call, another value or indicator, a missing or extra row)"},
             {verdict::deviation, true, "known deviation", "a deviation that the baseline names, with its reason"},
-            {verdict::not_defined, false, "not defined", "a conversion that the ODBC reference does not define"},
+            {verdict::not_defined, false, "not defined",
+             "a conversion that the ODBC reference does not define: SQL_C_BIT sent as a binary SQL type, accepted "
+             "or refused, or a binary column read as SQL_C_BIT"},
             {verdict::not_measured, false, "not measured",
              "the run never connected, or the data source did not take varnel's SQL"},
             {verdict::not_reached, false, "not reached", "the run ended before the cell"},
@@ -180,6 +184,57 @@ void matrix(writer &w, const std::vector<assessment> &judged, const baseline_fin
         t.rows.push_back(std::move(cells));
     }
     w.table(t);
+}
+
+// Beside the matrix, for each binary SQL type of it: which column each run
+// measured it in, and so whether its read-back is judged. varnel's own
+// column type for it is a character type; a portable run's is the
+// driver's binary one.
+void binary_columns_note(writer &w, const std::vector<assessment> &judged)
+{
+    struct column_runs {
+        std::string name;
+        bool binary;
+        std::vector<std::string> runs;
+    };
+    std::vector<std::string> types;
+    for (const matrix_row &row : matrix_rows()) {
+        if (row.inPhase == phase::sql_type && binary_sql_type(row.type) &&
+            std::find(types.begin(), types.end(), row.type) == types.end())
+            types.push_back(row.type);
+    }
+    for (const std::string &type : types) {
+        // The columns in the order the runs first name them, each with its runs.
+        std::vector<column_runs> columns;
+        for (const assessment &a : judged) {
+            if (!measured_any(a))
+                continue;
+            const std::string name = column_type_of(*a.run, type).name;
+            const bool binary = binary_column(*a.run, type);
+            auto same = std::find_if(columns.begin(), columns.end(),
+                                     [&](const column_runs &c) { return c.name == name && c.binary == binary; });
+            if (same == columns.end()) {
+                columns.push_back({name, binary, {}});
+                same = columns.end() - 1;
+            }
+            same->runs.push_back(a.run->label);
+        }
+        if (columns.empty())
+            continue;
+        std::vector<std::string> said;
+        for (const column_runs &c : columns) {
+            const std::string what =
+                c.binary ? fmt::format("the driver's binary type: reading it as SQL_C_BIT is not defined either, and "
+                                       "the reference answers {}",
+                                       UNSUPPORTED_CONVERSION)
+                         : "a character type: reading it as SQL_C_BIT is the character conversion, which the "
+                           "reference defines, and is judged";
+            said.push_back(fmt::format("{} in {} ({})", c.name, fmt::join(c.runs, ", "), what));
+        }
+        w.paragraph(fmt::format("{}: the reference defines no conversion of SQL_C_BIT to it, so its cells are not "
+                                "defined at best. Its column is {}.",
+                                type, fmt::join(said, "; ")));
+    }
 }
 
 void findings_list(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
@@ -333,6 +388,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
+    binary_columns_note(w, judged);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
     edge_section(w, runs, baseline);
