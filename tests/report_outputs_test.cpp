@@ -332,6 +332,87 @@ TEST(Report, BuildsPairByTheirLabels)
         << boxes.out;
 }
 
+// A run is laid beside a run of the other build only when both were made
+// in the same modes, each of varnel's options that changes what a run
+// measures: the label's mate, or a run of its data source, made in other
+// modes is named, not compared.
+struct pairing_case {
+    const char *label;
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs; // label, varnel's options
+    std::vector<std::string> pairs;                                     // the comparison's headings
+    std::string agreement;                                              // the summary line's last sentence
+    std::vector<std::string> notCompared;                               // its list after the pairs
+};
+
+std::ostream &operator<<(std::ostream &out, const pairing_case &c)
+{
+    return out << c.label;
+}
+
+class BuildPairs : public testing::TestWithParam<pairing_case> {};
+
+TEST_P(BuildPairs, OnlyOfTheSameModes)
+{
+    const pairing_case &c = GetParam();
+    std::filesystem::path dir = make_test_dir(std::string("outputs_pairing_") + c.label);
+    std::vector<std::string> args;
+    for (const auto &[label, options] : c.runs) {
+        scripted_result made =
+            run_scripted("outputs_pairing_" + std::string(c.label) + "_" + label, nlohmann::json::array(), options);
+        expect_clean_exit(made.run);
+        write_text(dir / (label + ".txt"), made.run.out);
+        args.push_back(label + "=" + (dir / (label + ".txt")).string());
+    }
+    args.insert(args.end(), {"--json", (dir / "report.json").string()});
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> pairs;
+    std::vector<std::string> notCompared;
+    bool inBuilds = false;
+    for (const std::string &line : split_lines(run.out)) {
+        inBuilds = inBuilds || line == "## 64-bit against 32-bit";
+        if (inBuilds && line.starts_with("### "))
+            pairs.push_back(line.substr(4));
+        if (inBuilds && line.starts_with("- "))
+            notCompared.push_back(line.substr(2));
+    }
+    EXPECT_EQ(pairs, c.pairs) << run.out;
+    EXPECT_EQ(notCompared, c.notCompared) << run.out;
+    EXPECT_NE(run.out.find(". " + c.agreement + "\n"), std::string::npos) << run.out;
+    // The JSON names each run's modes as the options it was made with.
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    for (size_t i = 0; i < c.runs.size(); i++)
+        EXPECT_EQ(json["runs"][i]["modes"], nlohmann::json(c.runs[i].second)) << c.runs[i].first;
+}
+
+const std::vector<std::string> EVERY_MODE = {"--portable", "--sentinels", "--bindcol", "--edges"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, BuildPairs,
+    testing::Values(
+        pairing_case{"edges_beside_a_default_run",
+                     {{"s-x64", {"--edges"}}, {"s-x86", {}}},
+                     {},
+                     "No data source has runs of both builds in the same modes.",
+                     {"s-x64 (--edges) and s-x86 (no mode)"}},
+        // Labels that name no mate: the run of the data source in the same
+        // modes.
+        pairing_case{"by_data_source_in_the_same_modes",
+                     {{"a-x64", {"--edges"}}, {"b-x86", {}}, {"c-x86", {"--edges"}}},
+                     {"a-x64 against c-x86 (dorvane_test)"},
+                     "The builds agree.",
+                     {}},
+        pairing_case{
+            "every_mode_counts",
+            {{"p-x64", EVERY_MODE},
+             {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
+             {"q-x64", EVERY_MODE},
+             {"q-x86", EVERY_MODE}},
+            {"q-x64 against q-x86 (dorvane_test)"},
+            "The builds agree.",
+            {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}}),
+    [](const testing::TestParamInfo<pairing_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
 // A pair of runs that measured nothing does not agree: there is nothing
 // to agree on.
 TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)

@@ -136,6 +136,8 @@ verdict_counts count_verdicts(const std::vector<assessment> &judged)
     return counts;
 }
 
+namespace {
+
 // The message of the first failure that a cell's finding names.
 std::string message_behind(const judgement &j)
 {
@@ -148,6 +150,8 @@ std::string message_behind(const judgement &j)
     }
     return {};
 }
+
+} // namespace
 
 std::string one_line(const std::string &message, size_t width)
 {
@@ -377,6 +381,8 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
     return findings_of(assess_all(runs));
 }
 
+namespace {
+
 // The label with its build's name turned into the other's: the label of
 // the same run in the other build, when the labels follow one scheme.
 std::string other_build_label(std::string label)
@@ -387,22 +393,76 @@ std::string other_build_label(std::string label)
     return label;
 }
 
-// Whether b is the 32-bit run to lay beside the 64-bit run a: the label
-// that names a's in the other build, or else, when no label does, a run of
-// the same data source that sent the same kind of SQL (portable or not).
-// Either way both read their rows alike (same_read_modes).
-bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
+// Whether b is a 32-bit run that may stand beside the 64-bit run a, its
+// modes aside: the label that names a's in the other build, or else, when
+// no label does, a run of the same data source.
+bool mates(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
 {
     if (build_of(b.run->label) != "x86")
         return false;
     const std::string mate = other_build_label(a.run->label);
     const bool mateExists =
         std::any_of(judged.begin(), judged.end(), [&](const assessment &c) { return c.run->label == mate; });
-    if (!same_read_modes(*a.run, *b.run))
-        return false;
     if (mateExists)
         return b.run->label == mate;
-    return b.run->dataSource == a.run->dataSource && b.run->sqlDialect.empty() == a.run->sqlDialect.empty();
+    return b.run->dataSource == a.run->dataSource;
+}
+
+// Whether b is the 32-bit run to lay beside the 64-bit run a: a mate made
+// in the same modes.
+bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
+{
+    return mates(a, b, judged) && run_modes(*a.run) == run_modes(*b.run);
+}
+
+// The modes of a run, one row each: a mode that varnel gains is a row here.
+struct mode_row {
+    const char *option;
+    bool (*in)(const report &run);
+};
+
+const mode_row MODES[] = {
+    {"--portable", [](const report &run) { return !run.sqlDialect.empty(); }},
+    {"--sentinels", [](const report &run) { return run.sentinels; }},
+    {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
+    {"--edges", [](const report &run) { return run.edges.present; }},
+};
+
+} // namespace
+
+std::vector<std::string> run_modes(const report &run)
+{
+    std::vector<std::string> modes;
+    for (const mode_row &m : MODES) {
+        if (m.in(run))
+            modes.emplace_back(m.option);
+    }
+    return modes;
+}
+
+std::string modes_text(const report &run)
+{
+    const std::vector<std::string> modes = run_modes(run);
+    return modes.empty() ? "no mode" : fmt::format("{}", fmt::join(modes, " "));
+}
+
+std::vector<std::string> unpaired_by_modes(const std::vector<assessment> &judged)
+{
+    std::vector<std::string> notes;
+    for (const assessment &a : judged) {
+        if (build_of(a.run->label) != "x64")
+            continue;
+        std::vector<std::string> others;
+        bool paired = false;
+        for (const assessment &b : judged) {
+            paired = paired || pairs_with(a, b, judged);
+            if (mates(a, b, judged))
+                others.push_back(fmt::format("{} ({})", b.run->label, modes_text(*b.run)));
+        }
+        if (!paired && !others.empty())
+            notes.push_back(fmt::format("{} ({}) and {}", a.run->label, modes_text(*a.run), fmt::join(others, ", ")));
+    }
+    return notes;
 }
 
 bool measured_any(const assessment &a)

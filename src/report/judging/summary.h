@@ -106,6 +106,15 @@ struct build_pair {
     }
 };
 
+// The modes the run was made in, as varnel's options name them, in this
+// order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
+// "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase);
+// none for a default run. Only runs of the same modes are compared.
+std::vector<std::string> run_modes(const report &run);
+
+// The modes as a text: "--portable --edges", or "no mode".
+std::string modes_text(const report &run);
+
 // Whether a cell of the run was measured: conforming, deviating or not defined.
 bool measured_any(const assessment &a);
 
@@ -114,7 +123,15 @@ bool measured_any(const assessment &a);
 void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
 
 // Cell by cell, the differences between the two builds of one data source
-// (runs whose labels' last token x64 or x86 names the build).
+// (runs whose labels' last token x64 or x86 names the build). A 64-bit run
+// is laid beside the 32-bit run its label names in the other build, or,
+// when no label does, beside each 32-bit run of its data source; either
+// way only beside one of the same modes.
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged);
+
+// The 64-bit runs laid beside no run only because the 32-bit runs that
+// build_pairs would take differ in their modes: "s-x64 (--edges) and s-x86
+// (no mode)".
+std::vector<std::string> unpaired_by_modes(const std::vector<assessment> &judged);
 
 } // namespace varnel_report

@@ -52,12 +52,13 @@ std::string plural(size_t n, const char *one, const char *many)
 }
 
 // What the pairs of builds say: only a pair with measured cells can agree.
-std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasured)
+std::string builds_agreement(const std::vector<build_pair> &pairs, bool unpairedByModes, bool anyMeasured)
 {
     if (!anyMeasured)
         return "Nothing measured.";
     if (pairs.empty())
-        return "No data source has runs of both builds.";
+        return unpairedByModes ? "No data source has runs of both builds in the same modes."
+                               : "No data source has runs of both builds.";
     size_t differing = 0;
     size_t unmeasured = 0;
     for (const build_pair &p : pairs) {
@@ -101,7 +102,8 @@ bool known_group(const finding_group &g, const baseline_findings &baseline)
 }
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
-             const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
+             const std::vector<build_pair> &pairs, const std::vector<std::string> &unpaired,
+             const std::vector<summary_count> &edgeCounts)
 {
     const verdict_counts c = count_verdicts(judged);
     const size_t known = known_deviations(judged, baseline);
@@ -115,7 +117,7 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
         counts.insert(counts.begin() + 4, {"known", known, "of those deviations known to the baseline"});
     counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
     const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
-    w.summary(counts, builds_agreement(pairs, anyMeasured));
+    w.summary(counts, builds_agreement(pairs, !unpaired.empty(), anyMeasured));
 }
 
 void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
@@ -305,8 +307,24 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
     w.list("unused", unused);
 }
 
-void builds(writer &w, const std::vector<build_pair> &pairs)
+// The runs of both builds that are not compared, since their modes differ.
+void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const char *intro)
 {
+    std::vector<list_entry> entries;
+    for (const std::string &u : unpaired)
+        entries.push_back({u, false, {}});
+    w.paragraph(intro);
+    w.list("", entries);
+}
+
+void builds(writer &w, const std::vector<build_pair> &pairs, const std::vector<std::string> &unpaired)
+{
+    if (pairs.empty() && !unpaired.empty()) {
+        unpaired_list(w, unpaired,
+                      "No data source has runs of both builds in the same modes (varnel's options --portable, "
+                      "--sentinels, --bindcol, --edges); not compared:");
+        return;
+    }
     if (pairs.empty()) {
         w.paragraph("No data source has runs of both builds (labels naming x64 and x86).");
         return;
@@ -333,6 +351,8 @@ void builds(writer &w, const std::vector<build_pair> &pairs)
             t.rows.push_back(texts({d.where, d.x64, d.x86}));
         w.table(t);
     }
+    if (!unpaired.empty())
+        unpaired_list(w, unpaired, "Not compared, since their modes differ:");
 }
 
 void other_failures(writer &w, const std::vector<report> &runs)
@@ -382,8 +402,9 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<assessment> judged = assess_all(runs);
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
+    const std::vector<std::string> unpaired = unpaired_by_modes(judged);
     w.heading(1, title(runs));
-    summary(w, judged, baseline, pairs, edge_summary_counts(runs, baseline));
+    summary(w, judged, baseline, pairs, unpaired, edge_summary_counts(runs, baseline));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
@@ -394,7 +415,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     edge_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
-    builds(w, pairs);
+    builds(w, pairs, unpaired);
     if (w.detailed() && has_other_failures(runs)) {
         w.heading(2, "Other failures");
         other_failures(w, runs);
