@@ -413,6 +413,48 @@ INSTANTIATE_TEST_SUITE_P(
             {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}}),
     [](const testing::TestParamInfo<pairing_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// The Edge values section's expected column holds the reference's outcome
+// where every run expects the same; where the runs' columns hold other
+// values, and so expect other outcomes, each cell names its own. SQLite
+// keeps 0.5 in the SQL_SMALLINT column, which reads back with 01S07 and
+// 0; MariaDB rounds it to 1, which reads back as 1.
+struct edge_expectation_case {
+    const char *label;
+    std::vector<std::string> reports; // of tests/expected, labelled by their order
+    std::string row;                  // of reading / SQL_SMALLINT 0.5
+};
+
+std::ostream &operator<<(std::ostream &out, const edge_expectation_case &c)
+{
+    return out << c.label;
+}
+
+class EdgeExpectations : public testing::TestWithParam<edge_expectation_case> {};
+
+TEST_P(EdgeExpectations, StandWhereTheRunsShareThem)
+{
+    const edge_expectation_case &c = GetParam();
+    std::vector<std::string> args;
+    for (size_t i = 0; i < c.reports.size(); i++)
+        args.push_back("r" + std::to_string(i) + "-x64=" + (expected_dir() / c.reports[i]).string());
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const size_t at = run.out.find("\n| reading | SQL_SMALLINT 0.5 |");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, EdgeExpectations,
+    testing::Values(edge_expectation_case{"one_for_all",
+                                          {"sqlite-edges.txt", "sqlite-edges.txt"},
+                                          "| reading | SQL_SMALLINT 0.5 | 01S07, 0 | ✗ read 0 | ✗ read 0 |"},
+                    edge_expectation_case{"each_its_own",
+                                          {"sqlite-edges.txt", "mariadb-edges.txt"},
+                                          "| reading | SQL_SMALLINT 0.5 | by run | ✗ read 0; expected 01S07, 0 | read "
+                                          "1 (the column holds 1); expected 1, no SQLSTATE |"}),
+    [](const testing::TestParamInfo<edge_expectation_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
 // A pair of runs that measured nothing does not agree: there is nothing
 // to agree on.
 TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)
