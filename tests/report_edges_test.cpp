@@ -83,7 +83,7 @@ TEST_P(JudgesEdgeValues, AsTheReferenceSays)
     // The two phases are judged as without --edges.
     for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
         const varnel_report::judgement j = varnel_report::judge(run, row);
-        EXPECT_EQ(j.result, verdict::conforming) << varnel_report::where_of(row) << ": " << j.text;
+        EXPECT_EQ(j.result, sound_verdict(row)) << varnel_report::where_of(row) << ": " << j.text;
     }
     std::map<std::string, edge_shown> cells;
     for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {

@@ -62,8 +62,8 @@ TEST_P(JudgesARealRun, AsAPersonWould)
             EXPECT_EQ(s, *c.everyCell) << at;
         else if (c.cells.count(at) != 0)
             cells.emplace(at, s);
-        else
-            EXPECT_EQ(s, (shown{verdict::conforming, row.truePass ? "1/1" : "0/1"})) << at;
+        else // the scripted driver names a binary type of its own for SQL_LONGVARBINARY
+            EXPECT_EQ(s, (shown{sound_verdict(row), row.truePass ? "1/1" : "0/1"})) << at;
         // A cell's finding is what it shows, and only a deviation has one.
         EXPECT_EQ(j.finding, j.result == verdict::deviation ? j.text : "") << at;
     }
@@ -152,11 +152,21 @@ std::map<std::string, shown> two_byte_writer_cells()
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesARealRun,
     testing::Values(
+        // SQL_C_BIT sent as SQL_LONGVARBINARY and accepted is not defined,
+        // though 1/1 and 0/1 came back: it is in no cell's own.
         judge_case{"clean_run", nlohmann::json::array(), {}, {}, 0},
         // The first step's create meets the C-type phase's table, as
-        // expected, and the binary type's read-back is judged: both conform.
+        // expected.
         judge_case{"failed_create_of_the_first_step_is_expected", nlohmann::json::array(), {}, {}, 0},
-        judge_case{"binary_read_back_is_judged", nlohmann::json::array(), {}, {}, 0},
+        // The column of SQL_LONGVARBINARY is varnel's long varchar: its
+        // read-back is the character conversion, which the reference
+        // defines, and text written into the bit deviates.
+        judge_case{"character_column_of_a_binary_type_hands_back_text",
+                   nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 49}})}),
+                   {{where(phase::sql_type, true, "SQL_LONGVARBINARY"),
+                     {verdict::deviation, "49/1 wrong value 49, the character '1' (one byte)"}}},
+                   {},
+                   1},
         // The value read back, byte by byte: a high byte other than 0 is a
         // second byte; a high byte of 0 and another low byte is one byte of
         // the wrong value, named as a character where it is one.
@@ -271,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1},
         // Sending SQL_C_BIT as a binary type is not defined; reading the
-        // column back is.
+        // character column back is.
         judge_case{"long_varbinary_read_back_writes_two_bytes",
                    nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 257}, {"indicator", 7}})}),
                    {{where(phase::sql_type, true, "SQL_LONGVARBINARY"),
@@ -364,7 +374,10 @@ TEST_P(JudgesAPortableRun, WithItsLookupsAsFindingsOfTheRun)
         else if (c.cells.count(at) != 0)
             EXPECT_EQ(s, c.cells.at(at)) << at;
         else
-            EXPECT_EQ(s, (shown{verdict::conforming, row.truePass ? "1/1" : "0/1"})) << at;
+            EXPECT_EQ(s, (shown{sound_verdict(row),
+                                std::string(row.truePass ? "1/1" : "0/1") +
+                                    (sound_verdict(row) == verdict::conforming ? "" : BINARY_COLUMN_NOTE)}))
+                << at;
     }
     EXPECT_EQ(run_findings_text(run), c.runFindings);
     EXPECT_EQ(varnel_report::not_measured_reason(run), c.everyCell ? c.runFindings.front().substr(5) : "");
@@ -401,8 +414,25 @@ INSTANTIATE_TEST_SUITE_P(
         lookup_case{"three_lookups_fail",
                     nlohmann::json::array({failing_type_info({{"from", 1}, {"count", 3}}, "HY000")}),
                     lookups_of({"SQL_BIT", "SQL_TINYINT", "SQL_SMALLINT"}, "HY000")},
-        lookup_case{"every_lookup_fails", nlohmann::json::array({failing_type_info(nlohmann::json::object(), "HY000")}),
-                    lookups_of(EVERY_TYPE, "HY000")},
+        // SQL_LONGVARBINARY keeps varnel's long varchar: a character column.
+        lookup_case{"every_lookup_fails",
+                    nlohmann::json::array({failing_type_info(nlohmann::json::object(), "HY000")}),
+                    lookups_of(EVERY_TYPE, "HY000"),
+                    {{where(phase::sql_type, true, "SQL_LONGVARBINARY"), {verdict::not_defined, "1/1"}},
+                     {where(phase::sql_type, false, "SQL_LONGVARBINARY"), {verdict::not_defined, "0/1"}}}},
+        // The driver's binary column read as SQL_C_BIT: the character it
+        // hands back is not a wrong value, and 07006 is the reference's
+        // own answer.
+        lookup_case{
+            "a_binary_column_hands_back_the_character",
+            nlohmann::json::array({read_fault(2, 33, {{"write_bytes", 2}, {"value", 49}})}),
+            {},
+            {{where(phase::sql_type, true, "SQL_LONGVARBINARY"), {verdict::not_defined, "49/1" + BINARY_COLUMN_NOTE}}}},
+        lookup_case{
+            "a_binary_column_refused_with_07006",
+            nlohmann::json::array({read_fault(2, 46, {{"rc", SQL_ERROR}, {"diag", diag("07006", "restricted")}})}),
+            {},
+            {{where(phase::sql_type, false, "SQL_LONGVARBINARY"), {verdict::not_defined, "read-back 07006; 0/0"}}}},
         lookup_case{"the_quote_lookup_fails",
                     nlohmann::json::array({{{"call", "SQLGetInfo"},
                                             {"info_type", SQL_IDENTIFIER_QUOTE_CHAR},

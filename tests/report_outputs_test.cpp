@@ -263,8 +263,34 @@ TEST(Report, PortableSqlNotesAreKeptAndShown)
                                      "portable SQL: SQL_REAL keeps real", "portable SQL: w as varchar(20)"}));
     varnel_report::report parsed = varnel_report::parse_report("s", "run.txt", report);
     EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    for (const auto &[at, j] : judgements(parsed))
-        EXPECT_TRUE(j.result == verdict::conforming) << at << ": " << j.text;
+    for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
+        const varnel_report::judgement j = varnel_report::judge(parsed, row);
+        EXPECT_EQ(j.result, sound_verdict(row)) << varnel_report::where_of(row) << ": " << j.text;
+    }
+}
+
+// Under the matrix, the column each run measured SQL_LONGVARBINARY in:
+// varnel's own long varchar, a character column whose read-back is
+// judged, or a portable run's binary type of the driver's, whose read-back
+// as SQL_C_BIT the reference does not define.
+TEST(Report, TheMatrixNamesTheColumnOfTheBinaryType)
+{
+    run_result run = run_report({"sqlite-x64=" + (expected_dir() / "sqlite.txt").string(),
+                                 "mariadb-x64=" + (expected_dir() / "mariadb.txt").string(),
+                                 "mariadb-portable-x64=" + (expected_dir() / "mariadb-portable.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("\n\nSQL_LONGVARBINARY: the reference defines no conversion of SQL_C_BIT to it, so its "
+                           "cells are not defined at best. Its column is long varchar in sqlite-x64, mariadb-x64 (a "
+                           "character type: reading it as SQL_C_BIT is the character conversion, which the reference "
+                           "defines, and is judged); LONG VARBINARY in mariadb-portable-x64 (the driver's binary type: "
+                           "reading it as SQL_C_BIT is not defined either, and the reference answers 07006).\n\n"
+                           "## Findings\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("| SQL_C_BIT as SQL type | TRUE | SQL_LONGVARBINARY | ~ 1/1 | ~ 1/1 | ~ 49/1; a binary "
+                           "column, to which the reference answers 07006 |"),
+              std::string::npos)
+        << run.out;
 }
 
 // Default and portable runs of one data source in both builds: each run is
@@ -305,6 +331,129 @@ TEST(Report, BuildsPairByTheirLabels)
                                                   "### x86_box.x64 against x86_box.x86 (dorvane_test)"}))
         << boxes.out;
 }
+
+// A run is laid beside a run of the other build only when both were made
+// in the same modes, each of varnel's options that changes what a run
+// measures: the label's mate, or a run of its data source, made in other
+// modes is named, not compared.
+struct pairing_case {
+    const char *label;
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs; // label, varnel's options
+    std::vector<std::string> pairs;                                     // the comparison's headings
+    std::string agreement;                                              // the summary line's last sentence
+    std::vector<std::string> notCompared;                               // its list after the pairs
+};
+
+std::ostream &operator<<(std::ostream &out, const pairing_case &c)
+{
+    return out << c.label;
+}
+
+class BuildPairs : public testing::TestWithParam<pairing_case> {};
+
+TEST_P(BuildPairs, OnlyOfTheSameModes)
+{
+    const pairing_case &c = GetParam();
+    std::filesystem::path dir = make_test_dir(std::string("outputs_pairing_") + c.label);
+    std::vector<std::string> args;
+    for (const auto &[label, options] : c.runs) {
+        scripted_result made =
+            run_scripted("outputs_pairing_" + std::string(c.label) + "_" + label, nlohmann::json::array(), options);
+        expect_clean_exit(made.run);
+        write_text(dir / (label + ".txt"), made.run.out);
+        args.push_back(label + "=" + (dir / (label + ".txt")).string());
+    }
+    args.insert(args.end(), {"--json", (dir / "report.json").string()});
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> pairs;
+    std::vector<std::string> notCompared;
+    bool inBuilds = false;
+    for (const std::string &line : split_lines(run.out)) {
+        inBuilds = inBuilds || line == "## 64-bit against 32-bit";
+        if (inBuilds && line.starts_with("### "))
+            pairs.push_back(line.substr(4));
+        if (inBuilds && line.starts_with("- "))
+            notCompared.push_back(line.substr(2));
+    }
+    EXPECT_EQ(pairs, c.pairs) << run.out;
+    EXPECT_EQ(notCompared, c.notCompared) << run.out;
+    EXPECT_NE(run.out.find(". " + c.agreement + "\n"), std::string::npos) << run.out;
+    // The JSON names each run's modes as the options it was made with.
+    nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    for (size_t i = 0; i < c.runs.size(); i++)
+        EXPECT_EQ(json["runs"][i]["modes"], nlohmann::json(c.runs[i].second)) << c.runs[i].first;
+}
+
+const std::vector<std::string> EVERY_MODE = {"--portable", "--sentinels", "--bindcol", "--edges"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, BuildPairs,
+    testing::Values(
+        pairing_case{"edges_beside_a_default_run",
+                     {{"s-x64", {"--edges"}}, {"s-x86", {}}},
+                     {},
+                     "No data source has runs of both builds in the same modes.",
+                     {"s-x64 (--edges) and s-x86 (no mode)"}},
+        // Labels that name no mate: the run of the data source in the same
+        // modes.
+        pairing_case{"by_data_source_in_the_same_modes",
+                     {{"a-x64", {"--edges"}}, {"b-x86", {}}, {"c-x86", {"--edges"}}},
+                     {"a-x64 against c-x86 (dorvane_test)"},
+                     "The builds agree.",
+                     {}},
+        pairing_case{
+            "every_mode_counts",
+            {{"p-x64", EVERY_MODE},
+             {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
+             {"q-x64", EVERY_MODE},
+             {"q-x86", EVERY_MODE}},
+            {"q-x64 against q-x86 (dorvane_test)"},
+            "The builds agree.",
+            {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}}),
+    [](const testing::TestParamInfo<pairing_case> &paramInfo) { return std::string(paramInfo.param.label); });
+
+// The Edge values section's expected column holds the reference's outcome
+// where every run expects the same; where the runs' columns hold other
+// values, and so expect other outcomes, each cell names its own. SQLite
+// keeps 0.5 in the SQL_SMALLINT column, which reads back with 01S07 and
+// 0; MariaDB rounds it to 1, which reads back as 1.
+struct edge_expectation_case {
+    const char *label;
+    std::vector<std::string> reports; // of tests/expected, labelled by their order
+    std::string row;                  // of reading / SQL_SMALLINT 0.5
+};
+
+std::ostream &operator<<(std::ostream &out, const edge_expectation_case &c)
+{
+    return out << c.label;
+}
+
+class EdgeExpectations : public testing::TestWithParam<edge_expectation_case> {};
+
+TEST_P(EdgeExpectations, StandWhereTheRunsShareThem)
+{
+    const edge_expectation_case &c = GetParam();
+    std::vector<std::string> args;
+    for (size_t i = 0; i < c.reports.size(); i++)
+        args.push_back("r" + std::to_string(i) + "-x64=" + (expected_dir() / c.reports[i]).string());
+    run_result run = run_report(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const size_t at = run.out.find("\n| reading | SQL_SMALLINT 0.5 |");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, EdgeExpectations,
+    testing::Values(edge_expectation_case{"one_for_all",
+                                          {"sqlite-edges.txt", "sqlite-edges.txt"},
+                                          "| reading | SQL_SMALLINT 0.5 | 01S07, 0 | ✗ read 0 | ✗ read 0 |"},
+                    edge_expectation_case{"each_its_own",
+                                          {"sqlite-edges.txt", "mariadb-edges.txt"},
+                                          "| reading | SQL_SMALLINT 0.5 | by run | ✗ read 0; expected 01S07, 0 | read "
+                                          "1 (the column holds 1); expected 1, no SQLSTATE |"}),
+    [](const testing::TestParamInfo<edge_expectation_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A pair of runs that measured nothing does not agree: there is nothing
 // to agree on.
@@ -741,7 +890,11 @@ TEST(Report, JUnitHoldsASuitePerRunAndACasePerCell)
     EXPECT_EQ(xpath(file, "string(/testsuites/@errors)"), std::to_string(errors));
     EXPECT_EQ(xpath(file, "string(/testsuites/@skipped)"), std::to_string(skipped));
     EXPECT_EQ(failures, 1U + 2U + 1U);
-    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U);
+    // Skipped: SQLite's known deviation, PostgreSQL's cells not measured
+    // and not reached, the cells of the run that never connected, and
+    // SQL_C_BIT sent as SQL_LONGVARBINARY in both passes of the three
+    // others, which is not defined.
+    EXPECT_EQ(skipped, 1U + 27U + 19U + 46U + 3U * 2U);
     // PostgreSQL's default run and the run that never connected are errors,
     // named for the run, their cells skipped: CI fails them as --check does.
     EXPECT_EQ(errors, 2U);

@@ -32,7 +32,7 @@ varnel_report::report parse_expected(const std::string &name)
 struct expected_judgement {
     const char *report;
     size_t conforming;
-    size_t notDefined;
+    std::map<std::string, std::string> notDefined; // where -> what the cell shows
     std::map<std::string, std::string> deviations; // where -> what the cell shows
     std::vector<std::string> runFindings = {};     // "where: text"
 };
@@ -51,11 +51,12 @@ TEST_P(JudgesExpectedReports, AsAPersonWould)
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.complete);
     size_t conforming = 0;
-    size_t notDefined = 0;
+    std::map<std::string, std::string> notDefined;
     std::map<std::string, std::string> deviations;
     for (const auto &[at, j] : judgements(run)) {
         conforming += j.result == verdict::conforming ? 1U : 0U;
-        notDefined += j.result == verdict::not_defined ? 1U : 0U;
+        if (j.result == verdict::not_defined)
+            notDefined[at] = j.text;
         if (j.result == verdict::deviation || j.result == verdict::not_reached)
             deviations[at] = j.text;
     }
@@ -87,43 +88,52 @@ TEST(Report, PostgreSQLPortableFailsTheCheckOnlyOnItsNumericDeviation)
     EXPECT_EQ(passed.err, "");
 }
 
+// The cells of SQL_C_BIT sent as SQL_LONGVARBINARY, a conversion the
+// reference does not define, whatever came of it.
+std::map<std::string, std::string> sent_as_binary(const std::string &trueCell, const std::string &falseCell)
+{
+    return {{where(phase::sql_type, true, "SQL_LONGVARBINARY"), trueCell},
+            {where(phase::sql_type, false, "SQL_LONGVARBINARY"), falseCell}};
+}
+
+// Every driver takes SQL_C_BIT as SQL_LONGVARBINARY but PostgreSQL's
+// psqlODBC, which refuses it for bytea. Without --portable the column is
+// varnel's long varchar, whose read-back is judged.
 INSTANTIATE_TEST_SUITE_P(
     Report, JudgesExpectedReports,
-    testing::Values(
-        expected_judgement{"sqlite.txt",
-                           44,
-                           0,
-                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
-                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
-        expected_judgement{"mariadb.txt",
-                           44,
-                           0,
-                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
-                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
-        expected_judgement{"scripted.txt", 46, 0, {}},
-        expected_judgement{"sqlite-portable.txt",
-                           44,
-                           0,
-                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
-                            {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
-        // SQLGetTypeInfo(SQL_REAL) fails with 42000: a finding of
-        // the run, no cell's. LONG VARBINARY hands back the
-        // character, one byte.
-        expected_judgement{
-            "mariadb-portable.txt",
-            42,
-            0,
-            {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
-             {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"},
-             {where(phase::sql_type, true, "SQL_LONGVARBINARY"), "49/1 wrong value 49, the character '1' (one byte)"},
-             {where(phase::sql_type, false, "SQL_LONGVARBINARY"), "48/1 wrong value 48, the character '0' (one byte)"}},
-            {"run: portable lookup SQLGetTypeInfo(SQL_REAL) 42000"}},
-        // The first create meets the C-type phase's table with
-        // 42P07, as expected.
-        expected_judgement{"postgresql-portable.txt",
-                           43,
-                           2,
-                           {{where(phase::c_type, true, "SQL_C_NUMERIC"), "0/1 wrong value 0 (one byte)"}}}),
+    testing::Values(expected_judgement{"sqlite.txt",
+                                       42,
+                                       sent_as_binary("1/1", "0/1"),
+                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+                    expected_judgement{"mariadb.txt",
+                                       42,
+                                       sent_as_binary("1/1", "0/1"),
+                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}}},
+                    expected_judgement{"scripted.txt", 44, sent_as_binary("1/1", "0/1"), {}},
+                    expected_judgement{"sqlite-portable.txt",
+                                       42,
+                                       sent_as_binary("1/1" + BINARY_COLUMN_NOTE, "0/1" + BINARY_COLUMN_NOTE),
+                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 07009"},
+                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 07009"}}},
+                    // SQLGetTypeInfo(SQL_REAL) fails with 42000: a finding of
+                    // the run, no cell's. Its LONG VARBINARY column hands back
+                    // the character as SQL_C_BIT: no wrong value, since the
+                    // reference defines no reading of a binary column as SQL_C_BIT.
+                    expected_judgement{"mariadb-portable.txt",
+                                       42,
+                                       sent_as_binary("49/1" + BINARY_COLUMN_NOTE, "48/1" + BINARY_COLUMN_NOTE),
+                                       {{where(phase::c_type, true, "SQL_C_NUMERIC"), "insert 22003"},
+                                        {where(phase::c_type, false, "SQL_C_NUMERIC"), "insert 22003"}},
+                                       {"run: portable lookup SQLGetTypeInfo(SQL_REAL) 42000"}},
+                    // The first create meets the C-type phase's table with
+                    // 42P07, as expected.
+                    expected_judgement{
+                        "postgresql-portable.txt",
+                        43,
+                        sent_as_binary("insert HY000", "insert HY000"),
+                        {{where(phase::c_type, true, "SQL_C_NUMERIC"), "0/1 wrong value 0 (one byte)"}}}),
     [](const testing::TestParamInfo<expected_judgement> &paramInfo) {
         std::string name = paramInfo.param.report;
         name = name.substr(0, name.find('.'));
@@ -437,13 +447,15 @@ TEST(Report, ThePageRendersTheMatrixInABrowser)
             n++;
         return n;
     };
-    // SQLite and MariaDB deviate in SQL_C_NUMERIC, both passes; PostgreSQL
+    // SQLite and MariaDB deviate in SQL_C_NUMERIC, both passes, and take
+    // SQL_C_BIT as SQL_LONGVARBINARY, which is not defined; PostgreSQL
     // takes none of the SQL of the twenty C-type cells and the seven steps
     // it reaches.
     EXPECT_EQ(count("<td class=\"deviation\">"), 2U + 2U);
+    EXPECT_EQ(count("<td class=\"not-defined\">"), 2U + 2U);
     EXPECT_EQ(count("<td class=\"not-measured\">"), 27U);
     EXPECT_EQ(count("<td class=\"not-reached\">"), 19U);
-    EXPECT_EQ(count("<td class=\"conforming\">"), 44U + 44U);
+    EXPECT_EQ(count("<td class=\"conforming\">"), 42U + 42U);
     EXPECT_NE(body.find("<td class=\"deviation\">insert 07009<details>"), std::string::npos);
 
     std::filesystem::path screenshot = tree().buildDir / "report-screenshot.png";

@@ -184,3 +184,8 @@ bool bit_converts_to(std::int32_t sqlType)
     const conversion_family family = family_of_sql_type(sqlType);
     return family == family_numeric || family == family_character || family == family_bit;
 }
+
+bool integer_sql_type(std::int32_t sqlType)
+{
+    return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER || sqlType == SQL_BIGINT;
+}

@@ -63,3 +63,8 @@ conversion_family family_of_sql_type(std::int32_t sqlType);
 // Whether the reference names SQL_C_BIT as a source of this SQL type
 // ("C to SQL: Bit"): numeric, character and bit types are, binary ones not.
 bool bit_converts_to(std::int32_t sqlType);
+
+// Whether the SQL type is one of the exact integers (SQL_TINYINT,
+// SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT), whose column holds a fraction
+// stored in it as one of the whole numbers around it.
+bool integer_sql_type(std::int32_t sqlType);

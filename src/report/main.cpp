@@ -2,6 +2,7 @@
 // conversion against the ODBC reference and, for CI, fails on findings
 // that no reviewed baseline accepts. Exit status: 0 done, 1 --check found
 // what the baseline does not name, 2 a usage error or input it can't read.
+#include "judging/summary.h"
 #include "reading/identity.h"
 #include "reading/model.h"
 #include "repro/repro.h"

@@ -46,6 +46,21 @@ inline std::string where(varnel_report::phase p, bool truePass, const std::strin
     return varnel_report::where_of({p, truePass, type});
 }
 
+// A sound driver's verdict of a matrix row, as the reference's pages have
+// it: "C to SQL: Bit" lists no binary SQL type, so SQL_C_BIT sent as
+// SQL_LONGVARBINARY is not defined, accepted or refused; every other cell
+// conforms.
+inline varnel_report::verdict sound_verdict(const varnel_report::matrix_row &row)
+{
+    const bool binary = row.inPhase == varnel_report::phase::sql_type && row.type == "SQL_LONGVARBINARY";
+    return binary ? varnel_report::verdict::not_defined : varnel_report::verdict::conforming;
+}
+
+// After what a binary column (a portable run's, of the driver's type for
+// SQL_LONGVARBINARY) handed back as SQL_C_BIT: "SQL to C: Binary" lists no
+// SQL_C_BIT, and SQLGetData's page answers such a conversion with 07006.
+inline const std::string BINARY_COLUMN_NOTE = "; a binary column, to which the reference answers 07006";
+
 // The expected report of the SQLite driver's default run.
 inline const std::string &expected_sqlite_report()
 {

@@ -4,7 +4,6 @@
 // 22 counts only with SQL_ERROR, as an error that leaves no row.
 #include "judging/edges.h"
 
-#include "conversion/catalogues.h"
 #include "conversion/edge_values.h"
 #include "conversion/reference_rules.h"
 #include "judging/summary.h"
@@ -280,11 +279,6 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e, const std
     return j;
 }
 
-bool integer_column(std::int32_t sqlType)
-{
-    return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER || sqlType == SQL_BIGINT;
-}
-
 // What the column's text says of the literal stored in it: nothing
 // (explained, the same value), another value its type explains (an
 // integer column rounds 0.5), or a value it can't explain.
@@ -319,7 +313,7 @@ column_holds what_the_column_holds(const edge_cell &cell, const text_field &stor
     }
     if (*held == literal)
         return holds;
-    if (integer_column(cell.typeCode) && (*held == std::floor(literal) || *held == std::ceil(literal))) {
+    if (integer_sql_type(cell.typeCode) && (*held == std::floor(literal) || *held == std::ceil(literal))) {
         holds.otherValue = *held;
         return holds;
     }

@@ -7,6 +7,8 @@
 // create, insert or select that the data source does not take (SQLSTATE
 // class 42), whose cells are "not measured" and whose cause is one finding
 // of the run. A failed lookup of a portable run is a finding of the run.
+#include "judging/catalogue.h"
+#include "judging/column_types.h"
 #include "judging/sentinel_verdicts.h"
 #include "reading/model.h"
 
@@ -19,20 +21,24 @@ namespace varnel_report {
 
 namespace {
 
-const char *const C_TYPES[] = {"SQL_C_BIT",   "SQL_C_TINYINT", "SQL_C_SHORT",   "SQL_C_LONG",    "SQL_C_SBIGINT",
-                               "SQL_C_FLOAT", "SQL_C_DOUBLE",  "SQL_C_NUMERIC", "SQL_C_DEFAULT", "SQL_C_CHAR"};
-const char *const SQL_TYPES[] = {"SQL_BIT",     "SQL_TINYINT",     "SQL_SMALLINT",     "SQL_LONG",    "SQL_BIGINT",
-                                 "SQL_FLOAT",   "SQL_DOUBLE",      "SQL_REAL",         "SQL_NUMERIC", "SQL_CHAR",
-                                 "SQL_VARCHAR", "SQL_LONGVARCHAR", "SQL_LONGVARBINARY"};
-
 constexpr unsigned MEASURING_STEPS = step_create | step_insert | step_read_back;
 constexpr unsigned SENDING_STEPS = step_bind | step_insert;
 
-// The reference defines no conversion of SQL_C_BIT to a binary SQL type:
-// sending one is not defined, reading the column back is.
+// The reference's "C to SQL: Bit" names no binary SQL type: SQL_C_BIT sent
+// as one is not defined, refused or accepted.
 bool sends_binary(const matrix_row &row)
 {
-    return row.inPhase == phase::sql_type && row.type.find("BINARY") != std::string::npos;
+    return row.inPhase == phase::sql_type && binary_sql_type(row.type);
+}
+
+// "SQL to C: Binary" names no SQL_C_BIT: a binary column read as SQL_C_BIT
+// is not defined either, and SQLGetData answers a conversion it does not
+// support with 07006. A character column (varnel's own long varchar for
+// SQL_LONGVARBINARY) reads back by the character conversion, which is
+// defined.
+bool reads_binary(const report &run, const matrix_row &row)
+{
+    return row.inPhase == phase::sql_type && binary_column(run, row.type);
 }
 
 // SQL that the data source does not take: a create, insert or select
@@ -232,11 +238,11 @@ const std::vector<matrix_row> &matrix_rows()
     static const std::vector<matrix_row> rows = [] {
         std::vector<matrix_row> all;
         for (bool truePass : {true, false}) {
-            for (const char *type : C_TYPES)
+            for (const std::string &type : c_type_names())
                 all.push_back({phase::c_type, truePass, type});
         }
         for (bool truePass : {true, false}) {
-            for (const char *type : SQL_TYPES)
+            for (const std::string &type : sql_type_names())
                 all.push_back({phase::sql_type, truePass, type});
         }
         return all;
@@ -272,7 +278,10 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
 
     std::vector<item> items;
     bool deviates = false;
-    bool undefined = false;
+    // A cell that sends SQL_C_BIT as a binary type is at best not defined.
+    const bool undefined = sends_binary(row);
+    const bool binaryColumn = reads_binary(run, row);
+    bool answered = false; // the read-back met the reference's answer to a binary column
     bool insertFailed = false;
     std::string notAccepted;
     const failure *notAcceptedBy = nullptr;
@@ -287,10 +296,12 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             continue;
         }
         insertFailed = insertFailed || f.steps == step_insert;
-        const bool notDefined =
-            sends_binary(row) && (f.steps & SENDING_STEPS) != 0U && (f.steps & ~(SENDING_STEPS | step_create)) == 0U;
-        undefined = undefined || notDefined;
-        deviates = deviates || !notDefined;
+        const bool refusedSend =
+            undefined && (f.steps & SENDING_STEPS) != 0U && (f.steps & ~(SENDING_STEPS | step_create)) == 0U;
+        const bool refusedRead =
+            binaryColumn && (f.steps & step_read_back) != 0U && f.sqlstate() == UNSUPPORTED_CONVERSION;
+        answered = answered || refusedRead;
+        deviates = deviates || !(refusedSend || refusedRead);
         items.push_back({f.reportLine, failure_text(f)});
     }
     // A pass of the C-type phase whose read-back was refused read no row.
@@ -321,14 +332,18 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
             deviates = true;
             continue;
         }
-        std::string problem = row_problem(r, row.truePass);
-        if (std::string note = leftover_note(run, *c, r); !note.empty())
+        // What a binary column hands back as SQL_C_BIT is not judged.
+        std::string problem = binaryColumn ? std::string() : row_problem(r, row.truePass);
+        if (std::string note = binaryColumn ? std::string() : leftover_note(run, *c, r); !note.empty())
             problem += (problem.empty() ? "" : "; ") + note;
         items.push_back({r.reportLine, problem.empty() ? row_text(r) : row_text(r) + " " + problem});
         deviates = deviates || !problem.empty();
     }
     const size_t own = c->rows.size() - leftOver;
     const size_t end = static_cast<size_t>(-1);
+    if (binaryColumn && own > 0 && !answered)
+        items.push_back(
+            {end, fmt::format("a binary column, to which the reference answers {}", UNSUPPORTED_CONVERSION)});
     if (own > 1) {
         items.push_back({end, fmt::format("{} rows", own)});
         deviates = true;

@@ -118,9 +118,4 @@ std::string read_mode_text(const report &run)
     return run.sentinels ? run.readPath + ", sentinels" : run.readPath;
 }
 
-bool same_read_modes(const report &a, const report &b)
-{
-    return a.readPath == b.readPath && a.sentinels == b.sentinels;
-}
-
 } // namespace varnel_report

@@ -30,8 +30,4 @@ std::string leftover_note(const report &run, const cell &c, const readback_row &
 // "SQLBindCol", with ", sentinels" when it used them.
 std::string read_mode_text(const report &run);
 
-// Whether two runs read alike: the same read path, both with sentinels or
-// both without. Only such runs of the two builds are laid side by side.
-bool same_read_modes(const report &a, const report &b);
-
 } // namespace varnel_report

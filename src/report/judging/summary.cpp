@@ -1,12 +1,11 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/column_types.h"
 #include "judging/edges.h"
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
 #include "reading/line_prefix.h"
-#include "writing/output.h"
-#include "writing/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -64,9 +63,7 @@ std::string dialect_text(const report &run)
     int driverTypes = 0;
     for (const std::string &line : run.sqlDialect) {
         const std::string note = line.substr(std::min(line.size(), PORTABLE_SQL.size()));
-        const size_t blank = note.find(' ');
-        const std::string what = note.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? std::string() : note.substr(blank + 1);
+        const auto [what, rest] = split_portable_note(line);
         if (what == "quote" && rest.starts_with("as "))
             parts.insert(parts.begin(), "quote " + rest.substr(3));
         else if (what == "quote" && !rest.starts_with("refused: "))
@@ -110,13 +107,12 @@ std::string shown_error(const report &run, const std::string &error, const std::
     return error;
 }
 
-verdict_counts count_verdicts(const std::vector<assessment> &judged, const baseline_findings &baseline)
+verdict_counts count_verdicts(const std::vector<assessment> &judged)
 {
     verdict_counts counts;
     counts.runs = judged.size();
     for (const assessment &a : judged) {
-        for (size_t i = 0; i < a.cells.size(); i++) {
-            const judgement &j = a.cells[i];
+        for (const judgement &j : a.cells) {
             counts.cells++;
             switch (j.result) {
             case verdict::conforming:
@@ -124,8 +120,6 @@ verdict_counts count_verdicts(const std::vector<assessment> &judged, const basel
                 break;
             case verdict::deviation:
                 counts.deviation++;
-                if (in_baseline(baseline, {a.run->label, where_of(matrix_rows()[i]), j.finding}))
-                    counts.known++;
                 break;
             case verdict::not_defined:
                 counts.notDefined++;
@@ -142,6 +136,8 @@ verdict_counts count_verdicts(const std::vector<assessment> &judged, const basel
     return counts;
 }
 
+namespace {
+
 // The message of the first failure that a cell's finding names.
 std::string message_behind(const judgement &j)
 {
@@ -154,6 +150,8 @@ std::string message_behind(const judgement &j)
     }
     return {};
 }
+
+} // namespace
 
 std::string one_line(const std::string &message, size_t width)
 {
@@ -173,7 +171,7 @@ std::string one_line(const std::string &message, size_t width)
     return line;
 }
 
-std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline)
+std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
 {
     std::vector<finding_group> groups;
     for (const assessment &a : judged) {
@@ -182,7 +180,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
         // The run's own findings, each of its place; SQL not accepted
         // gathers the cells it left not measured.
         for (const run_finding &f : a.findings) {
-            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, false, {}, {}};
+            finding_group g{label, f.where, f.text, {}, false, {{label, f.where, f.text}}, {}, {}};
             if (!f.message.empty() && f.text.find(f.message) == std::string::npos)
                 g.message = f.message;
             groups.push_back(std::move(g));
@@ -216,7 +214,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
                 groups.begin() + static_cast<std::ptrdiff_t>(first), groups.end(),
                 [&](const finding_group &g) { return !g.unmeasured && g.where.empty() && g.finding == j.finding; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.finding, {}, false, {}, false, message_behind(j), {}});
+                groups.push_back({label, {}, j.finding, {}, false, {}, message_behind(j), {}});
                 same = groups.end() - 1;
             }
             same->cells.push_back(i);
@@ -232,7 +230,7 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
             auto same = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(firstEdge), groups.end(),
                                      [&](const finding_group &g) { return g.finding == j.cause; });
             if (same == groups.end()) {
-                groups.push_back({label, {}, j.cause, {}, false, {}, false, {}, {}});
+                groups.push_back({label, {}, j.cause, {}, false, {}, {}, {}});
                 same = groups.end() - 1;
             }
             same->edgeCells.push_back(e);
@@ -248,8 +246,6 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged,
             g.where = g.keys.front().where;
             g.finding = g.keys.front().finding;
         }
-        g.known =
-            std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
     }
     return groups;
 }
@@ -352,16 +348,6 @@ size_t failure_count(const report &run)
     return count;
 }
 
-finding_key baseline_form(const finding_key &f)
-{
-    return {json_text(f.run), json_text(f.where), json_text(f.finding)};
-}
-
-bool in_baseline(const baseline_findings &baseline, const finding_key &f)
-{
-    return baseline.count(baseline_form(f)) > 0;
-}
-
 std::vector<assessment> assess_all(const std::vector<report> &runs)
 {
     std::vector<assessment> judged;
@@ -395,6 +381,8 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
     return findings_of(assess_all(runs));
 }
 
+namespace {
+
 // The label with its build's name turned into the other's: the label of
 // the same run in the other build, when the labels follow one scheme.
 std::string other_build_label(std::string label)
@@ -405,22 +393,76 @@ std::string other_build_label(std::string label)
     return label;
 }
 
-// Whether b is the 32-bit run to lay beside the 64-bit run a: the label
-// that names a's in the other build, or else, when no label does, a run of
-// the same data source that sent the same kind of SQL (portable or not).
-// Either way both read their rows alike (same_read_modes).
-bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
+// Whether b is a 32-bit run that may stand beside the 64-bit run a, its
+// modes aside: the label that names a's in the other build, or else, when
+// no label does, a run of the same data source.
+bool mates(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
 {
     if (build_of(b.run->label) != "x86")
         return false;
     const std::string mate = other_build_label(a.run->label);
     const bool mateExists =
         std::any_of(judged.begin(), judged.end(), [&](const assessment &c) { return c.run->label == mate; });
-    if (!same_read_modes(*a.run, *b.run))
-        return false;
     if (mateExists)
         return b.run->label == mate;
-    return b.run->dataSource == a.run->dataSource && b.run->sqlDialect.empty() == a.run->sqlDialect.empty();
+    return b.run->dataSource == a.run->dataSource;
+}
+
+// Whether b is the 32-bit run to lay beside the 64-bit run a: a mate made
+// in the same modes.
+bool pairs_with(const assessment &a, const assessment &b, const std::vector<assessment> &judged)
+{
+    return mates(a, b, judged) && run_modes(*a.run) == run_modes(*b.run);
+}
+
+// The modes of a run, one row each: a mode that varnel gains is a row here.
+struct mode_row {
+    const char *option;
+    bool (*in)(const report &run);
+};
+
+const mode_row MODES[] = {
+    {"--portable", [](const report &run) { return !run.sqlDialect.empty(); }},
+    {"--sentinels", [](const report &run) { return run.sentinels; }},
+    {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
+    {"--edges", [](const report &run) { return run.edges.present; }},
+};
+
+} // namespace
+
+std::vector<std::string> run_modes(const report &run)
+{
+    std::vector<std::string> modes;
+    for (const mode_row &m : MODES) {
+        if (m.in(run))
+            modes.emplace_back(m.option);
+    }
+    return modes;
+}
+
+std::string modes_text(const report &run)
+{
+    const std::vector<std::string> modes = run_modes(run);
+    return modes.empty() ? "no mode" : fmt::format("{}", fmt::join(modes, " "));
+}
+
+std::vector<std::string> unpaired_by_modes(const std::vector<assessment> &judged)
+{
+    std::vector<std::string> notes;
+    for (const assessment &a : judged) {
+        if (build_of(a.run->label) != "x64")
+            continue;
+        std::vector<std::string> others;
+        bool paired = false;
+        for (const assessment &b : judged) {
+            paired = paired || pairs_with(a, b, judged);
+            if (mates(a, b, judged))
+                others.push_back(fmt::format("{} ({})", b.run->label, modes_text(*b.run)));
+        }
+        if (!paired && !others.empty())
+            notes.push_back(fmt::format("{} ({}) and {}", a.run->label, modes_text(*a.run), fmt::join(others, ", ")));
+    }
+    return notes;
 }
 
 bool measured_any(const assessment &a)

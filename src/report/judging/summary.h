@@ -4,8 +4,8 @@
 // drivers in which the two builds of one data source differ.
 #pragma once
 
+#include "judging/finding_key.h"
 #include "reading/model.h"
-#include "writing/output.h"
 
 #include <filesystem>
 #include <string>
@@ -42,31 +42,32 @@ std::vector<assessment> assess_all(const std::vector<report> &runs);
 // its deviating edge cells'.
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
+// The same of runs not judged yet.
+std::vector<finding_key> all_findings(const std::vector<report> &runs);
+
 struct verdict_counts {
     size_t runs = 0;
     size_t cells = 0;
     size_t conforming = 0;
     size_t deviation = 0;
-    size_t known = 0; // of the deviations, those the baseline names
     size_t notDefined = 0;
     size_t notMeasured = 0;
     size_t notReached = 0;
 };
 
-verdict_counts count_verdicts(const std::vector<assessment> &judged, const baseline_findings &baseline);
+verdict_counts count_verdicts(const std::vector<assessment> &judged);
 
 // The findings of one run that share a cause: one text, found in one or
 // more cells (a deviation's finding), or a finding of the run's own with
 // the cells it left unmeasured (SQL not accepted).
 struct finding_group {
     std::string run;
-    std::string where;         // for a group of one place: where it was found
-    std::string finding;       // the cause
-    std::vector<size_t> cells; // matrix rows, in order
-    bool unmeasured = false;   // the cells are those the cause left not measured
-    std::vector<finding_key> keys;
-    bool known = false;  // every finding of it is in the baseline
-    std::string message; // the first diagnostic message behind it, when the finding does not hold it
+    std::string where;             // for a group of one place: where it was found
+    std::string finding;           // the cause
+    std::vector<size_t> cells;     // matrix rows, in order
+    bool unmeasured = false;       // the cells are those the cause left not measured
+    std::vector<finding_key> keys; // each finding of it, as a baseline names it
+    std::string message;           // the first diagnostic message behind it, when the finding does not hold it
     // Edge cells, as indices of edge_cells(): the deviations of the edge phase
     // that share the cause.
     std::vector<size_t> edgeCells;
@@ -76,7 +77,7 @@ struct finding_group {
 // with "…" where it goes on.
 std::string one_line(const std::string &message, size_t width = 100);
 
-std::vector<finding_group> group_findings(const std::vector<assessment> &judged, const baseline_findings &baseline);
+std::vector<finding_group> group_findings(const std::vector<assessment> &judged);
 
 // "SQL_C_BIT as SQL type / TRUE: SQL_BIT, SQL_TINYINT", one per pass of a
 // phase, for the cells of a group.
@@ -105,6 +106,15 @@ struct build_pair {
     }
 };
 
+// The modes the run was made in, as varnel's options name them, in this
+// order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
+// "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase);
+// none for a default run. Only runs of the same modes are compared.
+std::vector<std::string> run_modes(const report &run);
+
+// The modes as a text: "--portable --edges", or "no mode".
+std::string modes_text(const report &run);
+
 // Whether a cell of the run was measured: conforming, deviating or not defined.
 bool measured_any(const assessment &a);
 
@@ -113,7 +123,15 @@ bool measured_any(const assessment &a);
 void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
 
 // Cell by cell, the differences between the two builds of one data source
-// (runs whose labels' last token x64 or x86 names the build).
+// (runs whose labels' last token x64 or x86 names the build). A 64-bit run
+// is laid beside the 32-bit run its label names in the other build, or,
+// when no label does, beside each 32-bit run of its data source; either
+// way only beside one of the same modes.
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged);
+
+// The 64-bit runs laid beside no run only because the 32-bit runs that
+// build_pairs would take differ in their modes: "s-x64 (--edges) and s-x86
+// (no mode)".
+std::vector<std::string> unpaired_by_modes(const std::vector<assessment> &judged);
 
 } // namespace varnel_report

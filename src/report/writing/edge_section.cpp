@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace varnel_report {
 
 bool any_edges(const std::vector<report> &runs)
@@ -58,7 +60,9 @@ void edge_section(writer &w, const std::vector<report> &runs, const baseline_fin
     w.paragraph("varnel --edges sends values that are not 0 or 1 as SQL_BIT and reads such stored values as "
                 "SQL_C_BIT. Each cell shows what came: the SQLSTATE of a refusal, or what was accepted and stored "
                 "(sending) or read (reading). Expected is the reference's outcome: an SQLSTATE, an SQLSTATE with "
-                "the truncated value, or the bit with no SQLSTATE; a read converts the value the column holds.");
+                "the truncated value, or the bit with no SQLSTATE; a read converts the value the column holds. "
+                "Where the runs' expectations differ (their columns hold other values), expected says \"by run\" "
+                "and each cell names its own.");
     table_spec t{"edges", "", {"half", "value", "expected"}, {}};
     std::vector<const report *> shown;
     for (const report &run : runs) {
@@ -71,11 +75,21 @@ void edge_section(writer &w, const std::vector<report> &runs, const baseline_fin
     for (size_t r = 0; r < shown.size(); r++)
         deviations[r].text = shown[r]->label;
     for (const edge_cell &cell : edge_cells()) {
+        std::vector<edge_judgement> judged;
+        judged.reserve(shown.size());
+        for (const report *run : shown)
+            judged.push_back(judge_edge(*run, cell));
+        const bool oneExpectation = std::all_of(judged.begin(), judged.end(), [&](const edge_judgement &j) {
+            return j.expected == judged.front().expected;
+        });
         std::vector<table_cell> row = {{edge_half_name(cell.half), {}, false, {}}, {cell.name, {}, false, {}}};
-        row.push_back({judge_edge(*shown.front(), cell).expected, {}, false, {}});
+        row.push_back({oneExpectation ? judged.front().expected : "by run", {}, false, {}});
         for (size_t r = 0; r < shown.size(); r++) {
-            const edge_judgement j = judge_edge(*shown[r], cell);
-            table_cell c{j.text, j.result, edge_known(baseline, *shown[r], cell, j), {}};
+            const edge_judgement &j = judged[r];
+            table_cell c{oneExpectation ? j.text : fmt::format("{}; expected {}", j.text, j.expected),
+                         j.result,
+                         edge_known(baseline, *shown[r], cell, j),
+                         {}};
             if (j.result == verdict::deviation) {
                 c.details.push_back(j.finding);
                 deviations[r].items.push_back(fmt::format("{}: {}{}", edge_cell_text(cell), j.finding,

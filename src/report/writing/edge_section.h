@@ -23,7 +23,8 @@ std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, 
 
 // The heading, the table (a column of the reference's expectation, then one
 // per run with an edge phase) and the deviations by run, those the
-// baseline names marked known.
+// baseline names marked known. A row whose runs expect other outcomes
+// says "by run" in that column and gives each run's in its cell.
 void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline);
 
 // The run's edge cells, each with its expectation, what came and its

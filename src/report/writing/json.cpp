@@ -155,6 +155,7 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["sql_dialect"] = std::move(dialect);
     out["read_path"] = run.readPath;
     out["sentinels"] = run.sentinels;
+    out["modes"] = run_modes(run);
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
     out["not_measured"] = text(judged.notMeasured);

@@ -3,6 +3,7 @@
 // --check and a baseline weigh.
 #pragma once
 
+#include "judging/finding_key.h"
 #include "reading/model.h"
 
 #include <nlohmann/json.hpp>
@@ -10,20 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <tuple>
 
 namespace varnel_report {
-
-// A finding as a baseline names it.
-struct finding_key {
-    std::string run;
-    std::string where; // "phase / pass / type", "phase / pass" or "run"
-    std::string finding;
-    bool operator<(const finding_key &other) const
-    {
-        return std::tie(run, where, finding) < std::tie(other.run, other.where, other.finding);
-    }
-};
 
 // The reviewed findings of a baseline file, each with the reason it is
 // accepted, keyed in their baseline form.
@@ -35,9 +24,6 @@ finding_key baseline_form(const finding_key &f);
 
 // Whether a reviewed baseline names this finding.
 bool in_baseline(const baseline_findings &baseline, const finding_key &f);
-
-// Every finding of the runs: each run's own, then its cells', in matrix order.
-std::vector<finding_key> all_findings(const std::vector<report> &runs);
 
 // File names show relative to the current directory in the terminal and
 // the JSON, and relative to the page's folder in the page.

@@ -2,6 +2,8 @@
 // the summary line, the runs with the driver each reached, the matrix and
 // its legend, the findings grouped by cause, the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
+#include "judging/catalogue.h"
+#include "judging/column_types.h"
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
@@ -50,12 +52,13 @@ std::string plural(size_t n, const char *one, const char *many)
 }
 
 // What the pairs of builds say: only a pair with measured cells can agree.
-std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasured)
+std::string builds_agreement(const std::vector<build_pair> &pairs, bool unpairedByModes, bool anyMeasured)
 {
     if (!anyMeasured)
         return "Nothing measured.";
     if (pairs.empty())
-        return "No data source has runs of both builds.";
+        return unpairedByModes ? "No data source has runs of both builds in the same modes."
+                               : "No data source has runs of both builds.";
     size_t differing = 0;
     size_t unmeasured = 0;
     for (const build_pair &p : pairs) {
@@ -77,21 +80,44 @@ std::string builds_agreement(const std::vector<build_pair> &pairs, bool anyMeasu
     return text;
 }
 
-void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
-             const std::vector<build_pair> &pairs, const std::vector<summary_count> &edgeCounts)
+// The deviations that the baseline names.
+size_t known_deviations(const std::vector<assessment> &judged, const baseline_findings &baseline)
 {
-    const verdict_counts c = count_verdicts(judged, baseline);
+    size_t known = 0;
+    for (const assessment &a : judged) {
+        for (size_t i = 0; i < a.cells.size(); i++) {
+            const judgement &j = a.cells[i];
+            if (j.result == verdict::deviation &&
+                in_baseline(baseline, {a.run->label, where_of(matrix_rows()[i]), j.finding}))
+                known++;
+        }
+    }
+    return known;
+}
+
+// Whether the baseline names every finding of the group.
+bool known_group(const finding_group &g, const baseline_findings &baseline)
+{
+    return std::all_of(g.keys.begin(), g.keys.end(), [&](const finding_key &k) { return in_baseline(baseline, k); });
+}
+
+void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
+             const std::vector<build_pair> &pairs, const std::vector<std::string> &unpaired,
+             const std::vector<summary_count> &edgeCounts)
+{
+    const verdict_counts c = count_verdicts(judged);
+    const size_t known = known_deviations(judged, baseline);
     std::vector<summary_count> counts = {
         {"runs", c.runs, c.runs == 1 ? "run" : "runs"}, {"cells", c.cells, c.cells == 1 ? "cell" : "cells"},
         {"conforming", c.conforming, "conform"},        {"deviation", c.deviation, "deviate"},
         {"not-defined", c.notDefined, "not defined"},   {"not-measured", c.notMeasured, "not measured"},
         {"not-reached", c.notReached, "not reached"},
     };
-    if (c.known > 0)
-        counts.insert(counts.begin() + 4, {"known", c.known, "of those deviations known to the baseline"});
+    if (known > 0)
+        counts.insert(counts.begin() + 4, {"known", known, "of those deviations known to the baseline"});
     counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
     const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
-    w.summary(counts, builds_agreement(pairs, anyMeasured));
+    w.summary(counts, builds_agreement(pairs, !unpaired.empty(), anyMeasured));
 }
 
 void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
@@ -128,7 +154,9 @@ void legend(writer &w)
             {verdict::deviation, false, "deviation",
              "deviates from the ODBC reference (a failed call, another value or indicator, a missing or extra row)"},
             {verdict::deviation, true, "known deviation", "a deviation that the baseline names, with its reason"},
-            {verdict::not_defined, false, "not defined", "a conversion that the ODBC reference does not define"},
+            {verdict::not_defined, false, "not defined",
+             "a conversion that the ODBC reference does not define: SQL_C_BIT sent as a binary SQL type, accepted "
+             "or refused, or a binary column read as SQL_C_BIT"},
             {verdict::not_measured, false, "not measured",
              "the run never connected, or the data source did not take varnel's SQL"},
             {verdict::not_reached, false, "not reached", "the run ended before the cell"},
@@ -160,17 +188,69 @@ void matrix(writer &w, const std::vector<assessment> &judged, const baseline_fin
     w.table(t);
 }
 
+// Beside the matrix, for each binary SQL type of it: which column each run
+// measured it in, and so whether its read-back is judged. varnel's own
+// column type for it is a character type; a portable run's is the
+// driver's binary one.
+void binary_columns_note(writer &w, const std::vector<assessment> &judged)
+{
+    struct column_runs {
+        std::string name;
+        bool binary;
+        std::vector<std::string> runs;
+    };
+    std::vector<std::string> types;
+    for (const matrix_row &row : matrix_rows()) {
+        if (row.inPhase == phase::sql_type && binary_sql_type(row.type) &&
+            std::find(types.begin(), types.end(), row.type) == types.end())
+            types.push_back(row.type);
+    }
+    for (const std::string &type : types) {
+        // The columns in the order the runs first name them, each with its runs.
+        std::vector<column_runs> columns;
+        for (const assessment &a : judged) {
+            if (!measured_any(a))
+                continue;
+            const std::string name = column_type_of(*a.run, type).name;
+            const bool binary = binary_column(*a.run, type);
+            auto same = std::find_if(columns.begin(), columns.end(),
+                                     [&](const column_runs &c) { return c.name == name && c.binary == binary; });
+            if (same == columns.end()) {
+                columns.push_back({name, binary, {}});
+                same = columns.end() - 1;
+            }
+            same->runs.push_back(a.run->label);
+        }
+        if (columns.empty())
+            continue;
+        std::vector<std::string> said;
+        for (const column_runs &c : columns) {
+            const std::string what =
+                c.binary ? fmt::format("the driver's binary type: reading it as SQL_C_BIT is not defined either, and "
+                                       "the reference answers {}",
+                                       UNSUPPORTED_CONVERSION)
+                         : "a character type: reading it as SQL_C_BIT is the character conversion, which the "
+                           "reference defines, and is judged";
+            said.push_back(fmt::format("{} in {} ({})", c.name, fmt::join(c.runs, ", "), what));
+        }
+        w.paragraph(fmt::format("{}: the reference defines no conversion of SQL_C_BIT to it, so its cells are not "
+                                "defined at best. Its column is {}.",
+                                type, fmt::join(said, "; ")));
+    }
+}
+
 void findings_list(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
 {
     std::vector<list_entry> entries;
     size_t known = 0;
-    for (const finding_group &g : group_findings(judged, baseline)) {
-        if (g.known && !w.detailed()) {
+    for (const finding_group &g : group_findings(judged)) {
+        const bool groupKnown = known_group(g, baseline);
+        if (groupKnown && !w.detailed()) {
             known += g.keys.size();
             continue;
         }
         list_entry e;
-        e.known = g.known;
+        e.known = groupKnown;
         if (g.unmeasured)
             e.text = fmt::format("{}: {}: {} not measured", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         else if (!g.where.empty())
@@ -182,7 +262,7 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.text = fmt::format("{}: {}: {}", g.run, g.finding, plural(g.cells.size(), "cell", "cells"));
         if (!g.message.empty())
             e.text += " — " + one_line(g.message);
-        if (g.known)
+        if (groupKnown)
             e.text += " (known, in the baseline)";
         if (g.cells.size() > 1 || g.unmeasured)
             e.items = cells_by_pass(g.cells);
@@ -227,8 +307,24 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
     w.list("unused", unused);
 }
 
-void builds(writer &w, const std::vector<build_pair> &pairs)
+// The runs of both builds that are not compared, since their modes differ.
+void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const char *intro)
 {
+    std::vector<list_entry> entries;
+    for (const std::string &u : unpaired)
+        entries.push_back({u, false, {}});
+    w.paragraph(intro);
+    w.list("", entries);
+}
+
+void builds(writer &w, const std::vector<build_pair> &pairs, const std::vector<std::string> &unpaired)
+{
+    if (pairs.empty() && !unpaired.empty()) {
+        unpaired_list(w, unpaired,
+                      "No data source has runs of both builds in the same modes (varnel's options --portable, "
+                      "--sentinels, --bindcol, --edges); not compared:");
+        return;
+    }
     if (pairs.empty()) {
         w.paragraph("No data source has runs of both builds (labels naming x64 and x86).");
         return;
@@ -255,6 +351,8 @@ void builds(writer &w, const std::vector<build_pair> &pairs)
             t.rows.push_back(texts({d.where, d.x64, d.x86}));
         w.table(t);
     }
+    if (!unpaired.empty())
+        unpaired_list(w, unpaired, "Not compared, since their modes differ:");
 }
 
 void other_failures(writer &w, const std::vector<report> &runs)
@@ -304,18 +402,20 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<assessment> judged = assess_all(runs);
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
+    const std::vector<std::string> unpaired = unpaired_by_modes(judged);
     w.heading(1, title(runs));
-    summary(w, judged, baseline, pairs, edge_summary_counts(runs, baseline));
+    summary(w, judged, baseline, pairs, unpaired, edge_summary_counts(runs, baseline));
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
     matrix(w, judged, baseline);
+    binary_columns_note(w, judged);
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
     edge_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
-    builds(w, pairs);
+    builds(w, pairs, unpaired);
     if (w.detailed() && has_other_failures(runs)) {
         w.heading(2, "Other failures");
         other_failures(w, runs);

@@ -1,0 +1,27 @@
+// varnel's type catalogues (conversion/catalogues.cpp) as the judge reads
+// them, by the names a report prints: the types each phase walks through,
+// the column type varnel gives an SQL type, and which types are binary.
+// The ODBC headers stay behind this file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnel_report {
+
+// The C types of the C-type phase, in its order.
+const std::vector<std::string> &c_type_names();
+
+// The SQL types of the SQL-type phase, in its order: those of the
+// catalogue that have a column type (the phase skips the others).
+const std::vector<std::string> &sql_type_names();
+
+// varnel's own column type for the SQL type of this name ("long varchar"
+// for SQL_LONGVARBINARY), or "" for a type that has none or no such type.
+std::string fixed_column_type(const std::string &sqlType);
+
+// Whether the SQL type of this name is SQL_BINARY, SQL_VARBINARY or
+// SQL_LONGVARBINARY.
+bool binary_sql_type(const std::string &sqlType);
+
+} // namespace varnel_report
