@@ -186,40 +186,50 @@ void print_stored_text(const stored_text &stored)
     print_text_field(stored.text, sizeof stored.text - 1, stored.indicator, stored.rc, stored.sqlstates);
 }
 
-// Reads w and x of every row of the bit table as text: the truth of what
-// each value sent left in the column, whatever its SQL_C_BIT read showed.
-void read_stored_values(SQLHSTMT hstmt)
+// Reads w of the row the cursor stands on into name, armed first under
+// --sentinels. False once the edge budget is spent.
+bool read_name(SQLHSTMT hstmt, unsigned char *name, std::size_t size)
 {
-    std::printf(LINE_EDGE_STORED_HEADING "\n");
-    SQLRETURN rc = execute(hstmt, select_statement());
+    SQLLEN nameInd = 0;
+    arm_buffer(name, size, sentinels_on());
+    SQLRETURN rc = SQLGetData(hstmt, 1, SQL_C_CHAR, name, static_cast<SQLLEN>(size), &nameInd);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    return !edge_budget_spent();
+}
+
+// Runs select and hands every row it fetches to readRow, which prints its
+// line and answers false once the edge budget is spent. A fetch that finds
+// no row, or any answer but a row, ends the rows; endLine (when given)
+// follows the last, and the cursor is closed.
+void read_each_row(SQLHSTMT hstmt, const char *select, bool (*readRow)(SQLHSTMT), const char *endLine)
+{
+    SQLRETURN rc = execute(hstmt, select);
     for (int rowLines = 0; !edge_budget_spent() && SQL_SUCCEEDED(rc);) {
-        if (!SQL_SUCCEEDED(SQLFetch(hstmt)))
+        if (!SQL_SUCCEEDED(SQLFetch(hstmt)) || !readRow(hstmt) || row_lines_spent(++rowLines))
             break;
-        unsigned char name[EDGE_NAME_SIZE] = "";
-        SQLLEN nameInd = 0;
-        arm_buffer(name, sizeof name, sentinels_on());
-        rc = SQLGetData(hstmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
-        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        if (edge_budget_spent())
-            return;
-        stored_text stored;
-        if (!read_stored_text(hstmt, 2, &stored))
-            return;
-        std::printf(LINE_EDGE_STORED);
-        print_name_field(name, sizeof name - 1, sentinels_on());
-        std::printf(LINE_EDGE_STORED_TEXT);
-        print_stored_text(stored);
-        std::printf("\n");
-        if (++rowLines >= MAX_ROW_LINES) {
-            std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
-            break;
-        }
-        rc = SQL_SUCCESS;
     }
     if (edge_budget_spent())
         return;
+    if (endLine != nullptr)
+        std::printf("%s\n", endLine);
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+}
+
+// One row of the bit table read as text, w and x: the truth of what each
+// value sent left in the column, whatever its SQL_C_BIT read showed.
+bool read_stored_row(SQLHSTMT hstmt)
+{
+    unsigned char name[EDGE_NAME_SIZE] = "";
+    stored_text stored;
+    if (!read_name(hstmt, name, sizeof name) || !read_stored_text(hstmt, 2, &stored))
+        return false;
+    std::printf(LINE_EDGE_STORED);
+    print_name_field(name, sizeof name - 1, sentinels_on());
+    std::printf(LINE_EDGE_STORED_TEXT);
+    print_stored_text(stored);
+    std::printf("\n");
+    return true;
 }
 
 void run_sending_half(SQLHSTMT hstmt)
@@ -236,65 +246,42 @@ void run_sending_half(SQLHSTMT hstmt)
     fetch_testbool(hstmt, SQL_BIT);
     if (edge_budget_spent())
         return;
-    read_stored_values(hstmt);
+    std::printf(LINE_EDGE_STORED_HEADING "\n");
+    read_each_row(hstmt, select_statement(), read_stored_row, nullptr);
     if (edge_budget_spent())
         return;
     execute(hstmt, drop_statement());
 }
 
-// Reads the rows of the reading half: w as text, x as SQL_C_BIT into a
-// buffer and an indicator armed with their sentinels before the read, and
-// x again as text, the value the column holds.
-void read_edge_rows(SQLHSTMT hstmt)
+// One row of the reading half: w as text, x as SQL_C_BIT into a buffer
+// and an indicator armed with their sentinels before the read, and x again
+// as text, the value the column holds.
+bool read_edge_row(SQLHSTMT hstmt)
 {
-    SQLRETURN rc = execute(hstmt, edge_select_statement());
-    // A fetch that finds no row, or any answer but a row, ends the rows.
-    for (int rowLines = 0; !edge_budget_spent() && SQL_SUCCEEDED(rc);) {
-        SQLRETURN fetchRc = SQLFetch(hstmt);
-        if (!SQL_SUCCEEDED(fetchRc))
-            break;
-        unsigned char name[EDGE_NAME_SIZE] = "";
-        SQLLEN nameInd = 0;
-        std::uint16_t bitVal = 0;
-        SQLLEN bitInd = 0;
-        char sqlstates[STATES_SIZE] = "";
-        arm_buffer(name, sizeof name, sentinels_on());
-        arm_buffer(&bitVal, sizeof bitVal, true);
-        arm_indicator(&bitInd, true);
-
-        rc = SQLGetData(hstmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
-        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-        if (edge_budget_spent())
-            break;
-        SQLRETURN bitRc = SQLGetData(hstmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
-        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
-        EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, bitRc);
-        if (edge_budget_spent())
-            break;
-        stored_text stored;
-        if (!read_stored_text(hstmt, 3, &stored))
-            break;
-        std::printf(LINE_EDGE_READ);
-        print_name_field(name, sizeof name - 1, sentinels_on());
-        std::printf(LINE_EDGE_READ_RC "%d" LINE_EDGE_STATES "%s" LINE_EDGE_READ_VALUE, static_cast<int>(bitRc),
-                    sqlstates);
-        print_value_field(bitVal, true);
-        std::printf(LINE_ROW_INDICATOR);
-        print_indicator_field(bitInd, true);
-        std::printf(LINE_EDGE_READ_STORED);
-        print_stored_text(stored);
-        std::printf("\n");
-        if (++rowLines >= MAX_ROW_LINES) {
-            std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
-            break;
-        }
-        rc = SQL_SUCCESS;
-    }
-    if (edge_budget_spent())
-        return;
-    std::printf(LINE_EDGE_READ_END "\n");
-    rc = SQLFreeStmt(hstmt, SQL_CLOSE);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    unsigned char name[EDGE_NAME_SIZE] = "";
+    std::uint16_t bitVal = 0;
+    SQLLEN bitInd = 0;
+    char sqlstates[STATES_SIZE] = "";
+    arm_buffer(&bitVal, sizeof bitVal, true);
+    arm_indicator(&bitInd, true);
+    if (!read_name(hstmt, name, sizeof name))
+        return false;
+    SQLRETURN bitRc = SQLGetData(hstmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
+    diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, bitRc);
+    stored_text stored;
+    if (edge_budget_spent() || !read_stored_text(hstmt, 3, &stored))
+        return false;
+    std::printf(LINE_EDGE_READ);
+    print_name_field(name, sizeof name - 1, sentinels_on());
+    std::printf(LINE_EDGE_READ_RC "%d" LINE_EDGE_STATES "%s" LINE_EDGE_READ_VALUE, static_cast<int>(bitRc), sqlstates);
+    print_value_field(bitVal, true);
+    std::printf(LINE_ROW_INDICATOR);
+    print_indicator_field(bitInd, true);
+    std::printf(LINE_EDGE_READ_STORED);
+    print_stored_text(stored);
+    std::printf("\n");
+    return true;
 }
 
 void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
@@ -321,7 +308,7 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
     }
     if (edge_budget_spent())
         return;
-    read_edge_rows(hstmt);
+    read_each_row(hstmt, edge_select_statement(), read_edge_row, LINE_EDGE_READ_END);
     if (edge_budget_spent())
         return;
     execute(hstmt, drop_statement());

@@ -31,14 +31,6 @@ bool found_a_row(SQLRETURN fetchRc)
     return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
 }
 
-// Whether this row line was the last one a read-back prints; says so.
-bool row_lines_spent(int rowLines)
-{
-    if (rowLines < MAX_ROW_LINES)
-        return false;
-    std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
-    return true;
-}
 
 void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
 {
@@ -121,6 +113,14 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
 }
 
 } // namespace
+
+bool row_lines_spent(int rowLines)
+{
+    if (rowLines < MAX_ROW_LINES)
+        return false;
+    std::printf(LINE_STOPPED "%d" LINE_STOPPED_END "\n", MAX_ROW_LINES);
+    return true;
+}
 
 void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
 {

@@ -14,3 +14,7 @@
 // prints the row). After MAX_ROW_LINES rows the loop ends with "stopped
 // after 1000 rows" and nothing counted: a cursor that never moves on.
 void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType);
+
+// Whether this row line was the last one a read may print (MAX_ROW_LINES,
+// a cursor that never moves on); says so with "stopped after 1000 rows".
+bool row_lines_spent(int rowLines);

@@ -13,15 +13,6 @@ namespace varnel_report {
 
 namespace {
 
-template <typename Number> std::optional<Number> number_of(std::string_view text)
-{
-    Number value = 0;
-    auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || at != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // "R SQLSTATE S,...", R a number and each S five characters, or "none";
 // the rest after the states in *rest when rest is given, else nothing
 // may follow them.
@@ -31,7 +22,7 @@ bool read_result(std::string_view text, int *rc, std::vector<std::string> *sqlst
     size_t at = text.find(STATES);
     if (at == std::string_view::npos)
         return false;
-    std::optional<int> code = number_of<int>(text.substr(0, at));
+    std::optional<int> code = parsed_number<int>(text.substr(0, at));
     std::string_view states = text.substr(at + STATES.size());
     if (rest != nullptr) {
         size_t blank = states.find(' ');
@@ -180,7 +171,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
     // The call check's report, as the other phases print it.
     if (consume(&rest, LINE_EDGE_COUNTER)) {
         inMessage = false;
-        if (std::optional<int> counter = number_of<int>(rest))
+        if (std::optional<int> counter = parsed_number<int>(rest))
             run->failures = *counter;
         if (at == stage::read_back)
             failedSinceRow = "";

@@ -6,12 +6,24 @@
 
 #include "conversion/report_lines.h"
 
+#include <charconv>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnel_report {
+
+// The whole of text as a number of this type; empty for anything else.
+template <typename Number> std::optional<Number> parsed_number(std::string_view text)
+{
+    Number value = 0;
+    auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || at != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 // What a row line of a sentinel run says the driver left alone.
 struct row_marks {

@@ -82,19 +82,6 @@ std::optional<row_fields> decode_row_fields(std::string_view name, std::string_v
     return fields;
 }
 
-namespace {
-
-template <typename Number> std::optional<Number> parsed_number(std::string_view text)
-{
-    Number value = 0;
-    auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || at != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 std::optional<decoded_fields> decode_fields(std::string_view name, std::string_view value, std::string_view indicator,
                                             bool sentinels)
 {
