@@ -311,6 +311,7 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
 void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const char *intro)
 {
     std::vector<list_entry> entries;
+    entries.reserve(unpaired.size());
     for (const std::string &u : unpaired)
         entries.push_back({u, false, {}});
     w.paragraph(intro);
