@@ -56,18 +56,18 @@ std::string builds_agreement(const std::vector<build_pair> &pairs, bool unpaired
 {
     if (!anyMeasured)
         return "Nothing measured.";
+    if (pairs.empty() && unpairedByModes)
+        return "No data source has runs of both builds in the same modes.";
     if (pairs.empty())
-        return unpairedByModes ? "No data source has runs of both builds in the same modes."
-                               : "No data source has runs of both builds.";
+        return "No data source has runs of both builds.";
+    size_t measured = 0;
     size_t differing = 0;
     size_t unmeasured = 0;
     for (const build_pair &p : pairs) {
-        if (!p.measured)
-            unmeasured++;
-        else if (!p.agree())
-            differing++;
+        measured += p.measured ? 1U : 0U;
+        unmeasured += p.measured ? 0U : 1U;
+        differing += p.measured && !p.agree() ? 1U : 0U;
     }
-    const size_t measured = pairs.size() - unmeasured;
     std::string text;
     if (measured > 0 && differing == 0)
         text = measured == 1 ? "The builds agree." : fmt::format("The builds agree in all {} pairs.", measured);
@@ -311,6 +311,7 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
 void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const char *intro)
 {
     std::vector<list_entry> entries;
+    entries.reserve(unpaired.size());
     for (const std::string &u : unpaired)
         entries.push_back({u, false, {}});
     w.paragraph(intro);
