@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, ReferenceRules, testing::ValuesIn(PAGE_ROWS));
 // of SQL_C_BIT; binary ones are not among them.
 TEST(ReferenceRules, SqlCBitConvertsToTheTypesItsPageLists)
 {
-    for (std::int32_t listed : {SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR,
-                                SQL_DECIMAL, SQL_NUMERIC, SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT,
-                                SQL_REAL, SQL_FLOAT, SQL_DOUBLE, SQL_BIT})
+    for (std::int32_t listed :
+         {SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_DECIMAL, SQL_NUMERIC,
+          SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT, SQL_REAL, SQL_FLOAT, SQL_DOUBLE, SQL_BIT})
         EXPECT_TRUE(bit_converts_to(listed)) << listed;
     for (std::int32_t unlisted : {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY, SQL_TYPE_DATE})
         EXPECT_FALSE(bit_converts_to(unlisted)) << unlisted;

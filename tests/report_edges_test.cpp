@@ -136,7 +136,11 @@ const edge_case EDGE_CASES[] = {
     // and leaves the value: the column's text is what it holds.
     {"send_read_writes_nothing",
      {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 2}},
-      {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_C_SHORT 2"}, {"write_nothing", true}, {"indicator", 0},
+      {{"call", "SQLGetData"},
+       {"column", 2},
+       {"w", "SQL_C_SHORT 2"},
+       {"write_nothing", true},
+       {"indicator", 0},
        {"count", 1}}},
      {{"edges / sending / SQL_C_SHORT 2",
        {verdict::deviation, "accepted, stored 2", "accepted 2, stored 2; expected 22003"}}}},

@@ -71,21 +71,25 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
         "Edge send SQL_C_BIT 2: insert rc -1 SQLSTATE 22003",
     };
     EXPECT_EQ(edge_lines(edges.lines, "Edge send "), sent);
-    EXPECT_TRUE(has_block(edges.lines, {"Fetching c type SQL_C_BIT SQL type SQL_BIT",
-                                        "SQL_C_CHAR \" 1 \": x is <1> with orind 1", "EOD",
-                                        "Edge values sent, read as text", "Edge stored SQL_C_CHAR \" 1 \": <1>"}));
+    EXPECT_TRUE(has_block(edges.lines,
+                          {"Fetching c type SQL_C_BIT SQL type SQL_BIT", "SQL_C_CHAR \" 1 \": x is <1> with orind 1",
+                           "EOD", "Edge values sent, read as text", "Edge stored SQL_C_CHAR \" 1 \": <1>"}));
 
     std::vector<std::string> read;
     for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE"}) {
         const std::string t = type;
-        read.push_back("Edge read " + t + " 2: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
-        read.push_back("Edge read " + t + " -1: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <-1>");
+        read.push_back("Edge read " + t +
+                       " 2: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
+        read.push_back("Edge read " + t +
+                       " -1: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <-1>");
         read.push_back("Edge read " + t + " 0.5: rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
         read.push_back("Edge read " + t + " 1.5: rc 1 SQLSTATE 01S07 x is <1> with orind 1 stored <1.5>");
     }
-    read.push_back("Edge read SQL_CHAR \"2\": rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
+    read.push_back(
+        "Edge read SQL_CHAR \"2\": rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
     read.push_back("Edge read SQL_CHAR \"0.5\": rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
-    read.push_back("Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22018 x is <not written> with orind not written stored <true>");
+    read.push_back(
+        "Edge read SQL_CHAR \"true\": rc -1 SQLSTATE 22018 x is <not written> with orind not written stored <true>");
     read.push_back("Edge read SQL_CHAR \" 1 \": rc 0 SQLSTATE none x is <1> with orind 1 stored < 1 >");
     EXPECT_EQ(edge_lines(edges.lines, "Edge read S"), read);
     for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE", "SQL_CHAR"})
@@ -198,10 +202,13 @@ const faulty_case FAULTY_CASES[] = {
     // A read that answers SQL_SUCCESS, writes the indicator 0 and leaves
     // the value alone: the column's text still shows what it holds.
     {"send_read_writes_nothing",
-     nlohmann::json::array(
-         {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 2}},
-          {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_C_SHORT 2"}, {"write_nothing", true}, {"indicator", 0},
-           {"count", 1}}}),
+     nlohmann::json::array({{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 2}},
+                            {{"call", "SQLGetData"},
+                             {"column", 2},
+                             {"w", "SQL_C_SHORT 2"},
+                             {"write_nothing", true},
+                             {"indicator", 0},
+                             {"count", 1}}}),
      "Edge stored SQL_C_SHORT 2: <2>"},
 };
 

@@ -31,7 +31,6 @@ bool found_a_row(SQLRETURN fetchRc)
     return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
 }
 
-
 void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
 {
     for (int rowLines = 0;;) {

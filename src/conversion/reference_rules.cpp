@@ -54,12 +54,12 @@ struct family_entry {
 // The C Data Types page's codes; SQL_C_DEFAULT is SQL_BIT's default C type,
 // SQL_C_BIT, when sent as SQL_BIT.
 const family_entry c_families[] = {
-    {SQL_C_BIT, family_bit},           {SQL_C_DEFAULT, family_bit},        {SQL_C_TINYINT, family_numeric},
-    {SQL_C_STINYINT, family_numeric},  {SQL_C_UTINYINT, family_numeric},   {SQL_C_SHORT, family_numeric},
-    {SQL_C_SSHORT, family_numeric},    {SQL_C_USHORT, family_numeric},     {SQL_C_LONG, family_numeric},
-    {SQL_C_SLONG, family_numeric},     {SQL_C_ULONG, family_numeric},      {SQL_C_SBIGINT, family_numeric},
-    {SQL_C_UBIGINT, family_numeric},   {SQL_C_FLOAT, family_numeric},      {SQL_C_DOUBLE, family_numeric},
-    {SQL_C_NUMERIC, family_numeric},   {SQL_C_CHAR, family_character},     {SQL_C_WCHAR, family_character},
+    {SQL_C_BIT, family_bit},          {SQL_C_DEFAULT, family_bit},      {SQL_C_TINYINT, family_numeric},
+    {SQL_C_STINYINT, family_numeric}, {SQL_C_UTINYINT, family_numeric}, {SQL_C_SHORT, family_numeric},
+    {SQL_C_SSHORT, family_numeric},   {SQL_C_USHORT, family_numeric},   {SQL_C_LONG, family_numeric},
+    {SQL_C_SLONG, family_numeric},    {SQL_C_ULONG, family_numeric},    {SQL_C_SBIGINT, family_numeric},
+    {SQL_C_UBIGINT, family_numeric},  {SQL_C_FLOAT, family_numeric},    {SQL_C_DOUBLE, family_numeric},
+    {SQL_C_NUMERIC, family_numeric},  {SQL_C_CHAR, family_character},   {SQL_C_WCHAR, family_character},
     {SQL_C_BINARY, family_binary},
 };
 

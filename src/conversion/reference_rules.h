@@ -18,12 +18,12 @@ enum conversion_family { family_numeric, family_character, family_bit, family_bi
 
 // What the reference's tests make of a value converted to a bit.
 enum value_class {
-    value_zero_or_one,       // "Data is 0 or 1"
-    value_between_0_and_2,   // "Data is greater than 0, less than 2, and not equal to 1"
-    value_out_of_range,      // "Data is less than 0 or greater than or equal to 2"
-    value_not_numeric,       // character data that is not a numeric literal
-    value_untested,          // a number none of the tests covers: NaN
-    value_any,               // the page has no test on the value
+    value_zero_or_one,     // "Data is 0 or 1"
+    value_between_0_and_2, // "Data is greater than 0, less than 2, and not equal to 1"
+    value_out_of_range,    // "Data is less than 0 or greater than or equal to 2"
+    value_not_numeric,     // character data that is not a numeric literal
+    value_untested,        // a number none of the tests covers: NaN
+    value_any,             // the page has no test on the value
 };
 
 // One row of the reference: in this direction and family, a value of

@@ -79,7 +79,7 @@ void print_read_modes()
         for (std::size_t i = 0; i < sizeof(SQLLEN); i++)
             std::snprintf(indicatorFill + 2 * i, 3, "%02X", static_cast<unsigned>(INDICATOR_SENTINEL));
         std::printf(LINE_SENTINELS "value 0x%02X%02X, indicator 0x%s, name 0x%02X bytes, before every read; "
-                    "%d guard bytes 0x%02X after every parameter\n",
+                                   "%d guard bytes 0x%02X after every parameter\n",
                     static_cast<unsigned>(BUFFER_SENTINEL), static_cast<unsigned>(BUFFER_SENTINEL), indicatorFill,
                     static_cast<unsigned>(BUFFER_SENTINEL), static_cast<int>(GUARD_SIZE),
                     static_cast<unsigned>(BUFFER_SENTINEL));

@@ -260,10 +260,11 @@ edge_judgement judge_sent(const edge_sent &sent, const expectation &e, const std
     }
     j.result = verdict::deviation;
     if (!failed) {
-        j.finding = sent.sqlstates.empty()
-                        ? fmt::format("accepted {}, {}; expected {}", sentValue, row, e.sqlstate)
-                        : fmt::format("{} with SQL_SUCCESS_WITH_INFO, the row accepted ({}); expected {} with SQL_ERROR",
-                                      states, row, e.sqlstate);
+        j.finding =
+            sent.sqlstates.empty()
+                ? fmt::format("accepted {}, {}; expected {}", sentValue, row, e.sqlstate)
+                : fmt::format("{} with SQL_SUCCESS_WITH_INFO, the row accepted ({}); expected {} with SQL_ERROR",
+                              states, row, e.sqlstate);
         j.cause = sent.sqlstates.empty()
                       ? fmt::format("accepted, expected {}", e.sqlstate)
                       : fmt::format("{} with SQL_SUCCESS_WITH_INFO, expected {} with SQL_ERROR", states, e.sqlstate);
@@ -293,7 +294,8 @@ column_holds what_the_column_holds(const edge_cell &cell, const text_field &stor
     column_holds holds;
     if (stored.kind != text_field::text)
         return holds;
-    const std::string text = family_of_sql_type(cell.typeCode) == family_character ? stored.value : trimmed(stored.value);
+    const std::string text =
+        family_of_sql_type(cell.typeCode) == family_character ? stored.value : trimmed(stored.value);
     holds.shown = shown_text(trimmed(text));
     if (family_of_sql_type(cell.typeCode) == family_character) {
         // A CHAR column pads with blanks; anything else is another text.
@@ -327,9 +329,9 @@ edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
     const expectation literal = expected_of(cell);
     const column_holds holds = what_the_column_holds(cell, read.stored);
     // A column that holds another value its type explains is read as that.
-    const expectation e = holds.otherValue ? expect(sql_to_c, family_of_sql_type(cell.typeCode),
-                                                    fmt::format("{}", *holds.otherValue))
-                                           : literal;
+    const expectation e =
+        holds.otherValue ? expect(sql_to_c, family_of_sql_type(cell.typeCode), fmt::format("{}", *holds.otherValue))
+                         : literal;
     j.expected = expected_text(e);
     j.page = e.page;
     std::string note;
@@ -385,8 +387,8 @@ edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
         return j;
     }
     const std::string rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
-    const bool rightAnswer = e.sqlstate.empty() ? read.sqlstates.empty()
-                                                : e.bit && read.rc == 1 && has_state(read.sqlstates, e.sqlstate);
+    const bool rightAnswer =
+        e.sqlstate.empty() ? read.sqlstates.empty() : e.bit && read.rc == 1 && has_state(read.sqlstates, e.sqlstate);
     if (!failed && rightAnswer) {
         j.finding = fmt::format("{} with indicator {}, expected {}", value, read.indicator, j.expected);
         j.cause = read.sqlstates.empty() ? fmt::format("read another value, expected {}", j.expected)
@@ -432,9 +434,8 @@ edge_judgement judge_edge(const report &run, const edge_cell &named)
 {
     // The cell as the tables make it, types and value, whatever the caller
     // filled in beside its name.
-    const auto known = std::find_if(edge_cells().begin(), edge_cells().end(), [&](const edge_cell &c) {
-        return c.half == named.half && c.name == named.name;
-    });
+    const auto known = std::find_if(edge_cells().begin(), edge_cells().end(),
+                                    [&](const edge_cell &c) { return c.half == named.half && c.name == named.name; });
     const edge_cell &cell = known != edge_cells().end() ? *known : named;
     if (cell.half == edge_half::sending) {
         for (const edge_sent &sent : run.edges.sent) {

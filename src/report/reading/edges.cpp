@@ -199,9 +199,9 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
                          line == LINE_EDGE_STORED_HEADING;
     if (heading) {
         inMessage = false;
-        at = line.starts_with("Fetching ")         ? stage::read_back
+        at = line.starts_with("Fetching ")      ? stage::read_back
              : line == LINE_EDGE_STORED_HEADING ? stage::stored
-                                                 : stage::other;
+                                                : stage::other;
         failedSinceRow.reset();
         return true;
     }

@@ -34,7 +34,6 @@ struct row_marks {
     bool nameNotWritten = false;      // "(name not written)"
 };
 
-
 // The line after "connecting to" of --sentinels or --bindcol.
 inline constexpr std::string_view SENTINELS_LINE = LINE_SENTINELS;
 inline constexpr std::string_view READ_PATH_LINE = LINE_READ_PATH;
