@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
@@ -66,7 +67,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         if (sentinels_on())
             buffer = guarded_parameter(row, buffer, c_type_size(cType.code));
 
-        std::printf("Inserting c type %s SQL type SQL_BIT orind %lld ", cType.name, static_cast<long long>(*orind));
+        std::printf(LINE_C_INSERT "%s" LINE_C_INSERT_TYPE "%lld ", cType.name, static_cast<long long>(*orind));
         values->strInd = SQL_NTS;
         SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::strlen(cType.name), 0,
                                         name_parameter(row, cType.name), 0, &values->strInd);
@@ -83,7 +84,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         check_name_guard(row, cType.name);
     }
 
-    std::printf("Fetching bool table\n");
+    std::printf(LINE_FETCHING_PASS "\n");
     fetch_testbool(hstmt, SQL_BIT);
 
     SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(delete_statement()), SQL_NTS);
@@ -109,10 +110,10 @@ void set_true_values(c_type_values *values)
 
 void run_c_type_phase(SQLHSTMT hstmt, c_type_values *values)
 {
-    std::printf("\n===Bool value is TRUE===\n");
+    std::printf("\n" LINE_BANNER_TRUE "\n");
     run_c_type_pass(hstmt, values);
 
     set_false_values(values);
-    std::printf("\n===Bool value is FALSE===\n");
+    std::printf("\n" LINE_BANNER_FALSE "\n");
     run_c_type_pass(hstmt, values);
 }

@@ -125,7 +125,7 @@ SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
 void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
 {
     char sqlstates[STATES_SIZE] = "";
-    format_edge_name(sent.name, sizeof sent.name, send.cName, send.value, edge_value_is_text(send.cType, false));
+    format_edge_name(sent.name, sizeof sent.name, send.cName, send.value, edge_value_is_text(send.cType));
     sent.nameInd = SQL_NTS;
     std::size_t size = 0;
     SQLPOINTER buffer = fill_send_buffer(send, &size);
@@ -300,7 +300,7 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
         // the single quotes of SQL.
         char value[8] = "";
         literal_value(value, sizeof value, literal);
-        format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType, true));
+        format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType));
         std::snprintf(wLiteral, sizeof wLiteral, "'%s'", name);
         char insert[2 * CREATE_STATEMENT_SIZE] = "";
         format_literal_insert(insert, sizeof insert, wLiteral, literal);

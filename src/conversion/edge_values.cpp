@@ -32,9 +32,10 @@ const edge_column edge_columns[EDGE_COLUMN_COUNT] = {
     {SQL_CHAR, "SQL_CHAR", {"'2'", "'0.5'", "'true'", "' 1 '"}},
 };
 
-bool edge_value_is_text(std::int32_t typeCode, bool sqlType)
+bool edge_value_is_text(std::int32_t typeCode)
 {
-    return sqlType ? typeCode == SQL_CHAR : typeCode == SQL_C_CHAR;
+    static_assert(SQL_C_CHAR == SQL_CHAR);
+    return typeCode == SQL_C_CHAR;
 }
 
 void format_edge_name(char *name, std::size_t size, const char *typeName, const char *value, bool isText)

@@ -34,8 +34,9 @@ extern const edge_column edge_columns[EDGE_COLUMN_COUNT];
 // 'SQL_C_CHAR "true"', fits w's 20 characters and the read-back's buffer.
 inline constexpr int EDGE_NAME_SIZE = 24;
 
-// Whether a value of this C or SQL type is text, shown in double quotes.
-bool edge_value_is_text(std::int32_t typeCode, bool sqlType);
+// Whether a value of this C type or SQL type is text, shown in double
+// quotes: SQL_C_CHAR and SQL_CHAR, which share the code 1.
+bool edge_value_is_text(std::int32_t typeCode);
 
 // w's text for a type and a value, into name (size bytes), cut to it:
 // "SQL_C_SHORT 2", numbers bare, 'SQL_C_CHAR "true"', text quoted.

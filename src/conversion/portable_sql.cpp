@@ -2,6 +2,7 @@
 // that the driver gives, checked so that no statement is ever cut, and the
 // report lines that say which ones the run uses.
 #include "conversion/portable_sql.h"
+#include "conversion/report_lines.h"
 
 #include "conversion/catalogues.h"
 #include "conversion/sql_texts.h"
@@ -113,7 +114,7 @@ void look_up_type(SQLHSTMT hstmt, const type_entry &sqlType, listed_type *type)
     if (!read || !SQL_SUCCEEDED(rc))
         return;
     if (const char *reason = unusable_type_name(name, nameInd)) {
-        std::printf("portable SQL: %s refused: %s\n", sqlType.name, reason);
+        std::printf(LINE_PORTABLE "%s refused: %s\n", sqlType.name, reason);
         return;
     }
     std::memcpy(type->name, name, sizeof name);
@@ -136,7 +137,7 @@ bool look_up_quote(SQLHDBC hdbc, char *quote)
     if (!SQL_SUCCEEDED(rc))
         return false;
     if (length >= QUOTE_SIZE || std::memchr(answer, '\0', sizeof answer) == nullptr) {
-        std::printf("portable SQL: quote refused: it is longer than 3 bytes\n");
+        std::printf(LINE_PORTABLE "quote refused: it is longer than 3 bytes\n");
         return false;
     }
     if (std::strspn(answer, " ") == std::strlen(answer)) {
@@ -144,7 +145,7 @@ bool look_up_quote(SQLHDBC hdbc, char *quote)
         return true;
     }
     if (std::strchr(answer, ' ') != nullptr || has_control_character(answer)) {
-        std::printf("portable SQL: quote refused: it holds a blank or a control character\n");
+        std::printf(LINE_PORTABLE "quote refused: it holds a blank or a control character\n");
         return false;
     }
     std::snprintf(quote, QUOTE_SIZE, "%s", answer);
@@ -177,9 +178,9 @@ bool compose_type(const listed_type &type, const char *params, char *text, std::
 void print_choice(const char *what, bool fromDriver, const char *text)
 {
     if (fromDriver)
-        std::printf("portable SQL: %s as %s\n", what, text);
+        std::printf(LINE_PORTABLE "%s as %s\n", what, text);
     else
-        std::printf("portable SQL: %s keeps %s\n", what, text);
+        std::printf(LINE_PORTABLE "%s keeps %s\n", what, text);
 }
 
 } // namespace
@@ -206,7 +207,7 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
             std::memcpy(wType, candidate, sizeof wType);
             wFromDriver = true;
         } else {
-            std::printf("portable SQL: w refused: a create statement would be longer than %d characters\n",
+            std::printf(LINE_PORTABLE "w refused: a create statement would be longer than %d characters\n",
                         CREATE_STATEMENT_SIZE - 1);
         }
     }
@@ -220,7 +221,7 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
             set_column_type(sqlType.code, candidate);
             typeFromDriver[row] = true;
         } else {
-            std::printf("portable SQL: %s refused: the create statement would be longer than %d characters\n",
+            std::printf(LINE_PORTABLE "%s refused: the create statement would be longer than %d characters\n",
                         sqlType.name, CREATE_STATEMENT_SIZE - 1);
         }
     }
@@ -228,7 +229,7 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
     build_statements(quote, wType, column_type_for(SQL_BIT));
 
     if (quote[0] == '\0')
-        std::printf("portable SQL: quote none\n");
+        std::printf(LINE_PORTABLE "quote none\n");
     else
         print_choice("quote", quoteFromDriver, quote);
     for (int row = 0; row < SQL_TYPE_COUNT; row++) {

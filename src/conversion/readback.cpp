@@ -37,7 +37,7 @@ void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
         arm_row_buffers(row->strVal, sizeof row->strVal, &row->boolVal, &row->orind);
         SQLRETURN fetchRc = SQLFetch(hstmt);
         if (fetchRc == SQL_NO_DATA) {
-            std::printf("EOD\n");
+            std::printf(LINE_EOD "\n");
             break;
         }
         if (!found_a_row(fetchRc))
@@ -92,7 +92,7 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
         row->strInd = SQL_NTS;
         SQLRETURN fetchRc = SQLFetch(hstmt);
         if (fetchRc == SQL_NO_DATA) {
-            std::printf("EOD\n");
+            std::printf(LINE_EOD "\n");
             break;
         }
         CHECK_RC(SQL_HANDLE_STMT, hstmt, fetchRc);
@@ -126,7 +126,7 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
     row_buffers row = {"", SQL_NTS, 0, 0};
 
     if (std::optional<int> row_index = find_sql_type(sqlType))
-        std::printf("Fetching c type SQL_C_BIT SQL type %s\n", sql_types[*row_index].name);
+        std::printf(LINE_FETCHING "%s\n", sql_types[*row_index].name);
 
     SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -12,39 +12,39 @@ namespace {
 
 const reference_rule rules[] = {
     // Appendix D, "C to SQL: Numeric", row SQL_BIT.
-    {c_to_sql, family_numeric, value_zero_or_one, true, "", false, "C to SQL: Numeric"},
-    {c_to_sql, family_numeric, value_between_0_and_2, true, "22001", false, "C to SQL: Numeric"},
-    {c_to_sql, family_numeric, value_out_of_range, true, "22003", false, "C to SQL: Numeric"},
+    {c_to_sql, family_numeric, value_zero_or_one, true, false, "", "C to SQL: Numeric"},
+    {c_to_sql, family_numeric, value_between_0_and_2, true, false, "22001", "C to SQL: Numeric"},
+    {c_to_sql, family_numeric, value_out_of_range, true, false, "22003", "C to SQL: Numeric"},
     // "C to SQL: Character", row SQL_BIT: the text as a numeric literal.
-    {c_to_sql, family_character, value_zero_or_one, true, "", false, "C to SQL: Character"},
-    {c_to_sql, family_character, value_between_0_and_2, true, "22001", false, "C to SQL: Character"},
-    {c_to_sql, family_character, value_out_of_range, true, "22003", false, "C to SQL: Character"},
-    {c_to_sql, family_character, value_not_numeric, true, "22018", false, "C to SQL: Character"},
+    {c_to_sql, family_character, value_zero_or_one, true, false, "", "C to SQL: Character"},
+    {c_to_sql, family_character, value_between_0_and_2, true, false, "22001", "C to SQL: Character"},
+    {c_to_sql, family_character, value_out_of_range, true, false, "22003", "C to SQL: Character"},
+    {c_to_sql, family_character, value_not_numeric, true, false, "22018", "C to SQL: Character"},
     // "C to SQL: Bit": no test and no SQLSTATE; a bit holds 0 or 1, and the
     // page says nothing of a byte holding anything else.
-    {c_to_sql, family_bit, value_zero_or_one, true, "", false, "C to SQL: Bit"},
+    {c_to_sql, family_bit, value_zero_or_one, true, false, "", "C to SQL: Bit"},
     // "C to SQL: Binary", row SQL_BIT: the data's byte length must be the
     // bit's, 1 (a length that differs is out of range).
-    {c_to_sql, family_binary, value_zero_or_one, true, "", false, "C to SQL: Binary"},
-    {c_to_sql, family_binary, value_out_of_range, true, "22003", false, "C to SQL: Binary"},
+    {c_to_sql, family_binary, value_zero_or_one, true, false, "", "C to SQL: Binary"},
+    {c_to_sql, family_binary, value_out_of_range, true, false, "22003", "C to SQL: Binary"},
     // "SQL to C: Numeric", row SQL_C_BIT.
-    {sql_to_c, family_numeric, value_zero_or_one, true, "", false, "SQL to C: Numeric"},
-    {sql_to_c, family_numeric, value_between_0_and_2, true, "01S07", true, "SQL to C: Numeric"},
-    {sql_to_c, family_numeric, value_out_of_range, true, "22003", false, "SQL to C: Numeric"},
+    {sql_to_c, family_numeric, value_zero_or_one, true, false, "", "SQL to C: Numeric"},
+    {sql_to_c, family_numeric, value_between_0_and_2, true, true, "01S07", "SQL to C: Numeric"},
+    {sql_to_c, family_numeric, value_out_of_range, true, false, "22003", "SQL to C: Numeric"},
     // "SQL to C: Character", row SQL_C_BIT.
-    {sql_to_c, family_character, value_zero_or_one, true, "", false, "SQL to C: Character"},
-    {sql_to_c, family_character, value_between_0_and_2, true, "01S07", true, "SQL to C: Character"},
-    {sql_to_c, family_character, value_out_of_range, true, "22003", false, "SQL to C: Character"},
-    {sql_to_c, family_character, value_not_numeric, true, "22018", false, "SQL to C: Character"},
+    {sql_to_c, family_character, value_zero_or_one, true, false, "", "SQL to C: Character"},
+    {sql_to_c, family_character, value_between_0_and_2, true, true, "01S07", "SQL to C: Character"},
+    {sql_to_c, family_character, value_out_of_range, true, false, "22003", "SQL to C: Character"},
+    {sql_to_c, family_character, value_not_numeric, true, false, "22018", "SQL to C: Character"},
     // "SQL to C: Bit", row SQL_C_BIT: the data, no test.
-    {sql_to_c, family_bit, value_any, true, "", false, "SQL to C: Bit"},
+    {sql_to_c, family_bit, value_any, true, false, "", "SQL to C: Bit"},
     // "SQL to C: Binary" lists SQL_C_CHAR, SQL_C_WCHAR and SQL_C_BINARY
     // alone; SQLGetData gives 07006 for a conversion it can't make.
-    {sql_to_c, family_binary, value_any, false, "07006", false, "SQLGetData"},
+    {sql_to_c, family_binary, value_any, false, false, "07006", "SQLGetData"},
 };
 
 // A rule that the table does not hold: not defined, on no page.
-const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, "", false, ""};
+const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, false, "", ""};
 
 struct family_entry {
     std::int32_t code;

@@ -35,8 +35,8 @@ struct reference_rule {
     conversion_family family;
     value_class valueClass;
     bool defined;
-    const char *sqlstate;
     bool truncates;
+    const char *sqlstate;
     const char *page; // the page of the reference that says so
 };
 

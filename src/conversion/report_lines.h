@@ -4,6 +4,42 @@
 // looks for. A new line form is a new entry here.
 #pragma once
 
+// The run's course.
+#define LINE_CONNECTING "connecting to "
+#define LINE_DISCONNECTING "disconnecting"
+#define LINE_PORTABLE "portable SQL: "
+
+// The call check's report of a failed call: the counter, the line naming
+// the return code, the place of the check and each diagnostic record, and
+// the end of a run whose budget is spent.
+#define LINE_COUNTER "error counter: "
+#define LINE_CHECK "check_error> "
+#define LINE_CHECK_INVALID_HANDLE "SQL_INVALID HANDLE "
+#define LINE_CHECK_ERROR "SQL_ERROR"
+#define LINE_CHECK_WITH_INFO " SQL_SUCCESS_WITH_INFO"
+#define LINE_CHECK_NO_DATA "SQL_NO_DATA_FOUND"
+#define LINE_CHECK_OTHER "Received rc from api rc="
+#define LINE_LOCATION "return code = "
+#define LINE_LOCATION_FILE " reported from file: "
+#define LINE_LOCATION_LINE ", line: "
+#define LINE_DIAG_STATE "SQLSTATE: "
+#define LINE_DIAG_NATIVE "Native Error Code: "
+#define LINE_DIAG_MESSAGE "buffer: "
+#define LINE_BUDGET "max errors, exiting"
+
+// The two phases: their banners, the line of each insert, the headings of
+// the read-back and its end.
+#define LINE_BANNER_TRUE "===Bool value is TRUE==="
+#define LINE_BANNER_FALSE "===Bool value is FALSE==="
+#define LINE_C_INSERT "Inserting c type "
+#define LINE_C_INSERT_TYPE " SQL type SQL_BIT orind "
+#define LINE_SQL_TITLE "Inserting and fetching into SQL_C_BIT from supported data types"
+#define LINE_SQL_RULE "---------------------------------------------------------------"
+#define LINE_SQL_INSERT "Inserting c type SQL_C_BIT SQL val "
+#define LINE_FETCHING_PASS "Fetching bool table"
+#define LINE_FETCHING "Fetching c type SQL_C_BIT SQL type "
+#define LINE_EOD "EOD"
+
 // A row line: "NAME: x is <V> with orind I", and the forms the buffer
 // layer gives its fields when it decodes them: a field that kept its
 // sentinel, a value whose second byte was written, an indicator of which

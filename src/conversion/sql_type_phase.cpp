@@ -4,6 +4,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
+#include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
@@ -39,7 +40,7 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
         return;
     const char *name = sql_types[*rowIndex].name;
     bound = {SQL_NTS, value, 0};
-    std::printf("Inserting c type SQL_C_BIT SQL val %d type %s orind %lld ", static_cast<int>(bound.value), name,
+    std::printf(LINE_SQL_INSERT "%d type %s orind %lld ", static_cast<int>(bound.value), name,
                 static_cast<long long>(bound.orind));
 
     columnSize = value_column_size(sqlType);
@@ -80,12 +81,11 @@ void run_sql_type_phase(SQLHSTMT hstmt, std::uint8_t *boolVal)
 {
     *boolVal = 1;
     for (int pass = 0; pass < 2; pass++) {
-        std::printf("\nInserting and fetching into SQL_C_BIT from supported data types\n"
-                    "---------------------------------------------------------------\n");
+        std::printf("\n" LINE_SQL_TITLE "\n" LINE_SQL_RULE "\n");
         if (pass == 0) {
-            std::printf("\n===Bool value is TRUE===\n");
+            std::printf("\n" LINE_BANNER_TRUE "\n");
         } else {
-            std::printf("\n===Bool value is FALSE===\n");
+            std::printf("\n" LINE_BANNER_FALSE "\n");
             *boolVal = 0;
         }
         for (const type_entry &sqlType : sql_types) {

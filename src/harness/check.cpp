@@ -1,6 +1,7 @@
 // Reporting of failed ODBC calls: the return-code line, the place of the
 // check and the diagnostic records of the handle, all on standard output.
 #include "harness/check.h"
+#include "conversion/report_lines.h"
 
 #include "harness/secret_mask.h"
 
@@ -23,11 +24,11 @@ bool edge_budget_spent()
 void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
     edge_error_counter++;
-    std::printf("edge error counter: %d\n", edge_error_counter);
+    std::printf(LINE_EDGE_COUNTER "%d\n", edge_error_counter);
     check_error(handleType, handle, rc, line, file);
     if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS && !edgeBudgetSpent) {
         edgeBudgetSpent = true;
-        std::printf("edge phase: max errors, the edge phase ends\n");
+        std::printf(LINE_EDGE_BUDGET "\n");
     }
 }
 
@@ -35,21 +36,21 @@ void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
 {
     switch (rc) {
     case SQL_INVALID_HANDLE:
-        std::printf("check_error> SQL_INVALID HANDLE \n");
+        std::printf(LINE_CHECK LINE_CHECK_INVALID_HANDLE "\n");
         break;
     case SQL_ERROR:
-        std::printf("check_error> SQL_ERROR\n");
+        std::printf(LINE_CHECK LINE_CHECK_ERROR "\n");
         break;
     case SQL_SUCCESS:
         break;
     case SQL_SUCCESS_WITH_INFO:
-        std::printf("check_error>  SQL_SUCCESS_WITH_INFO\n");
+        std::printf(LINE_CHECK LINE_CHECK_WITH_INFO "\n");
         break;
     case SQL_NO_DATA:
-        std::printf("check_error> SQL_NO_DATA_FOUND\n");
+        std::printf(LINE_CHECK LINE_CHECK_NO_DATA "\n");
         break;
     default:
-        std::printf("check_error> Received rc from api rc=%i\n", static_cast<int>(rc));
+        std::printf(LINE_CHECK LINE_CHECK_OTHER "%i\n", static_cast<int>(rc));
         break;
     }
     print_diag_records(handleType, handle, rc, line, file);
@@ -62,15 +63,15 @@ void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, 
     SQLCHAR buffer[513] = {};
     SQLSMALLINT length = 0;
 
-    std::printf("return code = %d reported from file: %s, line: %d\n", static_cast<int>(rc), file, line);
+    std::printf(LINE_LOCATION "%d" LINE_LOCATION_FILE "%s" LINE_LOCATION_LINE "%d\n", static_cast<int>(rc), file, line);
     for (SQLSMALLINT recordNumber = 1;; recordNumber++) {
         SQLRETURN diagRc =
             SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer, sizeof buffer, &length);
         if (diagRc != SQL_SUCCESS)
             break;
-        std::printf("SQLSTATE: %s\n", reinterpret_cast<const char *>(sqlstate));
-        std::printf("Native Error Code: %ld\n", static_cast<long>(sqlcode));
-        std::printf("buffer: %s \n", masked_message(reinterpret_cast<const char *>(buffer)));
+        std::printf(LINE_DIAG_STATE "%s\n", reinterpret_cast<const char *>(sqlstate));
+        std::printf(LINE_DIAG_NATIVE "%ld\n", static_cast<long>(sqlcode));
+        std::printf(LINE_DIAG_MESSAGE "%s \n", masked_message(reinterpret_cast<const char *>(buffer)));
     }
 }
 

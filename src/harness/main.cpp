@@ -4,6 +4,7 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
+#include "conversion/report_lines.h"
 #include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
     rc = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
 
-    std::printf("connecting to %s\n", dataSource);
+    std::printf(LINE_CONNECTING "%s\n", dataSource);
     rc = SQLConnect(hdbc, odbc_text(dataSource), SQL_NTS, odbc_text(options.user), SQL_NTS, odbc_text(options.password),
                     SQL_NTS);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
 
     rc = SQLFreeStmt(hstmt, SQL_DROP);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    std::printf("disconnecting\n");
+    std::printf(LINE_DISCONNECTING "\n");
     rc = SQLDisconnect(hdbc);
     CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
     rc = SQLFreeConnect(hdbc);

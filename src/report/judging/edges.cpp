@@ -23,14 +23,14 @@ std::vector<edge_cell> make_cells()
     std::vector<edge_cell> cells;
     char name[EDGE_NAME_SIZE] = "";
     for (const edge_send &send : edge_sends) {
-        format_edge_name(name, sizeof name, send.cName, send.value, edge_value_is_text(send.cType, false));
+        format_edge_name(name, sizeof name, send.cName, send.value, edge_value_is_text(send.cType));
         cells.push_back({edge_half::sending, name, send.cType, send.value});
     }
     for (const edge_column &column : edge_columns) {
         for (const char *literal : column.literals) {
             char value[EDGE_NAME_SIZE] = "";
             literal_value(value, sizeof value, literal);
-            format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType, true));
+            format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType));
             cells.push_back({edge_half::reading, name, column.sqlType, value});
         }
     }

@@ -177,15 +177,15 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
             failedSinceRow = "";
         return true;
     }
-    if (consume(&rest, "SQLSTATE: ") && failedSinceRow && failedSinceRow->empty())
+    if (consume(&rest, LINE_DIAG_STATE) && failedSinceRow && failedSinceRow->empty())
         *failedSinceRow = rest;
-    for (std::string_view start : {"check_error> ", "return code = ", "SQLSTATE: ", "Native Error Code: "}) {
+    for (std::string_view start : {LINE_CHECK, LINE_LOCATION, LINE_DIAG_STATE, LINE_DIAG_NATIVE}) {
         if (line.starts_with(start)) {
             inMessage = false;
             return true;
         }
     }
-    if (line.starts_with("buffer: ")) {
+    if (line.starts_with(LINE_DIAG_MESSAGE)) {
         inMessage = true;
         return true;
     }
@@ -195,7 +195,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         return true;
     }
     const bool heading = line == LINE_EDGE_SENDING || line.starts_with(LINE_EDGE_READING) ||
-                         line == LINE_EDGE_READ_END || line == "Fetching c type SQL_C_BIT SQL type SQL_BIT" ||
+                         line == LINE_EDGE_READ_END || line == LINE_FETCHING "SQL_BIT" ||
                          line == LINE_EDGE_STORED_HEADING;
     if (heading) {
         inMessage = false;
@@ -205,7 +205,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
         failedSinceRow.reset();
         return true;
     }
-    if (line == "EOD" || line == STOPPED_LINE) {
+    if (line == LINE_EOD || line == STOPPED_LINE) {
         inMessage = false;
         run->stoppedAfterRows = run->stoppedAfterRows || line == STOPPED_LINE;
         at = stage::other;

@@ -2,12 +2,13 @@
 // than one stage of varnel-report looks for.
 #pragma once
 
+#include "conversion/report_lines.h"
 #include <string_view>
 
 namespace varnel_report {
 
 // What opens each line of a portable run that names the SQL it sent.
-inline constexpr std::string_view PORTABLE_SQL = "portable SQL: ";
+inline constexpr std::string_view PORTABLE_SQL = LINE_PORTABLE;
 
 // Takes `prefix` off the front of `text`; false, with text as it was, when
 // text doesn't start with it.

@@ -4,6 +4,7 @@
 // lines (banners, insert lines, headings, rows), never by the file its
 // location line names. Lines end in LF or CRLF and may be of any length;
 // anything varnel never prints is an error naming the file and line.
+#include "conversion/report_lines.h"
 #include "reading/line_prefix.h"
 #include "reading/model.h"
 #include "reading/sentinel_forms.h"
@@ -42,13 +43,13 @@ number parse_int(std::string_view text, int *value)
     return error == std::errc() && at == end ? number::ok : number::not_a_number;
 }
 
-const std::string_view C_INSERT = "Inserting c type ";
-const std::string_view C_INSERT_MIDDLE = " SQL type SQL_BIT orind ";
-const std::string_view SQL_INSERT = "Inserting c type SQL_C_BIT SQL val ";
-const std::string_view SQL_TITLE = "Inserting and fetching into SQL_C_BIT from supported data types";
-const std::string_view HEADING = "Fetching c type SQL_C_BIT SQL type ";
-const std::string_view BANNER_TRUE = "===Bool value is TRUE===";
-const std::string_view BANNER_FALSE = "===Bool value is FALSE===";
+const std::string_view C_INSERT = LINE_C_INSERT;
+const std::string_view C_INSERT_MIDDLE = LINE_C_INSERT_TYPE;
+const std::string_view SQL_INSERT = LINE_SQL_INSERT;
+const std::string_view SQL_TITLE = LINE_SQL_TITLE;
+const std::string_view HEADING = LINE_FETCHING;
+const std::string_view BANNER_TRUE = LINE_BANNER_TRUE;
+const std::string_view BANNER_FALSE = LINE_BANNER_FALSE;
 // The edge phase of varnel --edges, after the two phases: reading/edges.cpp
 // reads its lines.
 const std::string_view EDGE_BANNER = LINE_EDGE_BANNER;
@@ -66,8 +67,8 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE ||
                                         lines[i + 1] == EDGE_BANNER);
     for (const std::string_view start : std::initializer_list<std::string_view>{
-             "error counter: ", "SQLSTATE: ", "Inserting c type ", "Inserting and fetching ", "Fetching ",
-             "===Bool value is ", "max errors, exiting", "disconnecting", "EOD", PORTABLE_SQL}) {
+             LINE_COUNTER, LINE_DIAG_STATE, LINE_C_INSERT, "Inserting and fetching ", "Fetching ", "===Bool value is ",
+             LINE_BUDGET, LINE_DISCONNECTING, LINE_EOD, PORTABLE_SQL}) {
         if (line.starts_with(start))
             return true;
     }
@@ -621,16 +622,16 @@ private:
         if (f == nullptr)
             return false;
         std::string_view rest = line;
-        if (consume(&rest, "check_error> ")) {
-            if (rest == "SQL_ERROR")
+        if (consume(&rest, LINE_CHECK)) {
+            if (rest == LINE_CHECK_ERROR)
                 f->rc = -1;
-            else if (rest == "SQL_INVALID HANDLE ")
+            else if (rest == LINE_CHECK_INVALID_HANDLE)
                 f->rc = -2;
-            else if (rest == " SQL_SUCCESS_WITH_INFO")
+            else if (rest == LINE_CHECK_WITH_INFO)
                 f->rc = 1;
-            else if (rest == "SQL_NO_DATA_FOUND")
+            else if (rest == LINE_CHECK_NO_DATA)
                 f->rc = 100;
-            else if (consume(&rest, "Received rc from api rc=")) {
+            else if (consume(&rest, LINE_CHECK_OTHER)) {
                 std::optional<int> rc = number_in(rest);
                 if (!rc)
                     return false;
@@ -640,9 +641,9 @@ private:
             }
             return true;
         }
-        if (consume(&rest, "return code = ")) {
-            size_t from = rest.find(" reported from file: ");
-            size_t at = rest.rfind(", line: ");
+        if (consume(&rest, LINE_LOCATION)) {
+            size_t from = rest.find(LINE_LOCATION_FILE);
+            size_t at = rest.rfind(LINE_LOCATION_LINE);
             if (from == std::string_view::npos || at == std::string_view::npos || at < from + 21)
                 return false;
             std::string_view lineText = rest.substr(at + 8);
@@ -657,20 +658,20 @@ private:
             f->line = lineText;
             return true;
         }
-        if (consume(&rest, "SQLSTATE: ")) {
+        if (consume(&rest, LINE_DIAG_STATE)) {
             f->records.push_back({std::string(rest), 0, {}});
             return true;
         }
         if (f->records.empty())
             return false;
-        if (consume(&rest, "Native Error Code: ")) {
+        if (consume(&rest, LINE_DIAG_NATIVE)) {
             std::optional<int> native = number_in(rest);
             if (!native)
                 return false;
             f->records.back().native = *native;
             return true;
         }
-        if (line.starts_with("buffer: ")) {
+        if (line.starts_with(LINE_DIAG_MESSAGE)) {
             read_message(f, line);
             return true;
         }
@@ -688,7 +689,7 @@ private:
         if (read_edge_line(line))
             return;
         std::string_view rest = line;
-        if (consume(&rest, "error counter: ")) {
+        if (consume(&rest, LINE_COUNTER)) {
             std::optional<int> counter = number_in(rest);
             if (counter) {
                 recognised_ = true;
@@ -723,7 +724,7 @@ private:
             edges_.run = &run_.edges;
             edges_.sentinels = run_.sentinels;
         }
-        if (!inEdges_ || line == "disconnecting")
+        if (!inEdges_ || line == LINE_DISCONNECTING)
             return false;
         recognised_ = true;
         if (!edges_.read(line, line_number()))
@@ -735,7 +736,7 @@ private:
     bool read_structure(std::string_view line)
     {
         std::string_view rest = line;
-        if (consume(&rest, "connecting to ") && !connecting_ && phase_ == std::nullopt) {
+        if (consume(&rest, LINE_CONNECTING) && !connecting_ && phase_ == std::nullopt) {
             close_failure();
             std::vector<failure> failures;
             failures.swap(group_);
@@ -804,7 +805,7 @@ private:
             region_ = region_ == region::c_binds ? region::c_insert : region::sql_insert;
             return true;
         }
-        if (line == "Fetching bool table" && phase_ == phase::c_type && region_ == region::c_insert) {
+        if (line == LINE_FETCHING_PASS && phase_ == phase::c_type && region_ == region::c_insert) {
             close_group(closed_by::next_stage);
             region_ = region::no_call;
             return true;
@@ -826,7 +827,7 @@ private:
         if (region_ == region::read_back && !endOfData_) {
             if (std::optional<parsed_row> row = split_row(line))
                 return add_row(*row);
-            if (line == "EOD") {
+            if (line == LINE_EOD) {
                 close_group(closed_by::end_of_data);
                 end_read_back();
                 endOfData_ = true;
@@ -845,13 +846,13 @@ private:
                 return true;
             }
         }
-        if (line == "max errors, exiting") {
+        if (line == LINE_BUDGET) {
             close_group(closed_by::end_of_run);
             run_.budgetEnded = true;
             region_ = region::ended;
             return true;
         }
-        if (line == "disconnecting" && !run_.complete) {
+        if (line == LINE_DISCONNECTING && !run_.complete) {
             end_read_back();
             close_group(closed_by::end_of_run);
             run_.complete = true;
