@@ -9,25 +9,16 @@
 #endif
 #include <sql.h>
 
+#include "conversion/sentinel_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// The byte that fills the value and name buffers and the guard bytes, and
-// the one that fills the indicator.
-inline constexpr unsigned char BUFFER_SENTINEL = 0xA5;
-inline constexpr unsigned char INDICATOR_SENTINEL = 0x5A;
-
-// The guard bytes that follow every buffer bound as parameter 2.
-inline constexpr std::size_t GUARD_SIZE = 8;
 
 // The guarded parameter slots: one per row of the C-type phase, the one
 // of the SQL-type phase after them, and the edge phase's.
 inline constexpr int SQL_TYPE_SLOT = 10;
 inline constexpr int EDGE_SLOT = 11;
 inline constexpr int SLOT_COUNT = 12;
-
-// A read-back stops after this many row lines.
-inline constexpr int MAX_ROW_LINES = 1000;
 
 // Switches the modes on for the rest of the process; both are off until then.
 void use_read_modes(bool sentinels, bool bindcol);

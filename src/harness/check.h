@@ -70,10 +70,10 @@ void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc,
             report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
         } else if ((checkedRc & ~1) != 0) {                                                                            \
             error_counter++;                                                                                           \
-            std::printf(LINE_COUNTER "%d\n", error_counter);                                                         \
+            std::printf(LINE_COUNTER "%d\n", error_counter);                                                           \
             check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
             if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) && error_counter > MAX_ERRORS) {           \
-                std::printf(LINE_BUDGET "\n");                                                                  \
+                std::printf(LINE_BUDGET "\n");                                                                         \
                 std::exit(0);                                                                                          \
             }                                                                                                          \
         }                                                                                                              \

@@ -4,10 +4,10 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
-#include "conversion/report_lines.h"
 #include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
+#include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"

@@ -366,7 +366,7 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
         deviates = true;
     }
     if (c->stoppedAfterRows) {
-        items.push_back({end, "stopped after 1000 rows"});
+        items.push_back({end, STOPPED_LINE});
         deviates = true;
     }
 
@@ -439,7 +439,7 @@ std::vector<run_finding> findings_of_run(const report &run, const run_context &c
             findings.push_back(
                 {where, fmt::format("row {} {} not inserted in this pass", r.name, row_text(r)), {}, false});
         if (p.stoppedAfterRows)
-            findings.push_back({where, "stopped after 1000 rows", {}, false});
+            findings.push_back({where, STOPPED_LINE, {}, false});
     }
     add_failures("run", run.unplaced);
     add_failures("run", run.teardown);

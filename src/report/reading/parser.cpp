@@ -72,7 +72,7 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         if (line.starts_with(start))
             return true;
     }
-    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, STOPPED_LINE}) {
+    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE)}) {
         if (line.starts_with(start))
             return true;
     }

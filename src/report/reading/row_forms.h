@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conversion/report_lines.h"
+#include "conversion/sentinel_bytes.h"
 
 #include <charconv>
 
@@ -41,7 +42,7 @@ inline constexpr std::string_view READ_PATH_LINE = LINE_READ_PATH;
 inline constexpr std::string_view GUARD_LINE = LINE_GUARD;
 inline constexpr std::string_view GUARD_LINE_END = LINE_GUARD_END;
 // The line that ends a read-back after its 1000th row.
-inline constexpr std::string_view STOPPED_LINE = LINE_STOPPED "1000" LINE_STOPPED_END;
+inline const std::string STOPPED_LINE = LINE_STOPPED + std::to_string(MAX_ROW_LINES) + LINE_STOPPED_END;
 
 // The C type a guard line names, or the type whose name parameter it
 // names ("guard after the name of SQL_C_SHORT overwritten"); empty for any
