@@ -151,7 +151,9 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))
         files += entry.path().extension() == ".c" ? 1U : 0U;
     EXPECT_EQ(files, all.size()) << "programs in " << reproDir;
-    EXPECT_NE(made.out.find("repro: " + std::to_string(all.size()) + " program"), std::string::npos) << made.out;
+    // The count goes to standard error, beside the Markdown on standard output.
+    EXPECT_NE(made.err.find("repro: " + std::to_string(all.size()) + " program"), std::string::npos) << made.err;
+    EXPECT_EQ(made.out.find("repro: "), std::string::npos) << made.out;
     return all;
 }
 

@@ -165,7 +165,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
 }
 
 bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
-                          std::ostream &out, std::ostream &err)
+                          std::ostream &err)
 {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -184,7 +184,7 @@ bool write_repro_programs(const std::vector<report> &runs, const std::string &di
             return false;
         }
     }
-    out << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
+    err << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
     return true;
 }
 

@@ -66,10 +66,10 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs);
 // it as an escaped literal or a comment that can't end early.
 std::string c_program(const repro_case &c, const std::string &reportVersion);
 
-// Writes one program per case into dir, made if need be, and says on `out`
-// how many and where; false, with the reason on `err`, when a file can't be
-// written.
+// Writes one program per case into dir, made if need be, and says on `err`
+// (standard error: standard output may be the Markdown) how many were
+// written where; false, with the reason, when a file can't be written.
 bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
-                          std::ostream &out, std::ostream &err);
+                          std::ostream &err);
 
 } // namespace varnel_report
