@@ -615,16 +615,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"--edges", "--sentinels"}}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
-// A report whose data source name, messages and portable type names hold
-// quotes, backslashes, "*/", trigraphs, line breaks and bytes that are not
-// ASCII makes a program that compiles and prints each of them unchanged:
-// the name as it connects, the message as the report showed it, the types
-// in the statements it sends (to the scripted data source, named on its
-// command line).
+// A report whose data source name and messages hold quotes, backslashes,
+// "*/", trigraphs, line breaks and bytes that are not ASCII makes a program
+// that compiles and prints each of them unchanged: the name as it connects,
+// the message as the report showed it; the portable quote and type in the
+// statements it sends (to the scripted data source, named on its command
+// line).
 TEST(ReproHostile, TheReportsTextsArePrintedUnchanged)
 {
     const std::string dsn = "d\"s\\n*/ ?\?/ /*\xE9";
-    const std::string type = "bit \"*/\" \\ ?\?= \xC3\xA9";
+    const std::string type = "character varying";
     const std::string message = "it said \"*/\" \\ ?\?/\nand went on: /* \xE9 %s %n";
     std::string report = read_text(expected_dir() / "scripted.txt");
     report.replace(0, report.find('\n'),
@@ -665,6 +665,79 @@ TEST(ReproHostile, TheReportsTextsArePrintedUnchanged)
     EXPECT_NE(named.out.find("SQLExecDirect create table \"testbool\"( \"w\" varchar(20), \"x\" " + type + ")\n"),
               std::string::npos)
         << named.out;
+}
+
+// A portable report's lines are taken only in the forms varnel prints, by
+// the rules varnel takes a driver's quote and type names by (portable_sql.cpp:
+// names of letters, digits, '_' and blanks up to 127 bytes, the parameters it
+// adds, a quote of '"' or '`' up to 3 bytes, a create statement below 100
+// characters). Any other line makes no program for its run, and one line
+// on standard error names the run, the line and why.
+TEST(ReproHostile, APortableLineVarnelNeverPrintsMakesNoProgram)
+{
+    struct line_case {
+        const char *label;
+        std::vector<std::string> lines; // in place of the run's portable lines
+        const char *why;                // "" for lines that varnel prints: the run's two programs
+    };
+    const std::string report = read_text(expected_dir() / "sqlite-portable.txt");
+    std::vector<std::string> portable;
+    for (const std::string &line : split_lines(report)) {
+        if (line.starts_with("portable SQL: "))
+            portable.push_back(line);
+    }
+    ASSERT_EQ(portable.size(), 15U);
+    std::vector<std::string> twice = portable;
+    twice.emplace_back("portable SQL: SQL_BIT as bit");
+    const char *const LETTERS = "TYPE_NAME holds a character other than a letter, a digit, '_' or a blank";
+    for (const line_case &c : std::vector<line_case>{
+             {"statement_in_a_type", {"portable SQL: SQL_BIT as bit); drop table precious; --"}, LETTERS},
+             {"parameters_varnel_adds_to_no_bit", {"portable SQL: SQL_BIT as bit(1)"}, LETTERS},
+             {"a_quote_that_ends_a_statement", {"portable SQL: quote as ;"}, "'\"' or '`'"},
+             {"a_quote_of_four_bytes", {"portable SQL: quote as \"\"\"\""}, "it is longer than 3 bytes"},
+             {"a_create_too_long", {"portable SQL: SQL_REAL as " + std::string(54, 'z')}, "longer than 99 characters"},
+             {"a_w_too_long_for_decimal",
+              {"portable SQL: w as " + std::string(46, 'v') + "(20)"},
+              "a create statement would be longer than 99 characters"},
+             {"a_type_varnel_never_keeps", {"portable SQL: SQL_BIT keeps boolean"}, "not the type that varnel keeps"},
+             {"a_type_with_no_column", {"portable SQL: SQL_VARBINARY as varbinary"}, "no SQL type with a column type"},
+             {"no_choice", {"portable SQL: w varchar(20)"}, "neither a choice nor a refusal"},
+             {"a_choice_twice", twice, "another line names the same choice"},
+             {"as_varnel_prints_them", portable, ""},
+             {"a_refusal_and_what_was_kept",
+              {"portable SQL: SQL_BIT refused: TYPE_NAME holds a control character", "portable SQL: SQL_BIT keeps bit",
+               "portable SQL: SQL_REAL as " + std::string(53, 'z'), "portable SQL: quote none"},
+              ""}}) {
+        std::string text;
+        for (const std::string &line : split_lines(report)) {
+            if (line.starts_with("connecting to ")) {
+                text += line + "\n";
+                for (const std::string &l : c.lines)
+                    text += l + "\n";
+            } else if (!line.starts_with("portable SQL: ")) {
+                text += line + "\n";
+            }
+        }
+        const std::filesystem::path dir = make_test_dir(std::string("repro_portable_") + c.label);
+        write_text(dir / "report.txt", text);
+        run_result made = run_report({"hostile=" + (dir / "report.txt").string(), "--repro", (dir / "repro").string()});
+        EXPECT_EQ(made.exitStatus, 0) << c.label << ":\n" << made.err;
+        size_t programs = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(dir / "repro"))
+            programs += entry.path().extension() == ".c" ? 1U : 0U;
+        const std::vector<std::string> err = split_lines(made.err);
+        if (std::string(c.why).empty()) {
+            EXPECT_EQ(programs, 2U) << c.label;
+            EXPECT_EQ(err, std::vector<std::string>{"repro: 2 programs in " + (dir / "repro").string()}) << c.label;
+            continue;
+        }
+        EXPECT_EQ(programs, 0U) << c.label;
+        ASSERT_EQ(err.size(), 2U) << c.label << ":\n" << made.err;
+        EXPECT_TRUE(err[0].starts_with("repro: no program for the run hostile: its line \"" + c.lines.back() + "\""))
+            << c.label << ": " << err[0];
+        EXPECT_NE(err[0].find(c.why), std::string::npos) << c.label << ": " << err[0];
+        EXPECT_EQ(err[1], "repro: 0 programs in " + (dir / "repro").string()) << c.label;
+    }
 }
 
 } // namespace

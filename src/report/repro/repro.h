@@ -6,6 +6,7 @@
 #include "reading/model.h"
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ struct run_sql {
 };
 
 // varnel's own SQL, or a portable run's from its lines; a type its lines
-// leave out keeps varnel's fixed column type.
-run_sql sql_of(const report &run);
+// leave out keeps varnel's fixed column type. Each line must be one that
+// varnel prints, its quote and type names taken by varnel's own rules
+// (portable_choice_refusal): any other leaves it empty, the line and why in
+// *refused, so that no program sends what a report was made to hold.
+std::optional<run_sql> sql_of(const report &run, std::string *refused);
 
 // How the run read each row back.
 enum class read_path { get_data, bind_col };
@@ -58,8 +62,9 @@ struct repro_case {
 
 // One case for each cell of the runs whose verdict is a deviation, the
 // edge values sent as SQL_BIT and those read as SQL_C_BIT among them; a
-// finding of a run that no cell holds gives none. File names are unique.
-std::vector<repro_case> repro_cases(const std::vector<report> &runs);
+// finding of a run that no cell holds gives none, nor a run whose SQL
+// sql_of refuses, said in a line of `refused` each. File names are unique.
+std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector<std::string> *refused = nullptr);
 
 // The C89 program of one case, plus <sql.h> and <sqlext.h>; `reportVersion`
 // names the varnel-report that made it. Every text of the report stands in
@@ -67,8 +72,9 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs);
 std::string c_program(const repro_case &c, const std::string &reportVersion);
 
 // Writes one program per case into dir, made if need be, and says on `err`
-// (standard error: standard output may be the Markdown) how many were
-// written where; false, with the reason, when a file can't be written.
+// (standard error: standard output may be the Markdown) why a run gets none
+// and how many were written where; false, with the reason, when a file
+// can't be written.
 bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
                           std::ostream &err);
 
