@@ -249,7 +249,7 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
                     (sentinels ? "-sentinels-" : "-") + c.type + (c.truePass ? "-true" : "-false");
                 const std::string source = varnel_report::c_program(c, "test");
                 write_text(dir / (name + ".c"), source);
-                EXPECT_LT(split_lines(source).size(), 150U) << name;
+                EXPECT_LT(split_lines(source).size(), 170U) << name;
                 run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
                 ASSERT_EQ(compiled.exitStatus, 0) << name << ":\n" << compiled.err;
                 run_result ran = run_program({(dir / name).string()}, env);
@@ -264,7 +264,7 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
 }
 
 // The longest forms, with the longest messages a report holds and the
-// longest type names of the drivers at hand, stay under 150 lines and
+// longest type names of the drivers at hand, stay under 170 lines and
 // compile: each read path with and without sentinels, and the reading
 // half's program, whose column type here holds what would end a comment
 // or a string.
@@ -307,7 +307,7 @@ TEST(ReproForms, TheLongestFormsStayShort)
             c.showed = "read 0 and a second byte 0 (the column holds " + std::string(300, '\x01') + ")";
         }
         const std::string source = varnel_report::c_program(c, "test");
-        EXPECT_LT(split_lines(source).size(), 150U) << f.name;
+        EXPECT_LT(split_lines(source).size(), 170U) << f.name;
         const std::string file = std::string("longest-") + f.name;
         write_text(dir / (file + ".c"), source);
         run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
@@ -443,7 +443,7 @@ TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
             c.expected = r.expected;
             c.where = varnel_report::edge_where(cell);
             const std::string source = varnel_report::c_program(c, "test");
-            EXPECT_LT(split_lines(source).size(), 150U) << label;
+            EXPECT_LT(split_lines(source).size(), 170U) << label;
             write_text(scripted.dir / "read.c", source);
             run_result compiled = compile_repro(scripted.dir / "read.c", scripted.dir / "read");
             ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
@@ -737,6 +737,40 @@ TEST(ReproHostile, APortableLineVarnelNeverPrintsMakesNoProgram)
             << c.label << ": " << err[0];
         EXPECT_NE(err[0].find(c.why), std::string::npos) << c.label << ": " << err[0];
         EXPECT_EQ(err[1], "repro: 0 programs in " + (dir / "repro").string()) << c.label;
+    }
+}
+
+// A length or indicator is printed whole, wider than 32 bits too, in
+// decimal and in hex, where a long would cut it (Win64): the scripted
+// driver answers the read with indicators of 2^32 + 1 and -(2^32 + 1).
+TEST(ReproForms, AnIndicatorIsPrintedWhole)
+{
+    if (!wide_sqllen())
+        GTEST_SKIP() << "SQLLEN has 32 bits in this build";
+    struct wide_case {
+        long long indicator;
+        const char *decimal;
+        const char *hex;
+    };
+    for (const bool sentinels : {false, true}) {
+        for (const wide_case &w : std::vector<wide_case>{{4294967297LL, "4294967297", "100000001"},
+                                                         {-4294967297LL, "-4294967297", "FFFFFFFEFFFFFFFF"}}) {
+            const std::string label = std::string(sentinels ? "sentinels_" : "") + w.decimal;
+            scripted_setup scripted = prepare_scripted(
+                "repro_wide_" + label, nlohmann::json::array({read_fault(2, 1, {{"indicator", w.indicator}})}));
+            varnel_report::repro_case c = sqlite_case(varnel_report::phase::sql_type, true, "SQL_SMALLINT");
+            c.sentinels = sentinels;
+            write_text(scripted.dir / "wide.c", varnel_report::c_program(c, "test"));
+            run_result compiled = compile_repro(scripted.dir / "wide.c", scripted.dir / "wide");
+            ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+            run_result ran = run_program({(scripted.dir / "wide").string()}, scripted.env);
+            EXPECT_EQ(came_of(ran.out), std::string("1/") + w.decimal + " indicator " + w.decimal) << label << ":\n"
+                                                                                                   << ran.out;
+            EXPECT_NE(ran.out.find(std::string("with indicator ") + w.decimal + " (0x" + w.hex + ")\n"),
+                      std::string::npos)
+                << label << ":\n"
+                << ran.out;
+        }
     }
 }
 

@@ -15,7 +15,7 @@ namespace varnel_report {
 namespace {
 
 // The program, mark by mark. It is C89 (and <sql.h>, <sqlext.h>) and stays
-// below 150 lines with the report's texts of a real run in it.
+// below 170 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
 /* @HEADER@
  * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
@@ -41,6 +41,18 @@ static int deviates, own@FAILED_READ@;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
+
+/* n whole, in decimal or in hex (its bits): SQLLEN may be wider than long (Win64), and C89 has no long long. */
+static const char *len(SQLLEN n, int hex)
+{
+    static char texts[4][24];
+    static unsigned k;
+    char *t = texts[k++ % 4] + 23;
+    SQLULEN u = hex || n >= 0 ? (SQLULEN)n : 0 - (SQLULEN)n, base = hex ? 16 : 10;
+    for (*--t = "0123456789ABCDEF"[u % base]; (u /= base) != 0;)
+        *--t = "0123456789ABCDEF"[u % base];
+    return !hex && n < 0 ? (*--t = '-', t) : t;
+}
 
 static int note(const char *what, int deviation)
 {
@@ -103,7 +115,7 @@ int main(int argc, char **argv)
                  SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@) && sent;
     for (printf("parameter 2 holds"), rows = 0; rows < (int)sizeof bound.value; rows++)
         printf(" %02X", (unsigned)((unsigned char *)&bound.value)[rows]);
-    printf(", indicator %ld\n", (long)orind);
+    printf(", indicator %s\n", len(orind, 0));
     rows = 0;
     sent = run(INSERT, "insert", @SENDING_DEVIATES@) && sent;@GUARD_CHECK@@BEFORE_SELECT@
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
@@ -173,9 +185,9 @@ int main(int argc, char **argv)
             if (!CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1) ||
                 storedInd == SQL_NULL_DATA)
                 strcpy((char *)stored, "?"); /* as varnel prints it, and varnel-report then reads it */
-            printf("row: w %.23s (%ld), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %ld (0x%lX), "
-                   "x as text <%.31s> (%ld)\n", (const char *)name, (long)nameInd, (int)rc, state[0] ? (char *)state : "none",
-                   x[0], x[1], x[0], x[1], (long)bitInd, (unsigned long)bitInd, (const char *)stored, (long)storedInd);
+            printf("row: w %.23s (%s), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %s (0x%s), "
+                   "x as text <%.31s> (%s)\n", (const char *)name, len(nameInd, 0), (int)rc, state[0] ? (char *)state : "none",
+                   x[0], x[1], x[0], x[1], len(bitInd, 0), len(bitInd, 1), (const char *)stored, len(storedInd, 0));
             bit = expect((char *)stored, expected, words); /* the reference converts what the column holds */
             if ((failed = rc < 0 || rc >= 2) != 0)
                 strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
@@ -327,16 +339,16 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 {
     char what[160], more[64], ch[24] = "";
     int low = *value & 0xFF;
-    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", (const char *)w, (long)wInd, (int)*value,
-           (unsigned)*value, (long)ind, (unsigned long)ind);
+    printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", (const char *)w, len(wInd, 0), (int)*value,
+           (unsigned)*value, len(ind, 0), len(ind, 1));
     if (low >= 0x20 && low < 0x7F)
         sprintf(ch, ", the character '%c'", low);
-    sprintf(what, "%d/%ld", (int)*value, (long)ind);
+    sprintf(what, "%d/%s", (int)*value, len(ind, 0));
     if (*value > 0xFF)
         PROBLEM("second byte written");
     else if (low != @PASS_VALUE@ && sprintf(more, "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
-    if (ind != 1 && sprintf(more, "indicator %ld", (long)ind) > 0)
+    if (ind != 1 && sprintf(more, "indicator %s", len(ind, 0)) > 0)
         PROBLEM(more);
     if (failedRead && own == 0 && *value == 0 && ind == 0) /* the only note of varnel-report's on one row */
         strcat(strcat(what, strchr(what, ' ') != 0 ? "; " : " "),
@@ -359,17 +371,14 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     static const char *const MARKS[] = {"name not written", "value not written", "second byte written",
                                         "indicator not written", "indicator: low 32 bits only"};
     const unsigned char *x = (const unsigned char *)value;
-    char what[200], more[64], ch[24] = "", v[8] = "-", n[24] = "-";
+    char what[200], more[64], ch[24] = "", text[8];
     int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, unwritten = x[0] == 0xA5 && x[1] == 0xA5, low = x[0], k;
     int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
     int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != 0xA5) << 2 | kept << 3 | lowOnly << 4;
-    long i = kept || lowOnly ? (long)(SQLINTEGER)ind : (long)ind; /* a sentinel reads 0x5A5A5A5A */
-    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", marks & 1 ? "(name not written)" : (const char *)w,
-           (long)wInd, (int)*value, (unsigned)*value, i, (unsigned long)ind);
-    if (!unwritten)
-        sprintf(v, "%d", marks & 4 ? (int)*value : low);
-    if (!kept)
-        sprintf(n, "%ld", i);
+    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* a sentinel reads 0x5A5A5A5A */
+    const char *n = kept ? "-" : len(i, 0), *v = unwritten ? "-" : (sprintf(text, "%d", marks & 4 ? (int)*value : low), text);
+    printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", marks & 1 ? "(name not written)" : (const char *)w,
+           len(wInd, 0), (int)*value, (unsigned)*value, len(i, 0), len(ind, 1));
     if (low >= 0x20 && low < 0x7F)
         sprintf(ch, ", the character '%c'", low);
     for (sprintf(what, "%s/%s", v, n), k = 0; k < 5; k++)
@@ -378,7 +387,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     if (!unwritten && low != @PASS_VALUE@ &&
         sprintf(more, marks & 4 ? "wrong value %d%.0s" : "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
-    if (!kept && i != 1 && sprintf(more, "indicator %ld", i) > 0)
+    if (!kept && i != 1 && sprintf(more, "indicator %s", n) > 0)
         PROBLEM(more);
     own++;
     return note(what, strchr(what, ' ') != 0);
