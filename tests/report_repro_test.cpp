@@ -481,6 +481,10 @@ struct scripted_case {
     const char *where;
     const char *shown; // what the report shows, and the program too
     std::vector<std::string> args = {};
+    // Whether varnel binds the cell's parameter 2 with guard bytes after it
+    // (sentinels.cpp, c_type_phase.cpp, sql_type_phase.cpp: the C-type and
+    // SQL-type phases under --sentinels; edge_phase.cpp binds its own).
+    bool guarded = false;
 };
 
 std::ostream &operator<<(std::ostream &out, const scripted_case &c)
@@ -497,38 +501,65 @@ nlohmann::json read_answer(long occurrence, const nlohmann::json &answer)
     return read_fault(2, occurrence, answer);
 }
 
+// Every select of the table reads the parameters still bound, as a driver
+// that reads them at every execution does: the log then shows the binding
+// that the read-back meets.
+const nlohmann::json SELECT_READS_PARAMS = {
+    {"call", "SQLExecDirect"}, {"statement", "select * from `testbool`"}, {"read_params", true}};
+
+// The calls that reached the driver, in the order of its log: each entry
+// point with its arguments, and each parameter an execution read, with its
+// bytes.
+std::vector<nlohmann::json> driver_calls(const std::filesystem::path &logFile)
+{
+    std::vector<nlohmann::json> calls;
+    std::istringstream log(read_text(logFile));
+    for (std::string line; std::getline(log, line);)
+        calls.push_back(nlohmann::json::parse(line));
+    return calls;
+}
+
+// Whether the program made only calls that varnel made, in varnel's order:
+// each of its calls is one of varnel's after the one matched before it.
+testing::AssertionResult makes_varnels_calls(const std::vector<nlohmann::json> &program,
+                                             const std::vector<nlohmann::json> &varnel)
+{
+    size_t at = 0;
+    for (const nlohmann::json &call : program) {
+        while (at < varnel.size() && varnel[at] != call)
+            at++;
+        if (at == varnel.size())
+            return testing::AssertionFailure() << "varnel made no " << call.dump() << " after the calls before it";
+        at++;
+    }
+    return testing::AssertionSuccess();
+}
+
 class ReproScripted : public testing::TestWithParam<scripted_case> {};
 
 // The finding of one cell, made by the scripted driver in varnel's run, is
-// made again by its program through the real driver manager; the program
-// binds parameter 2 byte for byte as varnel did. varnel's read-backs of
-// column 2 come ten per pass of the C-type phase, then one per step of the
-// SQL-type phase, thirteen per pass.
-TEST_P(ReproScripted, TheProgramShowsTheFinding)
+// made again by its program through the real driver manager, with varnel's
+// calls alone, in varnel's order: each bind, each parameter an execution
+// reads byte for byte, the binding the read-back's select meets; guard
+// bytes only where varnel has them. varnel's read-backs of column 2 come
+// ten per pass of the C-type phase, then one per step of the SQL-type
+// phase, thirteen per pass; its binds of parameter 2 likewise, then one
+// per value of the edge phase.
+TEST_P(ReproScripted, TheProgramShowsTheFindingWithVarnelsCalls)
 {
     const scripted_case &c = GetParam();
-    scripted_result run =
-        run_scripted(std::string("repro_scripted_") + c.label, nlohmann::json::array({c.varnelFault}), c.args);
+    scripted_result run = run_scripted(std::string("repro_scripted_") + c.label,
+                                       nlohmann::json::array({c.varnelFault, SELECT_READS_PARAMS}), c.args);
     expect_clean_exit(run.run);
-    scripted_setup repro =
-        prepare_scripted(std::string("repro_scripted_") + c.label + "_program", nlohmann::json::array({c.reproFault}));
+    scripted_setup repro = prepare_scripted(std::string("repro_scripted_") + c.label + "_program",
+                                            nlohmann::json::array({c.reproFault, SELECT_READS_PARAMS}));
     std::vector<reproduced> all = reproduce_findings("scripted", run.run.out, repro.dir, repro.env);
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(all.front().where, c.where);
     EXPECT_EQ(all.front().reported, c.shown);
     expect_reproduced(all);
-
-    std::vector<nlohmann::json> programParams;
-    std::istringstream log(read_text(repro.dir / "log.jsonl"));
-    for (std::string line; std::getline(log, line);) {
-        nlohmann::json entry = nlohmann::json::parse(line);
-        if (entry.value("call", "") == "param" && entry.value("number", 0) == 2)
-            programParams.push_back(entry);
-    }
-    std::vector<nlohmann::json> varnelParams = log_calls(run.log, "param");
-    for (const nlohmann::json &param : programParams)
-        EXPECT_NE(std::find(varnelParams.begin(), varnelParams.end(), param), varnelParams.end())
-            << "varnel never bound " << param.dump();
+    EXPECT_TRUE(makes_varnels_calls(driver_calls(repro.dir / "log.jsonl"), run.log)) << all.front().run.out;
+    EXPECT_EQ(read_text(all.front().source).find("guard") != std::string::npos, c.guarded) << all.front().source;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -556,13 +587,15 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"write_nothing", true}}),
                       "SQL_C_BIT as SQL type / TRUE / SQL_BIGINT",
                       "-/- value not written, indicator not written",
-                      {"--sentinels"}},
+                      {"--sentinels"},
+                      true},
         scripted_case{"c_type_guard_overwritten_sentinels",
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 4}, {"write_past", 4}},
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 1}, {"write_past", 4}},
                       "C type as SQL_BIT / TRUE / SQL_C_LONG",
                       "guard overwritten; 1/1",
-                      {"--sentinels"}},
+                      {"--sentinels"},
+                      true},
         scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
                       read_answer(1, {{"write_bytes", 2}, {"value", 257}}), "SQL_C_BIT as SQL type / TRUE / SQL_CHAR",
                       "257/1 second byte written"},
@@ -588,7 +621,25 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
                       "SQL_C_BIT as SQL type / TRUE / SQL_BIT",
                       "read-back 22003; -/- value not written, indicator not written",
-                      {"--bindcol", "--sentinels"}},
+                      {"--bindcol", "--sentinels"},
+                      true},
+        // The sending half of the edge values, whose cell the program words
+        // as the report does: a value taken that the reference refuses,
+        // under sentinels (the edge phase guards none of its buffers); a
+        // bind that fails, after which varnel inserts nothing.
+        scripted_case{"edge_sent_accepted_sentinels",
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
+                      "edges / sending / SQL_C_SHORT 2",
+                      "accepted, stored 1",
+                      {"--edges", "--sentinels"}},
+        scripted_case{
+            "edge_sent_bind_fails",
+            {{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 47}, {"rc", SQL_ERROR}, {"diag", FAILURE}},
+            {{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 1}, {"rc", SQL_ERROR}, {"diag", FAILURE}},
+            "edges / sending / SQL_C_TINYINT 2",
+            "bind HY000",
+            {"--edges", "--bindcol"}},
         // The reading half of the edge values: no SQLSTATE where the
         // reference has one, another SQLSTATE, the right one with a wrong
         // value; under --bindcol too, as the phase reads with SQLGetData.

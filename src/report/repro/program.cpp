@@ -1,6 +1,7 @@
 // The C program of one repro case: a fixed C89 template whose marks
 // (@NAME@) are filled in with the case's texts, each escaped, and with
 // the declarations and calls of its C type, SQL type and read path.
+#include "judging/edges.h"
 #include "repro/c_text.h"
 #include "repro/repro.h"
 
@@ -61,7 +62,7 @@ static int note(const char *what, int deviation)
     return deviates = deviates || deviation;
 }
 
-/* Prints a call's return code and diagnostics; notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
+/* Prints a call's return code and diagnostics (none after SQL_SUCCESS); notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
 static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *step, int deviation)
 {
     SQLCHAR state[6], message[513], what[64];
@@ -69,8 +70,8 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     SQLSMALLINT length, record = 1;
     printf("%s: rc %d\n", call, (int)rc);
     sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);@FIRST_RESET@
-    while (SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt, record++,
-                                       state, &native, message, sizeof message, &length))) {
+    while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
+                                                            record++, state, &native, message, sizeof message, &length))) {
         printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
         if (record == 2@FIRST_KEEP@)
             sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
@@ -90,7 +91,7 @@ const char CONNECT[] = R"C89(    printf("report: %s\nconnecting to %s\n", SHOWED
     CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
     if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
                           (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
-        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
+        !CHECK(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
 )C89";
 
 // The sending body: parameter 2 bound in the cell's C type and SQL type,
@@ -99,35 +100,34 @@ const char SEND_BODY[] = R"C89(@ROW@
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
-    static SQLCHAR name[] = @NAME@, strVal[20];
+    static SQLCHAR name[] = @NAME@, strVal[20]@LAST_NAME@;
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
-    SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
+    SQLLEN nameInd = SQL_NTS, orind = @ORIND@@LAST_IND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
-    int sent, rows = 0@FETCHED@;
+    int sent, rows = 0, k@FETCHED@;
 @VALUE_INIT@@CONNECT@        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
         return 2;
     }
-    run(DROP, 0, 1); /* the table may not be there yet */
+    run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
     run(CREATE, "create", 1);
     sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name), 0, name, 0,
                                   &nameInd), SQL_HANDLE_STMT, "bind", 1);
-    sent = CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
-                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@) && sent;
-    for (printf("parameter 2 holds"), rows = 0; rows < (int)sizeof bound.value; rows++)
-        printf(" %02X", (unsigned)((unsigned char *)&bound.value)[rows]);
+    @BIND_2@CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
+                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@)@BIND_2_END@;
+    for (printf("parameter 2 holds"), k = 0; k < (int)sizeof bound.value; k++)
+        printf(" %02X", (unsigned)((unsigned char *)&bound.value)[k]);
     printf(", indicator %s\n", len(orind, 0));
-    rows = 0;
-    sent = run(INSERT, "insert", @SENDING_DEVIATES@) && sent;@GUARD_CHECK@@BEFORE_SELECT@
+@INSERT_ROW@@GUARD_CHECK@@REBIND@
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
     }
     if ((own == 0 && sent) || own > 1)
         note(own == 0 ? "no row read back" : (sprintf((char *)strVal, "%d rows", own), (char *)strVal), 1);
-    run(DROP, @DROP_STEP@, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+    run(DROP, @DROP_STEP@, 1);@LAST_DROP_NOTE@
+    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
     printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
     return strcmp(came, "@EXPECTED@") == 0@OR_UNDEFINED@ ? 0 : 1;
 }
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
 @CONNECT@        printf("ODBC reference: %s; came: %s\n", words, came);
         return 2;
     }
-    run(DROP, 0, 1); /* the table may not be there yet */
+    run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
     run(CREATE, "create", 1);
     inserted = run(INSERT, "insert", 1);
     if (run(SELECT, "read-back", 1)) {
@@ -209,10 +209,10 @@ int main(int argc, char **argv)
     if ((own == 0 && inserted) || own > 1)
         note(own == 0 ? "no row read back" : (sprintf(what, "%d rows", own), what), 1);
     run(DROP, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
     printf("ODBC reference: %s; came: %s\n", words, came);
     return deviates ? 1 : 0;
 }
@@ -295,18 +295,20 @@ bool number_text(const std::string &text)
                      text.find_first_not_of("0123456789", point + 1) == std::string::npos && point + 1 < text.size();
 }
 
-// The statements that fill `value` with the text as varnel's buffers hold
-// it: the SQL_NUMERIC_STRUCT with precision and scale 0, the sign and the
-// integer's magnitude in its first digit byte; text as text; a one-byte
-// type and the SQL-type phase's unsigned short by a cast. Throws for a
-// value its type can't hold, which no report of varnel's names.
-std::string value_init(const std::string &cType, const std::string &value, bool edge)
+// The statements that fill `target` ("bound.value", static, so all 0 before)
+// with the text as varnel's buffers hold it: the SQL_NUMERIC_STRUCT with
+// precision and scale 0, the sign and the integer's magnitude in its first
+// digit byte; text as text; a one-byte type and the SQL-type phase's
+// unsigned short by a cast. Throws for a value its type can't hold, which
+// no report of varnel's names.
+std::string value_init(const std::string &cType, const std::string &value, bool edge,
+                       const std::string &target = "bound.value")
 {
     const bool integer = integer_text(value);
     if (cType == "SQL_C_CHAR") {
         if (value.size() >= (edge ? 8U : 10U))
             throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
-        return fmt::format("    strcpy(bound.value, {});\n", c_string_literal(value));
+        return fmt::format("    strcpy({}, {});\n", target, c_string_literal(value));
     }
     if (!number_text(value) || (!integer && cType != "SQL_C_FLOAT" && cType != "SQL_C_DOUBLE"))
         throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
@@ -315,21 +317,19 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
         const int magnitude = std::stoi(negative ? value.substr(1) : value);
         if (magnitude > 255)
             throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
-        return fmt::format("    memset(&bound.value, 0, sizeof bound.value);\n"
-                           "{}    bound.value.sign = {};\n"
-                           "    bound.value.val[0] = {};\n",
-                           edge ? "    bound.value.precision = 1;\n" : "", negative ? 0 : 1, magnitude);
+        return fmt::format("{1}    {0}.sign = {2};\n"
+                           "    {0}.val[0] = {3};\n",
+                           target, edge ? "    " + target + ".precision = 1;\n" : "", negative ? 0 : 1, magnitude);
     }
     if (cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE")
-        return fmt::format("    bound.value = {}{}{};\n", value, integer ? ".0" : "",
-                           cType == "SQL_C_FLOAT" ? "F" : "");
+        return fmt::format("    {} = {}{}{};\n", target, value, integer ? ".0" : "", cType == "SQL_C_FLOAT" ? "F" : "");
     if (cType == "SQL_C_TINYINT" && edge)
-        return fmt::format("    bound.value = (signed char)({});\n", value);
+        return fmt::format("    {} = (signed char)({});\n", target, value);
     if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT")
-        return fmt::format("    bound.value = (unsigned char)({});\n", value);
+        return fmt::format("    {} = (unsigned char)({});\n", target, value);
     if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT")
-        return fmt::format("    bound.value = {};\n", value);
-    return fmt::format("    bound.value = (unsigned short)({});\n", value); // the SQL-type phase's SQL_C_BIT
+        return fmt::format("    {} = {};\n", target, value);
+    return fmt::format("    {} = (unsigned short)({});\n", target, value); // the SQL-type phase's SQL_C_BIT
 }
 
 const char DEFAULT_ROW[] =
@@ -407,7 +407,7 @@ const char GET_DATA[] = R"C89(
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
                fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
                (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
@@ -572,6 +572,69 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     return m.fill(TEMPLATE + 1);
 }
 
+// The declaration of `value` in the buffer varnel's phase holds a C type
+// in: the C-type phase's, or the edge phase's signed TINYINT and 8-byte text.
+std::string value_declaration(const std::string &cType, bool edge)
+{
+    if (edge && cType == "SQL_C_TINYINT")
+        return "signed char value";
+    if (edge && cType == "SQL_C_CHAR")
+        return "char value[8]";
+    const c_type_buffer *buffer = c_type_of(cType);
+    if (buffer == nullptr)
+        throw std::invalid_argument(fmt::format("no program for the type {}", cType));
+    return buffer->declaration;
+}
+
+// The binding that varnel's read-back meets in the C-type phase and the edge
+// phase's sending half: the last row's, bound after the cell's own and never
+// reset. The program binds it again after its insert (unless its cell is
+// that row), so that a driver that reads the parameters at every execution
+// meets at the select what it met in varnel's run; the SQL-type phase's
+// step binds its own. The last rows hold text (the C-type phase's) or one
+// byte (the edge phase's SQL_C_BIT), in an SQLCHAR array of the size of
+// varnel's buffer.
+void set_last_binding(marks &m, const repro_case &c)
+{
+    std::string name;
+    for (const edge_cell &cell : edge_cells()) {
+        if (c.edge && cell.half == edge_half::sending)
+            name = cell.name;
+    }
+    for (const matrix_row &row : matrix_rows()) {
+        if (!c.edge && c.inPhase == phase::c_type && row.inPhase == phase::c_type)
+            name = row.type;
+    }
+    if (name.empty() || name == (c.wName.empty() ? c.type : c.wName)) {
+        for (const char *key : {"LAST_NAME", "LAST_IND", "REBIND"})
+            m.set(key, "");
+        return;
+    }
+    // An edge row's name is its C type and value, a text value in quotes.
+    const std::string cType = name.substr(0, name.find(' '));
+    std::string value = c.truePass ? "1" : "0";
+    if (c.edge)
+        value = name.substr(name.find(' ') + 1);
+    if (c.edge && value.size() >= 2 && value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+    const std::string declaration = value_declaration(cType, c.edge);
+    const bool text = cType == "SQL_C_CHAR";
+    if (!text && (declaration != "unsigned char value" || !integer_text(value)))
+        throw std::invalid_argument(fmt::format("no program binding {} last", name));
+    const std::string size = text ? declaration.substr(declaration.find('[')) : "[1]";
+    m.set("LAST_NAME", fmt::format(", lastName[] = {}, last{} = {}", c_string_literal(name), size,
+                                   text ? c_string_literal(value) : "{" + value + "}"));
+    m.set("LAST_IND", fmt::format(", lastInd = {}", text ? "SQL_NTS" : "0"));
+    m.set("REBIND",
+          fmt::format(
+              "\n    /* varnel binds the later rows of {} before its read-back, which meets the last one's, {} */"
+              "\n    CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, {}, 0, lastName, 0, "
+              "&nameInd), SQL_HANDLE_STMT, 0, 1);"
+              "\n    CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, {}, SQL_BIT, 1, 0, last, 0, &lastInd), "
+              "SQL_HANDLE_STMT, 0, 1);",
+              c.edge ? "the edge phase" : "the pass", c_comment_text(name), name.size(), cType));
+}
+
 } // namespace
 
 std::string c_program(const repro_case &c, const std::string &reportVersion)
@@ -605,50 +668,48 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                                                   c_comment_text(value), column_type(c, *sqlType))
                                     : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", value, c.type,
                                                   column_type(c, *sqlType));
-    const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
+    const bool bound = c.readPath == read_path::bind_col;
+    const char *path = bound ? "SQLBindCol" : "SQLGetData";
+    const std::string parameterType = cPhase ? c.type : "SQL_C_BIT";
+    // varnel guards parameter 2 under sentinels in the C-type and SQL-type
+    // phases; its edge phase binds its own buffers, unguarded.
+    const bool guarded = c.sentinels && !c.edge;
 
     marks m;
     set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
-             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table,
-             c.readPath == read_path::bind_col, !c.sentinels);
+             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound, !c.sentinels);
     m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
     // before the guard under sentinels, so that a second byte read is 0xA5.
-    std::string declaration = cPhase        ? cType->declaration
-                              : c.sentinels ? "unsigned char value"
-                                            : "unsigned short value";
-    if (c.edge && c.type == "SQL_C_TINYINT")
-        declaration = "signed char value";
-    else if (c.edge && c.type == "SQL_C_CHAR")
-        declaration = "char value[8]";
-    m.set("VALUE_TYPE", declaration);
-    m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
+    m.set("VALUE_TYPE", cPhase        ? value_declaration(c.type, c.edge)
+                        : c.sentinels ? "unsigned char value"
+                                      : "unsigned short value");
+    m.set("GUARD_MEMBER", guarded ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
     m.set("VALUE_INIT", value_init(cPhase        ? c.type
                                    : c.sentinels ? "SQL_C_BIT"
                                                  : "SQL_C_BIT as an SQL type",
                                    value, c.edge) +
-                            (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
-    m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
+                            (guarded ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
+    set_last_binding(m, c);
+    m.set("C_TYPE", parameterType);
     m.set("SQL_TYPE", sqlType->code);
     m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
     m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
-    m.set("GUARD_CHECK",
-          c.sentinels
-              ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s overwritten\\n\", "
-                "\"" +
-                    std::string(cPhase ? c.type : "SQL_C_BIT") + "\") > 0)\n        note(\"guard overwritten\", 1);"
-              : "");
-
-    // varnel's pass binds its other C types before the read-back, which
-    // never meets this one's binding.
-    m.set("BEFORE_SELECT", cPhase ? "\n    CHECK(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_HANDLE_STMT, 0, 1); /* as "
-                                    "varnel's next rows rebind */"
-                                  : "");
+    m.set("GUARD_CHECK", guarded ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s "
+                                   "overwritten\\n\", \"" +
+                                       parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);"
+                                 : "");
+    // varnel's edge phase binds the value only after its name, and inserts
+    // it only when both binds took.
+    m.set("BIND_2", c.edge ? "sent = sent && " : "sent = ");
+    m.set("BIND_2_END", c.edge ? "" : " && sent");
+    m.set("INSERT_ROW", c.edge
+                            ? std::string("    sent = sent && run(INSERT, \"insert\", 1);")
+                            : fmt::format("    sent = run(INSERT, \"insert\", {}) && sent;", sendingDefined ? 1 : 0));
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
-    const bool bound = c.readPath == read_path::bind_col;
     const std::string armed = "ARM()";
     marks readBack;
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
@@ -656,7 +717,10 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
     m.set("FETCHED", bound ? ", fetched" : "");
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
-    m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
+    // varnel's C-type phase leaves the table to the next phase, which drops it.
+    m.set("LAST_DROP_NOTE", cPhase && !c.edge ? " /* varnel drops it in its next phase */" : "");
+    const std::string expectedText = c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2);
+    m.set("EXPECTED", expectedText);
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
     // Where the reference defines no conversion, a refusal is no deviation.
     m.set("OR_UNDEFINED", sendingDefined ? "" : " || !deviates");
