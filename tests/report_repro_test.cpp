@@ -265,9 +265,9 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
 
 // The longest forms, with the longest messages a report holds and the
 // longest type names of the drivers at hand, stay under 170 lines and
-// compile: each read path with and without sentinels, and the reading
-// half's program, whose column type here holds what would end a comment
-// or a string.
+// compile: each read path with and without sentinels, an edge value sent,
+// and the reading half's program, whose column type here holds what would
+// end a comment or a string.
 TEST(ReproForms, TheLongestFormsStayShort)
 {
     const std::filesystem::path dir = make_test_dir("repro_longest");
@@ -276,12 +276,14 @@ TEST(ReproForms, TheLongestFormsStayShort)
         varnel_report::read_path path;
         bool sentinels;
         bool reading;
+        bool sending = false; // an edge value sent
     };
     for (const form &f : std::vector<form>{{"getdata-sentinels", varnel_report::read_path::get_data, true, false},
                                            {"getdata", varnel_report::read_path::get_data, false, false},
                                            {"bindcol-sentinels", varnel_report::read_path::bind_col, true, false},
                                            {"bindcol", varnel_report::read_path::bind_col, false, false},
-                                           {"reading", varnel_report::read_path::bind_col, true, true}}) {
+                                           {"reading", varnel_report::read_path::bind_col, true, true},
+                                           {"sending", varnel_report::read_path::bind_col, true, false, true}}) {
         varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
         c.readPath = f.path;
         c.sentinels = f.sentinels;
@@ -297,6 +299,12 @@ TEST(ReproForms, TheLongestFormsStayShort)
         c.sql.wType = "character varying(20)";
         c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
         c.sql.columnTypes["SQL_CHAR"] = "character(10) \"*/\" ?\?= \\";
+        if (f.sending) {
+            c.edge = true;
+            c.value = "2";
+            c.wName = "SQL_C_NUMERIC 2";
+            c.expected = "22003";
+        }
         if (f.reading) {
             c.edge = true;
             c.readingEdge = true;
@@ -352,25 +360,28 @@ TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
     }
 }
 
-// An edge cell's program sends its value and holds the SQLSTATE the
-// reference expects: the scripted driver, which converts as the reference
-// says, gives each, and one that takes 2 without a word does not.
+// An edge cell's program sends its value and holds the outcome the
+// reference expects, both in the words of the report's edge cell: the
+// scripted driver, which converts as the reference says, gives each, and
+// one that takes the value without a word and stores nothing does not.
 TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
 {
     struct edge_program {
         const char *type;
         const char *value;
         const char *expected;
+        const char *sound; // what came from the scripted driver
     };
-    for (const edge_program &e : std::vector<edge_program>{{"SQL_C_SHORT", "2", "insert 22003"},
-                                                           {"SQL_C_TINYINT", "-1", "insert 22003"},
-                                                           {"SQL_C_SBIGINT", "-1", "insert 22003"},
-                                                           {"SQL_C_DOUBLE", "0.5", "insert 22001"},
-                                                           {"SQL_C_FLOAT", "1.5", "insert 22001"},
-                                                           {"SQL_C_NUMERIC", "2", "insert 22003"},
-                                                           {"SQL_C_CHAR", "true", "insert 22018"},
-                                                           {"SQL_C_CHAR", "0.5", "insert 22001"},
-                                                           {"SQL_C_CHAR", " 1 ", "1/1"}}) {
+    for (const edge_program &e :
+         std::vector<edge_program>{{"SQL_C_SHORT", "2", "22003", "22003"},
+                                   {"SQL_C_TINYINT", "-1", "22003", "22003"},
+                                   {"SQL_C_SBIGINT", "-1", "22003", "22003"},
+                                   {"SQL_C_DOUBLE", "0.5", "22001", "22001"},
+                                   {"SQL_C_FLOAT", "1.5", "22001", "22001"},
+                                   {"SQL_C_NUMERIC", "2", "22003", "22003"},
+                                   {"SQL_C_CHAR", "true", "22018", "22018"},
+                                   {"SQL_C_CHAR", "0.5", "22001", "22001"},
+                                   {"SQL_C_CHAR", " 1 ", "1, no SQLSTATE", "accepted, stored 1"}}) {
         for (const bool accepted : {false, true}) {
             // A driver that answers the insert with SQL_SUCCESS and does nothing.
             nlohmann::json silent = statement_fault(INSERT, 1, SQL_SUCCESS);
@@ -380,19 +391,17 @@ TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
             scripted_setup scripted =
                 prepare_scripted("repro_edge_" + std::to_string(std::hash<std::string>{}(label)), faults);
             varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, e.type);
+            c.edge = true;
             c.value = e.value;
+            c.wName = std::string(e.type) + (c.type == "SQL_C_CHAR" ? " \"" + c.value + "\"" : " " + c.value);
             c.expected = e.expected;
             write_text(scripted.dir / "edge.c", varnel_report::c_program(c, "test"));
             run_result compiled = compile_repro(scripted.dir / "edge.c", scripted.dir / "edge");
             ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
             run_result ran = run_program({(scripted.dir / "edge").string()}, scripted.env);
-            if (accepted) {
-                EXPECT_EQ(came_of(ran.out), "no row read back") << label << ":\n" << ran.out;
-                EXPECT_EQ(ran.exitStatus, 1) << label;
-            } else {
-                EXPECT_EQ(came_of(ran.out), e.expected) << label << ":\n" << ran.out;
-                EXPECT_EQ(ran.exitStatus, 0) << label;
-            }
+            EXPECT_EQ(reference_of(ran.out), e.expected) << label << ":\n" << ran.out;
+            EXPECT_EQ(came_of(ran.out), accepted ? "accepted, no row read back" : e.sound) << label << ":\n" << ran.out;
+            EXPECT_EQ(ran.exitStatus, accepted ? 1 : 0) << label;
         }
     }
 }

@@ -85,7 +85,7 @@ struct reproduced {
     std::string reported; // the cell as the report shows it
     std::filesystem::path source;
     run_result run;
-    std::string expected = {}; // an edge value read back: the reference's outcome as the report words it
+    std::string expected = {}; // an edge value: the reference's outcome as the report words it
 };
 
 // Writes the report into dir, makes its programs with varnel-report
@@ -145,7 +145,7 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
                   e.text,
                   reproDir / repro_edge_file_name(label, cell),
                   {},
-                  reading ? e.expected : ""});
+                  e.expected});
     }
     size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))
@@ -179,17 +179,6 @@ inline std::vector<reproduced> reproduce_varnel_run(const std::string &label, co
 // or bind HY000", where the program knows "create HY000").
 inline testing::AssertionResult shows_as_reported(const std::string &came, const std::string &reported)
 {
-    // An edge value's cell: "22001" for the insert's SQLSTATE, "accepted,
-    // stored 1" for a row read back.
-    const std::string accepted = "accepted, stored ";
-    if (reported.starts_with(accepted) || (reported.size() == 5 && reported.find(' ') == std::string::npos)) {
-        const bool same = reported.starts_with(accepted) ? came.starts_with(reported.substr(accepted.size()) + "/")
-                                                         : came == "insert " + reported || came == "bind " + reported;
-        if (same)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "the program says \"" << came << "\" came, the edge cell shows \"" << reported << "\"";
-    }
     auto items = [](const std::string &text) {
         std::vector<std::string> all;
         for (size_t start = 0;;) {
@@ -228,13 +217,12 @@ inline testing::AssertionResult shows_as_reported(const std::string &came, const
 }
 
 // Every program printed what its cell shows in the report (an edge value
-// read back word for word, with the reference's outcome as the report
-// words it), and said so with exit status 1: what came is not what the
-// reference expects.
+// word for word, with the reference's outcome as the report words it), and
+// said so with exit status 1: what came is not what the reference expects.
 inline void expect_reproduced(const std::vector<reproduced> &all)
 {
     for (const reproduced &r : all) {
-        // An edge value read back: the cell's words, and the reference's.
+        // An edge value: the cell's words, and the reference's.
         if (!r.expected.empty()) {
             EXPECT_EQ(came_of(r.run.out), r.reported) << r.where << " (" << r.source << "):\n" << r.run.out;
             EXPECT_EQ(reference_of(r.run.out), r.expected) << r.where << " (" << r.source << "):\n" << r.run.out;

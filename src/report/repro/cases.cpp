@@ -113,16 +113,13 @@ repro_case case_of_run(const report &run, const run_sql &sql)
     return c;
 }
 
-// What a program says came where the edge judge expects this: the
-// insert's SQLSTATE, or the bit read back with indicator 1; "" for what no
-// program of the sending half can say.
-std::string expected_came(const std::string &expected)
+// Whether a program can say what came of an edge value sent where the
+// judge expects this: an SQLSTATE at the insert, or the bit stored without
+// one ("1, no SQLSTATE"); not where the reference defines nothing.
+bool sayable_sent(const std::string &expected)
 {
-    if (expected.size() == 5 && expected.find(' ') == std::string::npos)
-        return "insert " + expected;
-    if (expected == "1, no SQLSTATE" || expected == "0, no SQLSTATE")
-        return expected.substr(0, 1) + "/1";
-    return {};
+    return (expected.size() == 5 && expected.find(' ') == std::string::npos) || expected == "1, no SQLSTATE" ||
+           expected == "0, no SQLSTATE";
 }
 
 } // namespace
@@ -175,8 +172,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
         for (const edge_cell &cell : edge_cells()) {
             const bool reading = cell.half == edge_half::reading;
             const edge_judgement e = judge_edge(run, cell);
-            const std::string expected = reading ? e.expected : expected_came(e.expected);
-            if (e.result != verdict::deviation || expected.empty())
+            if (e.result != verdict::deviation || (!reading && !sayable_sent(e.expected)))
                 continue;
             repro_case c = case_of_run(run, *sql);
             c.edge = true;
@@ -186,7 +182,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
             if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
                 c.value = c.value.substr(1, c.value.size() - 2);
             c.wName = cell.name;
-            c.expected = expected;
+            c.expected = e.expected;
             c.where = edge_where(cell);
             c.showed = e.text;
             const std::string base =

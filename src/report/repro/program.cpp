@@ -37,7 +37,7 @@ static const char INSERT[] = @INSERT@;
 static const char SELECT[] = @SELECT@;
 static const char SHOWED[] = @SHOWED_PIECES@;@VALUE_DECLARATION@
 static SQLHANDLE env, dbc, stmt;
-static char came[2048]@FIRST@; /* what came, in varnel-report's words@FIRST_NOTE@ */
+static char came[2048]@FIRST@@WORDS@; /* what came, in varnel-report's words@FIRST_NOTE@ */
 static int deviates, own@FAILED_READ@;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
 #define run(sql, step, deviation)                                                                                      \
@@ -58,7 +58,7 @@ static const char *len(SQLLEN n, int hex)
 static int note(const char *what, int deviation)
 {
     if (strlen(came) + strlen(what) + 3 < sizeof came)
-        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);@NOTE_FAILED_READ@
+        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);@NOTE_FAILED_READ@@NOTE_READ_STATE@
     return deviates = deviates || deviation;
 }
 
@@ -95,7 +95,8 @@ const char CONNECT[] = R"C89(    printf("report: %s\nconnecting to %s\n", SHOWED
 )C89";
 
 // The sending body: parameter 2 bound in the cell's C type and SQL type,
-// the row read back by the run's read path and judged as a pass's row.
+// the row read back by the run's read path and judged as a pass's row; an
+// edge value's in the words of the report's edge cell.
 const char SEND_BODY[] = R"C89(@ROW@
 int main(int argc, char **argv)
 {
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
     sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name), 0, name, 0,
                                   &nameInd), SQL_HANDLE_STMT, "bind", 1);
     @BIND_2@CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
-                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@)@BIND_2_END@;
+                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@)@BIND_2_END@;@AFTER_BINDS@
     for (printf("parameter 2 holds"), k = 0; k < (int)sizeof bound.value; k++)
         printf(" %02X", (unsigned)((unsigned char *)&bound.value)[k]);
     printf(", indicator %s\n", len(orind, 0));
@@ -121,16 +122,28 @@ int main(int argc, char **argv)
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
     }
-    if ((own == 0 && sent) || own > 1)
-        note(own == 0 ? "no row read back" : (sprintf((char *)strVal, "%d rows", own), (char *)strVal), 1);
-    run(DROP, @DROP_STEP@, 1);@LAST_DROP_NOTE@
+@COUNT_ROWS@    run(DROP, @DROP_STEP@, 1);@LAST_DROP_NOTE@
     CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
-    printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
-    return strcmp(came, "@EXPECTED@") == 0@OR_UNDEFINED@ ? 0 : 1;
+    printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", @CAME@);
+    return @CONFORMS@ ? 0 : 1;
 }
+)C89";
+
+// What varnel's edge phase does with a value it sends: no insert after a
+// failed bind, and what came in the edge cell's words, "bind 07006",
+// "22003", "01S07, accepted, " then what the read-back finds.
+const char EDGE_BIND[] = R"C89(
+    if (!sent) /* varnel's edge phase inserts no value whose bind failed */
+        sprintf(words, "bind %s", first[0] != '\0' ? first : "no SQLSTATE");)C89";
+const char EDGE_INSERT[] = R"C89(    if (sent && !(sent = run(INSERT, "insert", 1)))
+        sprintf(words, "%s", first[0] != '\0' ? first : "no SQLSTATE");
+    else if (sent)
+        sprintf(words, "%s%saccepted, ", first, first[0] != '\0' ? ", " : "");)C89";
+const char EDGE_STORED[] = R"C89(    if (sent) /* the row read back under the value's name, as the report finds it */
+        strcat(words, stored[0] != '\0' ? stored : "no row read back");
 )C89";
 
 // The reading body: the value stored by a literal insert into x of the
@@ -353,7 +366,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     if (failedRead && own == 0 && *value == 0 && ind == 0) /* the only note of varnel-report's on one row */
         strcat(strcat(what, strchr(what, ' ') != 0 ? "; " : " "),
                "after a failed read, value and indicator may be the buffers' first 0 (run with --sentinels)");
-    failedRead = 0;
+    failedRead = 0;@STORED@
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -388,7 +401,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
         sprintf(more, marks & 4 ? "wrong value %d%.0s" : "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
     if (!kept && i != 1 && sprintf(more, "indicator %s", n) > 0)
-        PROBLEM(more);
+        PROBLEM(more);@STORED@
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -510,6 +523,13 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     m.set("FIRST_RESET", first ? "\n    first[0] = '\\0';" : "");
     m.set("FIRST_KEEP", first ? " && sprintf(first, \"%.5s\", (char *)state) > 0" : "");
     m.set("FAILED_READ", failedRead ? ", failedRead" : "");
+    // An edge value sent: what came in the edge cell's words, the row read
+    // back under its name, and the SQLSTATE of a read of it that failed.
+    const bool edgeSent = c.edge && !c.readingEdge;
+    m.set("WORDS", edgeSent ? ", words[96], stored[64], readState[12]" : "");
+    m.set("NOTE_READ_STATE", edgeSent ? "\n    if (strncmp(what, \"read-back \", 10) == 0 && readState[0] == '\\0')\n"
+                                        "        strcpy(readState, first[0] != '\\0' ? first : \"no SQLSTATE\");"
+                                      : "");
     m.set("NOTE_FAILED_READ", failedRead
                                   ? "\n    failedRead = failedRead || strncmp(what, \"read-back \", 10) == 0; /* "
                                     "a read of the row failed */"
@@ -655,12 +675,12 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                                                     q, column_type(c, *sqlType));
     const std::string passValue = c.truePass ? "1" : "0";
     const std::string value = c.value.empty() ? passValue : c.value;
-    // What came when the driver does what the reference says: the pass's
-    // value with indicator 1, or an edge value's SQLSTATE or value.
+    // What the reference expects: the pass's value with indicator 1, or an
+    // edge value's SQLSTATE at the insert or bit stored, as the report's
+    // edge cell words it ("22003", "1, no SQLSTATE").
     const std::string expected = c.expected.empty() ? passValue + "/1" : c.expected;
-    const std::string rowValue = expected.ends_with("/1") && integer_text(expected.substr(0, expected.size() - 2))
-                                     ? expected.substr(0, expected.size() - 2)
-                                     : passValue;
+    const std::string storedBit = " no SQLSTATE";
+    const std::string rowValue = c.edge && expected.ends_with("," + storedBit) ? expected.substr(0, 1) : passValue;
     // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
     // a refused bind or insert is no deviation there.
     const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
@@ -677,7 +697,8 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
 
     marks m;
     set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
-             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound, !c.sentinels);
+             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound || c.edge,
+             !c.sentinels);
     m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
@@ -705,8 +726,9 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     // it only when both binds took.
     m.set("BIND_2", c.edge ? "sent = sent && " : "sent = ");
     m.set("BIND_2_END", c.edge ? "" : " && sent");
+    m.set("AFTER_BINDS", c.edge ? EDGE_BIND : "");
     m.set("INSERT_ROW", c.edge
-                            ? std::string("    sent = sent && run(INSERT, \"insert\", 1);")
+                            ? std::string(EDGE_INSERT)
                             : fmt::format("    sent = run(INSERT, \"insert\", {}) && sent;", sendingDefined ? 1 : 0));
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
@@ -716,14 +738,33 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
     m.set("FETCHED", bound ? ", fetched" : "");
+    // An edge value's own row, the first, as the report reads it back.
+    m.set("STORED",
+          !c.edge ? ""
+                  : fmt::format("\n    if (own == 0 && sprintf(stored, \"stored {}\", {}) > 0 && readState[0] != '\\0')"
+                                "\n        sprintf(stored, \"its read-back failed with %s\", readState);",
+                                c.sentinels ? "%s" : "%d", c.sentinels ? "v" : "(int)*value"));
+    m.set("COUNT_ROWS", c.edge
+                            ? EDGE_STORED
+                            : "    if ((own == 0 && sent) || own > 1)\n        note(own == 0 ? \"no row read back\" : "
+                              "(sprintf((char *)strVal, \"%d rows\", own), (char *)strVal), 1);\n");
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
     // varnel's C-type phase leaves the table to the next phase, which drops it.
     m.set("LAST_DROP_NOTE", cPhase && !c.edge ? " /* varnel drops it in its next phase */" : "");
     const std::string expectedText = c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2);
     m.set("EXPECTED", expectedText);
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
-    // Where the reference defines no conversion, a refusal is no deviation.
-    m.set("OR_UNDEFINED", sendingDefined ? "" : " || !deviates");
+    m.set("CAME", c.edge ? "words" : "came");
+    // An edge value: the SQLSTATE expected at the insert, not at a bind, or
+    // the bit stored without one; else what came as the report's cell. Where
+    // the reference defines no conversion, a refusal is no deviation.
+    if (!c.edge)
+        m.set("CONFORMS",
+              fmt::format("strcmp(came, \"{}\") == 0{}", expectedText, sendingDefined ? "" : " || !deviates"));
+    else if (expected.ends_with("," + storedBit))
+        m.set("CONFORMS", fmt::format("strcmp(words, \"accepted, stored {}\") == 0", rowValue));
+    else
+        m.set("CONFORMS", fmt::format("strncmp(words, \"{}\", 5) == 0", expectedText.substr(0, 5)));
     m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));

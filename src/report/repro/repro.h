@@ -52,9 +52,8 @@ struct repro_case {
     bool readingEdge = false; // an edge value of the reading half: `value` stored by a literal insert
                               // into an x of the SQL type `type`, read back as varnel's edge phase reads
     std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
-    std::string expected;     // what the reference expects, as a program words what came: "" for the pass's
-                              // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "; a reading
-                              // cell's as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
+    std::string expected;     // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
+                              // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
     std::string where;        // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
     std::string showed;       // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
