@@ -249,7 +249,7 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
                     (sentinels ? "-sentinels-" : "-") + c.type + (c.truePass ? "-true" : "-false");
                 const std::string source = varnel_report::c_program(c, "test");
                 write_text(dir / (name + ".c"), source);
-                EXPECT_LT(split_lines(source).size(), 150U) << name;
+                EXPECT_LT(split_lines(source).size(), 170U) << name;
                 run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
                 ASSERT_EQ(compiled.exitStatus, 0) << name << ":\n" << compiled.err;
                 run_result ran = run_program({(dir / name).string()}, env);
@@ -264,10 +264,10 @@ TEST(ReproForms, EveryReadPathWithAndWithoutSentinels)
 }
 
 // The longest forms, with the longest messages a report holds and the
-// longest type names of the drivers at hand, stay under 150 lines and
-// compile: each read path with and without sentinels, and the reading
-// half's program, whose column type here holds what would end a comment
-// or a string.
+// longest type names of the drivers at hand, stay under 170 lines and
+// compile: each read path with and without sentinels, an edge value sent,
+// and the reading half's program, whose column type here holds what would
+// end a comment or a string.
 TEST(ReproForms, TheLongestFormsStayShort)
 {
     const std::filesystem::path dir = make_test_dir("repro_longest");
@@ -276,12 +276,14 @@ TEST(ReproForms, TheLongestFormsStayShort)
         varnel_report::read_path path;
         bool sentinels;
         bool reading;
+        bool sending = false; // an edge value sent
     };
     for (const form &f : std::vector<form>{{"getdata-sentinels", varnel_report::read_path::get_data, true, false},
                                            {"getdata", varnel_report::read_path::get_data, false, false},
                                            {"bindcol-sentinels", varnel_report::read_path::bind_col, true, false},
                                            {"bindcol", varnel_report::read_path::bind_col, false, false},
-                                           {"reading", varnel_report::read_path::bind_col, true, true}}) {
+                                           {"reading", varnel_report::read_path::bind_col, true, true},
+                                           {"sending", varnel_report::read_path::bind_col, true, false, true}}) {
         varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, false, "SQL_C_NUMERIC");
         c.readPath = f.path;
         c.sentinels = f.sentinels;
@@ -297,6 +299,12 @@ TEST(ReproForms, TheLongestFormsStayShort)
         c.sql.wType = "character varying(20)";
         c.sql.columnTypes["SQL_BIT"] = "decimal(31, 10)";
         c.sql.columnTypes["SQL_CHAR"] = "character(10) \"*/\" ?\?= \\";
+        if (f.sending) {
+            c.edge = true;
+            c.value = "2";
+            c.wName = "SQL_C_NUMERIC 2";
+            c.expected = "22003";
+        }
         if (f.reading) {
             c.edge = true;
             c.readingEdge = true;
@@ -307,7 +315,7 @@ TEST(ReproForms, TheLongestFormsStayShort)
             c.showed = "read 0 and a second byte 0 (the column holds " + std::string(300, '\x01') + ")";
         }
         const std::string source = varnel_report::c_program(c, "test");
-        EXPECT_LT(split_lines(source).size(), 150U) << f.name;
+        EXPECT_LT(split_lines(source).size(), 170U) << f.name;
         const std::string file = std::string("longest-") + f.name;
         write_text(dir / (file + ".c"), source);
         run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
@@ -352,25 +360,28 @@ TEST(ReproForms, SentinelsNameWhatTheDriverWrote)
     }
 }
 
-// An edge cell's program sends its value and holds the SQLSTATE the
-// reference expects: the scripted driver, which converts as the reference
-// says, gives each, and one that takes 2 without a word does not.
+// An edge cell's program sends its value and holds the outcome the
+// reference expects, both in the words of the report's edge cell: the
+// scripted driver, which converts as the reference says, gives each, and
+// one that takes the value without a word and stores nothing does not.
 TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
 {
     struct edge_program {
         const char *type;
         const char *value;
         const char *expected;
+        const char *sound; // what came from the scripted driver
     };
-    for (const edge_program &e : std::vector<edge_program>{{"SQL_C_SHORT", "2", "insert 22003"},
-                                                           {"SQL_C_TINYINT", "-1", "insert 22003"},
-                                                           {"SQL_C_SBIGINT", "-1", "insert 22003"},
-                                                           {"SQL_C_DOUBLE", "0.5", "insert 22001"},
-                                                           {"SQL_C_FLOAT", "1.5", "insert 22001"},
-                                                           {"SQL_C_NUMERIC", "2", "insert 22003"},
-                                                           {"SQL_C_CHAR", "true", "insert 22018"},
-                                                           {"SQL_C_CHAR", "0.5", "insert 22001"},
-                                                           {"SQL_C_CHAR", " 1 ", "1/1"}}) {
+    for (const edge_program &e :
+         std::vector<edge_program>{{"SQL_C_SHORT", "2", "22003", "22003"},
+                                   {"SQL_C_TINYINT", "-1", "22003", "22003"},
+                                   {"SQL_C_SBIGINT", "-1", "22003", "22003"},
+                                   {"SQL_C_DOUBLE", "0.5", "22001", "22001"},
+                                   {"SQL_C_FLOAT", "1.5", "22001", "22001"},
+                                   {"SQL_C_NUMERIC", "2", "22003", "22003"},
+                                   {"SQL_C_CHAR", "true", "22018", "22018"},
+                                   {"SQL_C_CHAR", "0.5", "22001", "22001"},
+                                   {"SQL_C_CHAR", " 1 ", "1, no SQLSTATE", "accepted, stored 1"}}) {
         for (const bool accepted : {false, true}) {
             // A driver that answers the insert with SQL_SUCCESS and does nothing.
             nlohmann::json silent = statement_fault(INSERT, 1, SQL_SUCCESS);
@@ -380,19 +391,17 @@ TEST(ReproForms, AnEdgeValueIsJudgedByTheSqlstateExpected)
             scripted_setup scripted =
                 prepare_scripted("repro_edge_" + std::to_string(std::hash<std::string>{}(label)), faults);
             varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, e.type);
+            c.edge = true;
             c.value = e.value;
+            c.wName = std::string(e.type) + (c.type == "SQL_C_CHAR" ? " \"" + c.value + "\"" : " " + c.value);
             c.expected = e.expected;
             write_text(scripted.dir / "edge.c", varnel_report::c_program(c, "test"));
             run_result compiled = compile_repro(scripted.dir / "edge.c", scripted.dir / "edge");
             ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
             run_result ran = run_program({(scripted.dir / "edge").string()}, scripted.env);
-            if (accepted) {
-                EXPECT_EQ(came_of(ran.out), "no row read back") << label << ":\n" << ran.out;
-                EXPECT_EQ(ran.exitStatus, 1) << label;
-            } else {
-                EXPECT_EQ(came_of(ran.out), e.expected) << label << ":\n" << ran.out;
-                EXPECT_EQ(ran.exitStatus, 0) << label;
-            }
+            EXPECT_EQ(reference_of(ran.out), e.expected) << label << ":\n" << ran.out;
+            EXPECT_EQ(came_of(ran.out), accepted ? "accepted, no row read back" : e.sound) << label << ":\n" << ran.out;
+            EXPECT_EQ(ran.exitStatus, accepted ? 1 : 0) << label;
         }
     }
 }
@@ -443,7 +452,7 @@ TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
             c.expected = r.expected;
             c.where = varnel_report::edge_where(cell);
             const std::string source = varnel_report::c_program(c, "test");
-            EXPECT_LT(split_lines(source).size(), 150U) << label;
+            EXPECT_LT(split_lines(source).size(), 170U) << label;
             write_text(scripted.dir / "read.c", source);
             run_result compiled = compile_repro(scripted.dir / "read.c", scripted.dir / "read");
             ASSERT_EQ(compiled.exitStatus, 0) << label << ":\n" << compiled.err;
@@ -481,6 +490,10 @@ struct scripted_case {
     const char *where;
     const char *shown; // what the report shows, and the program too
     std::vector<std::string> args = {};
+    // Whether varnel binds the cell's parameter 2 with guard bytes after it
+    // (sentinels.cpp, c_type_phase.cpp, sql_type_phase.cpp: the C-type and
+    // SQL-type phases under --sentinels; edge_phase.cpp binds its own).
+    bool guarded = false;
 };
 
 std::ostream &operator<<(std::ostream &out, const scripted_case &c)
@@ -497,38 +510,65 @@ nlohmann::json read_answer(long occurrence, const nlohmann::json &answer)
     return read_fault(2, occurrence, answer);
 }
 
+// Every select of the table reads the parameters still bound, as a driver
+// that reads them at every execution does: the log then shows the binding
+// that the read-back meets.
+const nlohmann::json SELECT_READS_PARAMS = {
+    {"call", "SQLExecDirect"}, {"statement", "select * from `testbool`"}, {"read_params", true}};
+
+// The calls that reached the driver, in the order of its log: each entry
+// point with its arguments, and each parameter an execution read, with its
+// bytes.
+std::vector<nlohmann::json> driver_calls(const std::filesystem::path &logFile)
+{
+    std::vector<nlohmann::json> calls;
+    std::istringstream log(read_text(logFile));
+    for (std::string line; std::getline(log, line);)
+        calls.push_back(nlohmann::json::parse(line));
+    return calls;
+}
+
+// Whether the program made only calls that varnel made, in varnel's order:
+// each of its calls is one of varnel's after the one matched before it.
+testing::AssertionResult makes_varnels_calls(const std::vector<nlohmann::json> &program,
+                                             const std::vector<nlohmann::json> &varnel)
+{
+    size_t at = 0;
+    for (const nlohmann::json &call : program) {
+        while (at < varnel.size() && varnel[at] != call)
+            at++;
+        if (at == varnel.size())
+            return testing::AssertionFailure() << "varnel made no " << call.dump() << " after the calls before it";
+        at++;
+    }
+    return testing::AssertionSuccess();
+}
+
 class ReproScripted : public testing::TestWithParam<scripted_case> {};
 
 // The finding of one cell, made by the scripted driver in varnel's run, is
-// made again by its program through the real driver manager; the program
-// binds parameter 2 byte for byte as varnel did. varnel's read-backs of
-// column 2 come ten per pass of the C-type phase, then one per step of the
-// SQL-type phase, thirteen per pass.
-TEST_P(ReproScripted, TheProgramShowsTheFinding)
+// made again by its program through the real driver manager, with varnel's
+// calls alone, in varnel's order: each bind, each parameter an execution
+// reads byte for byte, the binding the read-back's select meets; guard
+// bytes only where varnel has them. varnel's read-backs of column 2 come
+// ten per pass of the C-type phase, then one per step of the SQL-type
+// phase, thirteen per pass; its binds of parameter 2 likewise, then one
+// per value of the edge phase.
+TEST_P(ReproScripted, TheProgramShowsTheFindingWithVarnelsCalls)
 {
     const scripted_case &c = GetParam();
-    scripted_result run =
-        run_scripted(std::string("repro_scripted_") + c.label, nlohmann::json::array({c.varnelFault}), c.args);
+    scripted_result run = run_scripted(std::string("repro_scripted_") + c.label,
+                                       nlohmann::json::array({c.varnelFault, SELECT_READS_PARAMS}), c.args);
     expect_clean_exit(run.run);
-    scripted_setup repro =
-        prepare_scripted(std::string("repro_scripted_") + c.label + "_program", nlohmann::json::array({c.reproFault}));
+    scripted_setup repro = prepare_scripted(std::string("repro_scripted_") + c.label + "_program",
+                                            nlohmann::json::array({c.reproFault, SELECT_READS_PARAMS}));
     std::vector<reproduced> all = reproduce_findings("scripted", run.run.out, repro.dir, repro.env);
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(all.front().where, c.where);
     EXPECT_EQ(all.front().reported, c.shown);
     expect_reproduced(all);
-
-    std::vector<nlohmann::json> programParams;
-    std::istringstream log(read_text(repro.dir / "log.jsonl"));
-    for (std::string line; std::getline(log, line);) {
-        nlohmann::json entry = nlohmann::json::parse(line);
-        if (entry.value("call", "") == "param" && entry.value("number", 0) == 2)
-            programParams.push_back(entry);
-    }
-    std::vector<nlohmann::json> varnelParams = log_calls(run.log, "param");
-    for (const nlohmann::json &param : programParams)
-        EXPECT_NE(std::find(varnelParams.begin(), varnelParams.end(), param), varnelParams.end())
-            << "varnel never bound " << param.dump();
+    EXPECT_TRUE(makes_varnels_calls(driver_calls(repro.dir / "log.jsonl"), run.log)) << all.front().run.out;
+    EXPECT_EQ(read_text(all.front().source).find("guard") != std::string::npos, c.guarded) << all.front().source;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -556,13 +596,15 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"write_nothing", true}}),
                       "SQL_C_BIT as SQL type / TRUE / SQL_BIGINT",
                       "-/- value not written, indicator not written",
-                      {"--sentinels"}},
+                      {"--sentinels"},
+                      true},
         scripted_case{"c_type_guard_overwritten_sentinels",
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 4}, {"write_past", 4}},
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 1}, {"write_past", 4}},
                       "C type as SQL_BIT / TRUE / SQL_C_LONG",
                       "guard overwritten; 1/1",
-                      {"--sentinels"}},
+                      {"--sentinels"},
+                      true},
         scripted_case{"sql_type_two_bytes", read_answer(30, {{"write_bytes", 2}, {"value", 257}}),
                       read_answer(1, {{"write_bytes", 2}, {"value", 257}}), "SQL_C_BIT as SQL type / TRUE / SQL_CHAR",
                       "257/1 second byte written"},
@@ -588,7 +630,25 @@ INSTANTIATE_TEST_SUITE_P(
                       read_answer(1, {{"rc", SQL_ERROR}, {"diag", OUT_OF_RANGE}}),
                       "SQL_C_BIT as SQL type / TRUE / SQL_BIT",
                       "read-back 22003; -/- value not written, indicator not written",
-                      {"--bindcol", "--sentinels"}},
+                      {"--bindcol", "--sentinels"},
+                      true},
+        // The sending half of the edge values, whose cell the program words
+        // as the report does: a value taken that the reference refuses,
+        // under sentinels (the edge phase guards none of its buffers); a
+        // bind that fails, after which varnel inserts nothing.
+        scripted_case{"edge_sent_accepted_sentinels",
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
+                      "edges / sending / SQL_C_SHORT 2",
+                      "accepted, stored 1",
+                      {"--edges", "--sentinels"}},
+        scripted_case{
+            "edge_sent_bind_fails",
+            {{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 47}, {"rc", SQL_ERROR}, {"diag", FAILURE}},
+            {{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 1}, {"rc", SQL_ERROR}, {"diag", FAILURE}},
+            "edges / sending / SQL_C_TINYINT 2",
+            "bind HY000",
+            {"--edges", "--bindcol"}},
         // The reading half of the edge values: no SQLSTATE where the
         // reference has one, another SQLSTATE, the right one with a wrong
         // value; under --bindcol too, as the phase reads with SQLGetData.
@@ -615,16 +675,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"--edges", "--sentinels"}}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
-// A report whose data source name, messages and portable type names hold
-// quotes, backslashes, "*/", trigraphs, line breaks and bytes that are not
-// ASCII makes a program that compiles and prints each of them unchanged:
-// the name as it connects, the message as the report showed it, the types
-// in the statements it sends (to the scripted data source, named on its
-// command line).
+// A report whose data source name and messages hold quotes, backslashes,
+// "*/", trigraphs, line breaks and bytes that are not ASCII makes a program
+// that compiles and prints each of them unchanged: the name as it connects,
+// the message as the report showed it; the portable quote and type in the
+// statements it sends (to the scripted data source, named on its command
+// line).
 TEST(ReproHostile, TheReportsTextsArePrintedUnchanged)
 {
     const std::string dsn = "d\"s\\n*/ ?\?/ /*\xE9";
-    const std::string type = "bit \"*/\" \\ ?\?= \xC3\xA9";
+    const std::string type = "character varying";
     const std::string message = "it said \"*/\" \\ ?\?/\nand went on: /* \xE9 %s %n";
     std::string report = read_text(expected_dir() / "scripted.txt");
     report.replace(0, report.find('\n'),
@@ -665,6 +725,113 @@ TEST(ReproHostile, TheReportsTextsArePrintedUnchanged)
     EXPECT_NE(named.out.find("SQLExecDirect create table \"testbool\"( \"w\" varchar(20), \"x\" " + type + ")\n"),
               std::string::npos)
         << named.out;
+}
+
+// A portable report's lines are taken only in the forms varnel prints, by
+// the rules varnel takes a driver's quote and type names by (portable_sql.cpp:
+// names of letters, digits, '_' and blanks up to 127 bytes, the parameters it
+// adds, a quote of '"' or '`' up to 3 bytes, a create statement below 100
+// characters). Any other line makes no program for its run, and one line
+// on standard error names the run, the line and why.
+TEST(ReproHostile, APortableLineVarnelNeverPrintsMakesNoProgram)
+{
+    struct line_case {
+        const char *label;
+        std::vector<std::string> lines; // in place of the run's portable lines
+        const char *why;                // "" for lines that varnel prints: the run's two programs
+    };
+    const std::string report = read_text(expected_dir() / "sqlite-portable.txt");
+    std::vector<std::string> portable;
+    for (const std::string &line : split_lines(report)) {
+        if (line.starts_with("portable SQL: "))
+            portable.push_back(line);
+    }
+    ASSERT_EQ(portable.size(), 15U);
+    std::vector<std::string> twice = portable;
+    twice.emplace_back("portable SQL: SQL_BIT as bit");
+    const char *const LETTERS = "TYPE_NAME holds a character other than a letter, a digit, '_' or a blank";
+    for (const line_case &c : std::vector<line_case>{
+             {"statement_in_a_type", {"portable SQL: SQL_BIT as bit); drop table precious; --"}, LETTERS},
+             {"parameters_varnel_adds_to_no_bit", {"portable SQL: SQL_BIT as bit(1)"}, LETTERS},
+             {"a_quote_that_ends_a_statement", {"portable SQL: quote as ;"}, "'\"' or '`'"},
+             {"a_quote_of_four_bytes", {"portable SQL: quote as \"\"\"\""}, "it is longer than 3 bytes"},
+             {"a_create_too_long", {"portable SQL: SQL_REAL as " + std::string(54, 'z')}, "longer than 99 characters"},
+             {"a_w_too_long_for_decimal",
+              {"portable SQL: w as " + std::string(46, 'v') + "(20)"},
+              "a create statement would be longer than 99 characters"},
+             {"a_type_varnel_never_keeps", {"portable SQL: SQL_BIT keeps boolean"}, "not the type that varnel keeps"},
+             {"a_type_with_no_column", {"portable SQL: SQL_VARBINARY as varbinary"}, "no SQL type with a column type"},
+             {"no_choice", {"portable SQL: w varchar(20)"}, "neither a choice nor a refusal"},
+             {"a_choice_twice", twice, "another line names the same choice"},
+             {"as_varnel_prints_them", portable, ""},
+             {"a_refusal_and_what_was_kept",
+              {"portable SQL: SQL_BIT refused: TYPE_NAME holds a control character", "portable SQL: SQL_BIT keeps bit",
+               "portable SQL: SQL_REAL as " + std::string(53, 'z'), "portable SQL: quote none"},
+              ""}}) {
+        std::string text;
+        for (const std::string &line : split_lines(report)) {
+            if (line.starts_with("connecting to ")) {
+                text += line + "\n";
+                for (const std::string &l : c.lines)
+                    text += l + "\n";
+            } else if (!line.starts_with("portable SQL: ")) {
+                text += line + "\n";
+            }
+        }
+        const std::filesystem::path dir = make_test_dir(std::string("repro_portable_") + c.label);
+        write_text(dir / "report.txt", text);
+        run_result made = run_report({"hostile=" + (dir / "report.txt").string(), "--repro", (dir / "repro").string()});
+        EXPECT_EQ(made.exitStatus, 0) << c.label << ":\n" << made.err;
+        size_t programs = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(dir / "repro"))
+            programs += entry.path().extension() == ".c" ? 1U : 0U;
+        const std::vector<std::string> err = split_lines(made.err);
+        if (std::string(c.why).empty()) {
+            EXPECT_EQ(programs, 2U) << c.label;
+            EXPECT_EQ(err, std::vector<std::string>{"repro: 2 programs in " + (dir / "repro").string()}) << c.label;
+            continue;
+        }
+        EXPECT_EQ(programs, 0U) << c.label;
+        ASSERT_EQ(err.size(), 2U) << c.label << ":\n" << made.err;
+        EXPECT_TRUE(err[0].starts_with("repro: no program for the run hostile: its line \"" + c.lines.back() + "\""))
+            << c.label << ": " << err[0];
+        EXPECT_NE(err[0].find(c.why), std::string::npos) << c.label << ": " << err[0];
+        EXPECT_EQ(err[1], "repro: 0 programs in " + (dir / "repro").string()) << c.label;
+    }
+}
+
+// A length or indicator is printed whole, wider than 32 bits too, in
+// decimal and in hex, where a long would cut it (Win64): the scripted
+// driver answers the read with indicators of 2^32 + 1 and -(2^32 + 1).
+TEST(ReproForms, AnIndicatorIsPrintedWhole)
+{
+    if (!wide_sqllen())
+        GTEST_SKIP() << "SQLLEN has 32 bits in this build";
+    struct wide_case {
+        long long indicator;
+        const char *decimal;
+        const char *hex;
+    };
+    for (const bool sentinels : {false, true}) {
+        for (const wide_case &w : std::vector<wide_case>{{4294967297LL, "4294967297", "100000001"},
+                                                         {-4294967297LL, "-4294967297", "FFFFFFFEFFFFFFFF"}}) {
+            const std::string label = std::string(sentinels ? "sentinels_" : "") + w.decimal;
+            scripted_setup scripted = prepare_scripted(
+                "repro_wide_" + label, nlohmann::json::array({read_fault(2, 1, {{"indicator", w.indicator}})}));
+            varnel_report::repro_case c = sqlite_case(varnel_report::phase::sql_type, true, "SQL_SMALLINT");
+            c.sentinels = sentinels;
+            write_text(scripted.dir / "wide.c", varnel_report::c_program(c, "test"));
+            run_result compiled = compile_repro(scripted.dir / "wide.c", scripted.dir / "wide");
+            ASSERT_EQ(compiled.exitStatus, 0) << compiled.err;
+            run_result ran = run_program({(scripted.dir / "wide").string()}, scripted.env);
+            EXPECT_EQ(came_of(ran.out), std::string("1/") + w.decimal + " indicator " + w.decimal) << label << ":\n"
+                                                                                                   << ran.out;
+            EXPECT_NE(ran.out.find(std::string("with indicator ") + w.decimal + " (0x" + w.hex + ")\n"),
+                      std::string::npos)
+                << label << ":\n"
+                << ran.out;
+        }
+    }
 }
 
 } // namespace

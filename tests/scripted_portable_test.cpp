@@ -269,6 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {"portable SQL: quote refused: it holds a blank or a control character",
                                 "portable SQL: quote keeps `"},
                                "drop table `testbool`",
+                               "create table `testbool`( `w` varchar(20), `x` bit)"},
+                    // A quote that would end a statement or open a comment.
+                    quote_case{"semicolon",
+                               ";--",
+                               {"portable SQL: quote refused: it holds a character other than '\"' or '`'",
+                                "portable SQL: quote keeps `"},
+                               "drop table `testbool`",
                                "create table `testbool`( `w` varchar(20), `x` bit)"}),
     [](const testing::TestParamInfo<quote_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
@@ -487,7 +494,14 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"a_newline",
                      nlohmann::json::array({type_rows(SQL_SMALLINT, {{{"type_name", "zzz\nsmallint"}}})}),
                      {"portable SQL: SQL_SMALLINT refused: TYPE_NAME holds a control character",
-                      "portable SQL: SQL_SMALLINT keeps smallint"}}),
+                      "portable SQL: SQL_SMALLINT keeps smallint"}},
+        // A name that would end the column's definition and the statement.
+        refusal_case{
+            "a_statement",
+            nlohmann::json::array({type_rows(SQL_SMALLINT, {{{"type_name", "zzz); drop table precious; --"}}})}),
+            {"portable SQL: SQL_SMALLINT refused: TYPE_NAME holds a character other than a letter, a digit, "
+             "'_' or a blank",
+             "portable SQL: SQL_SMALLINT keeps smallint"}}),
     [](const testing::TestParamInfo<refusal_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Portable, ANameThatJustFitsTheCreateIsTakenWhole)

@@ -89,9 +89,9 @@ TEST(ServerRepro, TheEdgeValues)
     std::map<std::string, std::string> psqlNegatives;
     for (const char *type :
          {"SQL_C_TINYINT", "SQL_C_SHORT", "SQL_C_LONG", "SQL_C_SBIGINT", "SQL_C_FLOAT", "SQL_C_DOUBLE"})
-        psqlNegatives[std::string("edges / sending / ") + type + " -1"] = "1/1";
-    psqlNegatives["edges / sending / SQL_C_CHAR \"-1\""] = "1/1";
-    const std::map<std::string, std::string> mariadbNumeric = {{"edges / sending / SQL_C_NUMERIC 2", "insert 22003"}};
+        psqlNegatives[std::string("edges / sending / ") + type + " -1"] = "accepted, stored 1";
+    psqlNegatives["edges / sending / SQL_C_CHAR \"-1\""] = "accepted, stored 1";
+    const std::map<std::string, std::string> mariadbNumeric = {{"edges / sending / SQL_C_NUMERIC 2", "22003"}};
     for (const edges_case &e : std::vector<edges_case>{
              {"mariadb-edges", {"--edges", "mariadb"}, 13, mariadbNumeric},
              {"mariadb-bindcol-edges", {"--bindcol", "--edges", "mariadb"}, 13, mariadbNumeric},

@@ -5,6 +5,7 @@
 #include "conversion/report_lines.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/portable_names.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 
@@ -12,30 +13,8 @@
 
 namespace {
 
-// TYPE_NAME is read into this many bytes, its NUL included.
-constexpr int TYPE_NAME_SIZE = 128;
 // CREATE_PARAMS only has to be told apart from NULL and the empty text.
 constexpr int CREATE_PARAMS_SIZE = 64;
-static_assert(TYPE_NAME_SIZE == 128 && QUOTE_SIZE == 4, "the refusals name the longest name and quote taken");
-
-// The parameters added to a type whose CREATE_PARAMS asks for some: a
-// length for the value column of the character types and precision and
-// scale for numeric. Every other type is named alone, its parameters left
-// to the server's defaults, which fit a boolean.
-struct params_entry {
-    std::int32_t code;
-    const char *params;
-};
-
-const params_entry value_params[] = {
-    {SQL_CHAR, "(10)"},
-    {SQL_VARCHAR, "(10)"},
-    {SQL_LONGVARCHAR, "(10)"},
-    {SQL_NUMERIC, "(31, 10)"},
-};
-
-// w takes the type of SQL_VARCHAR, with this length when it asks for one.
-const char W_PARAMS[] = "(20)";
 
 // What the driver lists first for one SQL type.
 struct listed_type {
@@ -43,38 +22,16 @@ struct listed_type {
     bool wantsParams;
 };
 
-const char *value_params_for(std::int32_t sqlType)
-{
-    for (const params_entry &entry : value_params) {
-        if (entry.code == sqlType)
-            return entry.params;
-    }
-    return "";
-}
-
-bool has_control_character(const char *text)
-{
-    for (const char *c = text; *c != '\0'; c++) {
-        auto byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 // Why a TYPE_NAME read with this indicator cannot stand in a statement;
-// nullptr when it can.
+// nullptr when it can. What the buffer holds whole goes by the rules of
+// type_name_refusal.
 const char *unusable_type_name(const char *name, SQLLEN indicator)
 {
     if (indicator == SQL_NULL_DATA)
         return "TYPE_NAME is NULL";
     if (indicator == SQL_NO_TOTAL || indicator >= TYPE_NAME_SIZE || std::memchr(name, '\0', TYPE_NAME_SIZE) == nullptr)
-        return "TYPE_NAME is longer than 127 bytes";
-    if (name[0] == '\0')
-        return "TYPE_NAME is empty";
-    if (has_control_character(name))
-        return "TYPE_NAME holds a control character";
-    return nullptr;
+        return TYPE_NAME_TOO_LONG;
+    return type_name_refusal(name);
 }
 
 // Reads TYPE_NAME and CREATE_PARAMS of the first row that the driver lists
@@ -137,32 +94,19 @@ bool look_up_quote(SQLHDBC hdbc, char *quote)
     if (!SQL_SUCCEEDED(rc))
         return false;
     if (length >= QUOTE_SIZE || std::memchr(answer, '\0', sizeof answer) == nullptr) {
-        std::printf(LINE_PORTABLE "quote refused: it is longer than 3 bytes\n");
+        std::printf(LINE_PORTABLE "quote refused: %s\n", QUOTE_TOO_LONG);
         return false;
     }
     if (std::strspn(answer, " ") == std::strlen(answer)) {
         quote[0] = '\0';
         return true;
     }
-    if (std::strchr(answer, ' ') != nullptr || has_control_character(answer)) {
-        std::printf(LINE_PORTABLE "quote refused: it holds a blank or a control character\n");
+    if (const char *reason = quote_refusal(answer)) {
+        std::printf(LINE_PORTABLE "quote refused: %s\n", reason);
         return false;
     }
     std::snprintf(quote, QUOTE_SIZE, "%s", answer);
     return true;
-}
-
-// The longest fixed column type: whatever type w takes, a create statement
-// with any fixed type must still fit.
-const char *longest_fixed_type()
-{
-    const char *longest = "";
-    for (const type_entry &sqlType : sql_types) {
-        const char *fixed = ddl_type_for(sqlType.code);
-        if (fixed != nullptr && std::strlen(fixed) > std::strlen(longest))
-            longest = fixed;
-    }
-    return longest;
 }
 
 // The type name with the parameters it asks for, into text; false when
@@ -203,12 +147,11 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
     bool wFromDriver = false;
     if (std::optional<int> varchar = find_sql_type(SQL_VARCHAR);
         varchar && compose_type(listed[*varchar], W_PARAMS, candidate, sizeof candidate)) {
-        if (step_create_length(quote, candidate, longest_fixed_type()) < CREATE_STATEMENT_SIZE) {
+        if (step_create_fits(quote, candidate, nullptr)) {
             std::memcpy(wType, candidate, sizeof wType);
             wFromDriver = true;
         } else {
-            std::printf(LINE_PORTABLE "w refused: a create statement would be longer than %d characters\n",
-                        CREATE_STATEMENT_SIZE - 1);
+            std::printf(LINE_PORTABLE "w refused: %s\n", ANY_CREATE_TOO_LONG);
         }
     }
 
@@ -217,12 +160,11 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
         const type_entry &sqlType = sql_types[row];
         if (!compose_type(listed[row], value_params_for(sqlType.code), candidate, sizeof candidate))
             continue;
-        if (step_create_length(quote, wType, candidate) < CREATE_STATEMENT_SIZE) {
+        if (step_create_fits(quote, wType, candidate)) {
             set_column_type(sqlType.code, candidate);
             typeFromDriver[row] = true;
         } else {
-            std::printf(LINE_PORTABLE "%s refused: the create statement would be longer than %d characters\n",
-                        sqlType.name, CREATE_STATEMENT_SIZE - 1);
+            std::printf(LINE_PORTABLE "%s refused: %s\n", sqlType.name, CREATE_TOO_LONG);
         }
     }
 

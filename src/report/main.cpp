@@ -329,7 +329,7 @@ int run(int argc, char **argv)
         return 2;
     if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
         return 2;
-    if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cout, std::cerr))
+    if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cerr))
         return 2;
     std::vector<finding_key> findings = all_findings(runs);
     if (!writeBaselineFile.empty() && !write_file(writeBaselineFile, baseline_text(findings)))

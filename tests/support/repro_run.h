@@ -85,13 +85,13 @@ struct reproduced {
     std::string reported; // the cell as the report shows it
     std::filesystem::path source;
     run_result run;
-    std::string expected = {}; // an edge value read back: the reference's outcome as the report words it
+    std::string expected = {}; // an edge value: the reference's outcome as the report words it
 };
 
 // Writes the report into dir, makes its programs with varnel-report
 // --repro (with `secret` in its environment as VARNEL_PASSWORD, which it
 // must never copy), and for every finding of a cell expects one program,
-// under 150 lines, without the secret, that compiles; then runs each with
+// under 170 lines, without the secret, that compiles; then runs each with
 // `env` and `args`. One program per finding and no other file.
 inline std::vector<reproduced> reproduce_findings(const std::string &label, const std::string &reportText,
                                                   const std::filesystem::path &dir,
@@ -115,7 +115,7 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     auto make = [&](reproduced r) {
         const std::string source = read_text(r.source);
         EXPECT_FALSE(source.empty()) << "no program " << r.source << " for " << r.where;
-        EXPECT_LT(split_lines(source).size(), 150U) << r.source;
+        EXPECT_LT(split_lines(source).size(), 170U) << r.source;
         if (!secret.empty()) {
             EXPECT_EQ(source.find(secret), std::string::npos) << "the password is in " << r.source;
         }
@@ -145,13 +145,15 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
                   e.text,
                   reproDir / repro_edge_file_name(label, cell),
                   {},
-                  reading ? e.expected : ""});
+                  e.expected});
     }
     size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))
         files += entry.path().extension() == ".c" ? 1U : 0U;
     EXPECT_EQ(files, all.size()) << "programs in " << reproDir;
-    EXPECT_NE(made.out.find("repro: " + std::to_string(all.size()) + " program"), std::string::npos) << made.out;
+    // The count goes to standard error, beside the Markdown on standard output.
+    EXPECT_NE(made.err.find("repro: " + std::to_string(all.size()) + " program"), std::string::npos) << made.err;
+    EXPECT_EQ(made.out.find("repro: "), std::string::npos) << made.out;
     return all;
 }
 
@@ -177,17 +179,6 @@ inline std::vector<reproduced> reproduce_varnel_run(const std::string &label, co
 // or bind HY000", where the program knows "create HY000").
 inline testing::AssertionResult shows_as_reported(const std::string &came, const std::string &reported)
 {
-    // An edge value's cell: "22001" for the insert's SQLSTATE, "accepted,
-    // stored 1" for a row read back.
-    const std::string accepted = "accepted, stored ";
-    if (reported.starts_with(accepted) || (reported.size() == 5 && reported.find(' ') == std::string::npos)) {
-        const bool same = reported.starts_with(accepted) ? came.starts_with(reported.substr(accepted.size()) + "/")
-                                                         : came == "insert " + reported || came == "bind " + reported;
-        if (same)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "the program says \"" << came << "\" came, the edge cell shows \"" << reported << "\"";
-    }
     auto items = [](const std::string &text) {
         std::vector<std::string> all;
         for (size_t start = 0;;) {
@@ -226,13 +217,12 @@ inline testing::AssertionResult shows_as_reported(const std::string &came, const
 }
 
 // Every program printed what its cell shows in the report (an edge value
-// read back word for word, with the reference's outcome as the report
-// words it), and said so with exit status 1: what came is not what the
-// reference expects.
+// word for word, with the reference's outcome as the report words it), and
+// said so with exit status 1: what came is not what the reference expects.
 inline void expect_reproduced(const std::vector<reproduced> &all)
 {
     for (const reproduced &r : all) {
-        // An edge value read back: the cell's words, and the reference's.
+        // An edge value: the cell's words, and the reference's.
         if (!r.expected.empty()) {
             EXPECT_EQ(came_of(r.run.out), r.reported) << r.where << " (" << r.source << "):\n" << r.run.out;
             EXPECT_EQ(reference_of(r.run.out), r.expected) << r.where << " (" << r.source << "):\n" << r.run.out;

@@ -7,8 +7,11 @@
 #include "repro/repro.h"
 #include "writing/text.h"
 
+#include "conversion/portable_names.h"
+
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -34,44 +37,67 @@ std::string file_part(const std::string &label)
 
 } // namespace
 
-run_sql sql_of(const report &run)
+std::optional<run_sql> sql_of(const report &run, std::string *refused)
 {
+    // One choice as a line names it: "WHAT as TEXT" (the driver's), "WHAT
+    // keeps TEXT" (varnel's own) or "quote none".
+    struct choice {
+        std::string what;
+        bool fromDriver = true;
+        std::string text;
+        const std::string *line = nullptr;
+        bool none = false;
+    };
+    std::vector<choice> choices;
+    auto refuse = [&](const std::string &line, const char *why) {
+        *refused = fmt::format("its line \"{}\" is none that varnel prints: {}", line, why);
+        return std::nullopt;
+    };
     run_sql sql;
     for (const std::string &line : run.sqlDialect) {
         if (!line.starts_with(PORTABLE_SQL))
-            continue;
+            return refuse(line, "it is no portable SQL line");
         const std::string rest = line.substr(PORTABLE_SQL.size());
-        if (rest == "quote none") {
-            sql.quote.clear();
-            continue;
-        }
-        // "WHAT as TEXT" (the driver's) or "WHAT keeps TEXT" (varnel's own);
-        // a refusal is followed by the line of what the run kept.
         const size_t blank = rest.find(' ');
-        if (blank == std::string::npos)
+        choice c{rest.substr(0, blank), true, "", &line};
+        // A refusal ("WHAT refused: WHY") is followed by the line of what
+        // the run kept.
+        if (blank != std::string::npos && rest.compare(blank, 10, " refused: ") == 0)
             continue;
-        const std::string what = rest.substr(0, blank);
-        std::string text;
-        if (rest.compare(blank, 4, " as ") == 0)
-            text = rest.substr(blank + 4);
-        else if (rest.compare(blank, 7, " keeps ") == 0)
-            text = rest.substr(blank + 7);
+        if (rest == "quote none")
+            c.none = true;
+        else if (blank != std::string::npos && rest.compare(blank, 4, " as ") == 0)
+            c.text = rest.substr(blank + 4);
+        else if (blank != std::string::npos && rest.compare(blank, 7, " keeps ") == 0)
+            c = {c.what, false, rest.substr(blank + 7), &line};
         else
-            continue;
-        if (what == "quote")
-            sql.quote = text;
-        else if (what == "w")
-            sql.wType = text;
+            return refuse(line, "it is neither a choice nor a refusal");
+        if (std::any_of(choices.begin(), choices.end(), [&](const choice &other) { return other.what == c.what; }))
+            return refuse(line, "another line names the same choice");
+        if (c.what == "quote")
+            sql.quote = c.text;
+        else if (c.what == "w")
+            sql.wType = c.text;
         else
-            sql.columnTypes[what] = text;
+            sql.columnTypes[c.what] = c.text;
+        choices.push_back(std::move(c));
+    }
+    // Each choice by the rules varnel takes it by, with the run's quote and
+    // w's type for the room of its create statement.
+    for (const choice &c : choices) {
+        const char *why = c.none ? nullptr
+                                 : portable_choice_refusal(c.what.c_str(), c.fromDriver, c.text.c_str(),
+                                                           sql.quote.c_str(), sql.wType.c_str());
+        if (why != nullptr)
+            return refuse(*c.line, why);
     }
     return sql;
 }
 
 namespace {
 
-// What a case takes from its run.
-repro_case case_of_run(const report &run)
+// What a case takes from its run, whose SQL its lines name in varnel's forms.
+repro_case case_of_run(const report &run, const run_sql &sql)
 {
     repro_case c;
     c.runLabel = run.label;
@@ -81,27 +107,24 @@ repro_case case_of_run(const report &run)
     c.build = run.identity.build.text;
     if (run.identity.known)
         c.driver = fmt::format("{}, {}", driver_text(run.identity), dbms_text(run.identity));
-    c.sql = sql_of(run);
+    c.sql = sql;
     c.sentinels = run.sentinels;
     c.readPath = run.readPath == "SQLBindCol" ? read_path::bind_col : read_path::get_data;
     return c;
 }
 
-// What a program says came where the edge judge expects this: the
-// insert's SQLSTATE, or the bit read back with indicator 1; "" for what no
-// program of the sending half can say.
-std::string expected_came(const std::string &expected)
+// Whether a program can say what came of an edge value sent where the
+// judge expects this: an SQLSTATE at the insert, or the bit stored without
+// one ("1, no SQLSTATE"); not where the reference defines nothing.
+bool sayable_sent(const std::string &expected)
 {
-    if (expected.size() == 5 && expected.find(' ') == std::string::npos)
-        return "insert " + expected;
-    if (expected == "1, no SQLSTATE" || expected == "0, no SQLSTATE")
-        return expected.substr(0, 1) + "/1";
-    return {};
+    return (expected.size() == 5 && expected.find(' ') == std::string::npos) || expected == "1, no SQLSTATE" ||
+           expected == "0, no SQLSTATE";
 }
 
 } // namespace
 
-std::vector<repro_case> repro_cases(const std::vector<report> &runs)
+std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector<std::string> *refused)
 {
     std::vector<repro_case> cases;
     std::set<std::string> names;
@@ -114,6 +137,13 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
     for (const report &run : runs) {
         if (run.unreadable)
             continue;
+        std::string why;
+        const std::optional<run_sql> sql = sql_of(run, &why);
+        if (!sql) {
+            if (refused != nullptr)
+                refused->push_back(fmt::format("repro: no program for the run {}: {}", run.label, why));
+            continue;
+        }
         const assessment judged = assess(run);
         const std::string label = file_part(run.label);
         for (size_t i = 0; i < judged.cells.size(); i++) {
@@ -121,7 +151,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             if (j.result != verdict::deviation || j.source == nullptr)
                 continue;
             const matrix_row &row = matrix_rows()[i];
-            repro_case c = case_of_run(run);
+            repro_case c = case_of_run(run, *sql);
             c.inPhase = row.inPhase;
             c.truePass = row.truePass;
             c.type = row.type;
@@ -142,10 +172,9 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
         for (const edge_cell &cell : edge_cells()) {
             const bool reading = cell.half == edge_half::reading;
             const edge_judgement e = judge_edge(run, cell);
-            const std::string expected = reading ? e.expected : expected_came(e.expected);
-            if (e.result != verdict::deviation || expected.empty())
+            if (e.result != verdict::deviation || (!reading && !sayable_sent(e.expected)))
                 continue;
-            repro_case c = case_of_run(run);
+            repro_case c = case_of_run(run, *sql);
             c.edge = true;
             c.readingEdge = reading;
             c.type = cell.name.substr(0, cell.name.find(' '));
@@ -153,7 +182,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
             if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
                 c.value = c.value.substr(1, c.value.size() - 2);
             c.wName = cell.name;
-            c.expected = expected;
+            c.expected = e.expected;
             c.where = edge_where(cell);
             c.showed = e.text;
             const std::string base =
@@ -165,7 +194,7 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs)
 }
 
 bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
-                          std::ostream &out, std::ostream &err)
+                          std::ostream &err)
 {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -173,7 +202,10 @@ bool write_repro_programs(const std::vector<report> &runs, const std::string &di
         err << fmt::format("{}: cannot make the folder: {}\n", terminal_text(dir), error.message());
         return false;
     }
-    const std::vector<repro_case> cases = repro_cases(runs);
+    std::vector<std::string> refused;
+    const std::vector<repro_case> cases = repro_cases(runs, &refused);
+    for (const std::string &line : refused)
+        err << terminal_text(line) << '\n';
     for (const repro_case &c : cases) {
         const std::filesystem::path file = std::filesystem::path(dir) / c.fileName;
         std::ofstream program(file, std::ios::binary | std::ios::trunc);
@@ -184,7 +216,7 @@ bool write_repro_programs(const std::vector<report> &runs, const std::string &di
             return false;
         }
     }
-    out << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
+    err << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
     return true;
 }
 

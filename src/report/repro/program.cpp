@@ -1,6 +1,7 @@
 // The C program of one repro case: a fixed C89 template whose marks
 // (@NAME@) are filled in with the case's texts, each escaped, and with
 // the declarations and calls of its C type, SQL type and read path.
+#include "judging/edges.h"
 #include "repro/c_text.h"
 #include "repro/repro.h"
 
@@ -15,7 +16,7 @@ namespace varnel_report {
 namespace {
 
 // The program, mark by mark. It is C89 (and <sql.h>, <sqlext.h>) and stays
-// below 150 lines with the report's texts of a real run in it.
+// below 170 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
 /* @HEADER@
  * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
@@ -36,20 +37,32 @@ static const char INSERT[] = @INSERT@;
 static const char SELECT[] = @SELECT@;
 static const char SHOWED[] = @SHOWED_PIECES@;@VALUE_DECLARATION@
 static SQLHANDLE env, dbc, stmt;
-static char came[2048]@FIRST@; /* what came, in varnel-report's words@FIRST_NOTE@ */
+static char came[2048]@FIRST@@WORDS@; /* what came, in varnel-report's words@FIRST_NOTE@ */
 static int deviates, own@FAILED_READ@;
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
 
+/* n whole, in decimal or in hex (its bits): SQLLEN may be wider than long (Win64), and C89 has no long long. */
+static const char *len(SQLLEN n, int hex)
+{
+    static char texts[4][24];
+    static unsigned k;
+    char *t = texts[k++ % 4] + 23;
+    SQLULEN u = hex || n >= 0 ? (SQLULEN)n : 0 - (SQLULEN)n, base = hex ? 16 : 10;
+    for (*--t = "0123456789ABCDEF"[u % base]; (u /= base) != 0;)
+        *--t = "0123456789ABCDEF"[u % base];
+    return !hex && n < 0 ? (*--t = '-', t) : t;
+}
+
 static int note(const char *what, int deviation)
 {
     if (strlen(came) + strlen(what) + 3 < sizeof came)
-        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);@NOTE_FAILED_READ@
+        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);@NOTE_FAILED_READ@@NOTE_READ_STATE@
     return deviates = deviates || deviation;
 }
 
-/* Prints a call's return code and diagnostics; notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
+/* Prints a call's return code and diagnostics (none after SQL_SUCCESS); notes a failed step's "STEP SQLSTATE" (or "STEP rc=N"). */
 static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *step, int deviation)
 {
     SQLCHAR state[6], message[513], what[64];
@@ -57,8 +70,8 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     SQLSMALLINT length, record = 1;
     printf("%s: rc %d\n", call, (int)rc);
     sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);@FIRST_RESET@
-    while (SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt, record++,
-                                       state, &native, message, sizeof message, &length))) {
+    while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
+                                                            record++, state, &native, message, sizeof message, &length))) {
         printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
         if (record == 2@FIRST_KEEP@)
             sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
@@ -78,47 +91,59 @@ const char CONNECT[] = R"C89(    printf("report: %s\nconnecting to %s\n", SHOWED
     CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, 0, 1);
     if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
                           (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC, "connect", 1) ||
-        !CHECK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
+        !CHECK(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, "connect", 1)) {
 )C89";
 
 // The sending body: parameter 2 bound in the cell's C type and SQL type,
-// the row read back by the run's read path and judged as a pass's row.
+// the row read back by the run's read path and judged as a pass's row; an
+// edge value's in the words of the report's edge cell.
 const char SEND_BODY[] = R"C89(@ROW@
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
-    static SQLCHAR name[] = @NAME@, strVal[20];
+    static SQLCHAR name[] = @NAME@, strVal[20]@LAST_NAME@;
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
-    SQLLEN nameInd = SQL_NTS, orind = @ORIND@, strInd = SQL_NTS, readInd = 0;
+    SQLLEN nameInd = SQL_NTS, orind = @ORIND@@LAST_IND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
-    int sent, rows = 0@FETCHED@;
+    int sent, rows = 0, k@FETCHED@;
 @VALUE_INIT@@CONNECT@        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
         return 2;
     }
-    run(DROP, 0, 1); /* the table may not be there yet */
+    run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
     run(CREATE, "create", 1);
     sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name), 0, name, 0,
                                   &nameInd), SQL_HANDLE_STMT, "bind", 1);
-    sent = CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
-                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@) && sent;
-    for (printf("parameter 2 holds"), rows = 0; rows < (int)sizeof bound.value; rows++)
-        printf(" %02X", (unsigned)((unsigned char *)&bound.value)[rows]);
-    printf(", indicator %ld\n", (long)orind);
-    rows = 0;
-    sent = run(INSERT, "insert", @SENDING_DEVIATES@) && sent;@GUARD_CHECK@@BEFORE_SELECT@
+    @BIND_2@CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
+                 SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@)@BIND_2_END@;@AFTER_BINDS@
+    for (printf("parameter 2 holds"), k = 0; k < (int)sizeof bound.value; k++)
+        printf(" %02X", (unsigned)((unsigned char *)&bound.value)[k]);
+    printf(", indicator %s\n", len(orind, 0));
+@INSERT_ROW@@GUARD_CHECK@@REBIND@
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
     }
-    if ((own == 0 && sent) || own > 1)
-        note(own == 0 ? "no row read back" : (sprintf((char *)strVal, "%d rows", own), (char *)strVal), 1);
-    run(DROP, @DROP_STEP@, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+@COUNT_ROWS@    run(DROP, @DROP_STEP@, 1);@LAST_DROP_NOTE@
+    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
-    return strcmp(came, "@EXPECTED@") == 0@OR_UNDEFINED@ ? 0 : 1;
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
+    printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", @CAME@);
+    return @CONFORMS@ ? 0 : 1;
 }
+)C89";
+
+// What varnel's edge phase does with a value it sends: no insert after a
+// failed bind, and what came in the edge cell's words, "bind 07006",
+// "22003", "01S07, accepted, " then what the read-back finds.
+const char EDGE_BIND[] = R"C89(
+    if (!sent) /* varnel's edge phase inserts no value whose bind failed */
+        sprintf(words, "bind %s", first[0] != '\0' ? first : "no SQLSTATE");)C89";
+const char EDGE_INSERT[] = R"C89(    if (sent && !(sent = run(INSERT, "insert", 1)))
+        sprintf(words, "%s", first[0] != '\0' ? first : "no SQLSTATE");
+    else if (sent)
+        sprintf(words, "%s%saccepted, ", first, first[0] != '\0' ? ", " : "");)C89";
+const char EDGE_STORED[] = R"C89(    if (sent) /* the row read back under the value's name, as the report finds it */
+        strcat(words, stored[0] != '\0' ? stored : "no row read back");
 )C89";
 
 // The reading body: the value stored by a literal insert into x of the
@@ -160,7 +185,7 @@ int main(int argc, char **argv)
 @CONNECT@        printf("ODBC reference: %s; came: %s\n", words, came);
         return 2;
     }
-    run(DROP, 0, 1); /* the table may not be there yet */
+    run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
     run(CREATE, "create", 1);
     inserted = run(INSERT, "insert", 1);
     if (run(SELECT, "read-back", 1)) {
@@ -173,9 +198,9 @@ int main(int argc, char **argv)
             if (!CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1) ||
                 storedInd == SQL_NULL_DATA)
                 strcpy((char *)stored, "?"); /* as varnel prints it, and varnel-report then reads it */
-            printf("row: w %.23s (%ld), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %ld (0x%lX), "
-                   "x as text <%.31s> (%ld)\n", (const char *)name, (long)nameInd, (int)rc, state[0] ? (char *)state : "none",
-                   x[0], x[1], x[0], x[1], (long)bitInd, (unsigned long)bitInd, (const char *)stored, (long)storedInd);
+            printf("row: w %.23s (%s), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %s (0x%s), "
+                   "x as text <%.31s> (%s)\n", (const char *)name, len(nameInd, 0), (int)rc, state[0] ? (char *)state : "none",
+                   x[0], x[1], x[0], x[1], len(bitInd, 0), len(bitInd, 1), (const char *)stored, len(storedInd, 0));
             bit = expect((char *)stored, expected, words); /* the reference converts what the column holds */
             if ((failed = rc < 0 || rc >= 2) != 0)
                 strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
@@ -197,10 +222,10 @@ int main(int argc, char **argv)
     if ((own == 0 && inserted) || own > 1)
         note(own == 0 ? "no row read back" : (sprintf(what, "%d rows", own), what), 1);
     run(DROP, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
-    CHECK(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_HANDLE_ENV, 0, 1);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
     printf("ODBC reference: %s; came: %s\n", words, came);
     return deviates ? 1 : 0;
 }
@@ -283,18 +308,20 @@ bool number_text(const std::string &text)
                      text.find_first_not_of("0123456789", point + 1) == std::string::npos && point + 1 < text.size();
 }
 
-// The statements that fill `value` with the text as varnel's buffers hold
-// it: the SQL_NUMERIC_STRUCT with precision and scale 0, the sign and the
-// integer's magnitude in its first digit byte; text as text; a one-byte
-// type and the SQL-type phase's unsigned short by a cast. Throws for a
-// value its type can't hold, which no report of varnel's names.
-std::string value_init(const std::string &cType, const std::string &value, bool edge)
+// The statements that fill `target` ("bound.value", static, so all 0 before)
+// with the text as varnel's buffers hold it: the SQL_NUMERIC_STRUCT with
+// precision and scale 0, the sign and the integer's magnitude in its first
+// digit byte; text as text; a one-byte type and the SQL-type phase's
+// unsigned short by a cast. Throws for a value its type can't hold, which
+// no report of varnel's names.
+std::string value_init(const std::string &cType, const std::string &value, bool edge,
+                       const std::string &target = "bound.value")
 {
     const bool integer = integer_text(value);
     if (cType == "SQL_C_CHAR") {
         if (value.size() >= (edge ? 8U : 10U))
             throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
-        return fmt::format("    strcpy(bound.value, {});\n", c_string_literal(value));
+        return fmt::format("    strcpy({}, {});\n", target, c_string_literal(value));
     }
     if (!number_text(value) || (!integer && cType != "SQL_C_FLOAT" && cType != "SQL_C_DOUBLE"))
         throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
@@ -303,21 +330,19 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
         const int magnitude = std::stoi(negative ? value.substr(1) : value);
         if (magnitude > 255)
             throw std::invalid_argument(fmt::format("no program for the value {} of {}", value, cType));
-        return fmt::format("    memset(&bound.value, 0, sizeof bound.value);\n"
-                           "{}    bound.value.sign = {};\n"
-                           "    bound.value.val[0] = {};\n",
-                           edge ? "    bound.value.precision = 1;\n" : "", negative ? 0 : 1, magnitude);
+        return fmt::format("{1}    {0}.sign = {2};\n"
+                           "    {0}.val[0] = {3};\n",
+                           target, edge ? "    " + target + ".precision = 1;\n" : "", negative ? 0 : 1, magnitude);
     }
     if (cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE")
-        return fmt::format("    bound.value = {}{}{};\n", value, integer ? ".0" : "",
-                           cType == "SQL_C_FLOAT" ? "F" : "");
+        return fmt::format("    {} = {}{}{};\n", target, value, integer ? ".0" : "", cType == "SQL_C_FLOAT" ? "F" : "");
     if (cType == "SQL_C_TINYINT" && edge)
-        return fmt::format("    bound.value = (signed char)({});\n", value);
+        return fmt::format("    {} = (signed char)({});\n", target, value);
     if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT")
-        return fmt::format("    bound.value = (unsigned char)({});\n", value);
+        return fmt::format("    {} = (unsigned char)({});\n", target, value);
     if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT")
-        return fmt::format("    bound.value = {};\n", value);
-    return fmt::format("    bound.value = (unsigned short)({});\n", value); // the SQL-type phase's SQL_C_BIT
+        return fmt::format("    {} = {};\n", target, value);
+    return fmt::format("    {} = (unsigned short)({});\n", target, value); // the SQL-type phase's SQL_C_BIT
 }
 
 const char DEFAULT_ROW[] =
@@ -327,21 +352,21 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 {
     char what[160], more[64], ch[24] = "";
     int low = *value & 0xFF;
-    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", (const char *)w, (long)wInd, (int)*value,
-           (unsigned)*value, (long)ind, (unsigned long)ind);
+    printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", (const char *)w, len(wInd, 0), (int)*value,
+           (unsigned)*value, len(ind, 0), len(ind, 1));
     if (low >= 0x20 && low < 0x7F)
         sprintf(ch, ", the character '%c'", low);
-    sprintf(what, "%d/%ld", (int)*value, (long)ind);
+    sprintf(what, "%d/%s", (int)*value, len(ind, 0));
     if (*value > 0xFF)
         PROBLEM("second byte written");
     else if (low != @PASS_VALUE@ && sprintf(more, "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
-    if (ind != 1 && sprintf(more, "indicator %ld", (long)ind) > 0)
+    if (ind != 1 && sprintf(more, "indicator %s", len(ind, 0)) > 0)
         PROBLEM(more);
     if (failedRead && own == 0 && *value == 0 && ind == 0) /* the only note of varnel-report's on one row */
         strcat(strcat(what, strchr(what, ' ') != 0 ? "; " : " "),
                "after a failed read, value and indicator may be the buffers' first 0 (run with --sentinels)");
-    failedRead = 0;
+    failedRead = 0;@STORED@
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -359,17 +384,14 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     static const char *const MARKS[] = {"name not written", "value not written", "second byte written",
                                         "indicator not written", "indicator: low 32 bits only"};
     const unsigned char *x = (const unsigned char *)value;
-    char what[200], more[64], ch[24] = "", v[8] = "-", n[24] = "-";
+    char what[200], more[64], ch[24] = "", text[8];
     int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, unwritten = x[0] == 0xA5 && x[1] == 0xA5, low = x[0], k;
     int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
     int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != 0xA5) << 2 | kept << 3 | lowOnly << 4;
-    long i = kept || lowOnly ? (long)(SQLINTEGER)ind : (long)ind; /* a sentinel reads 0x5A5A5A5A */
-    printf("row: w %.20s (%ld), x %d (0x%04X) with indicator %ld (0x%lX)\n", marks & 1 ? "(name not written)" : (const char *)w,
-           (long)wInd, (int)*value, (unsigned)*value, i, (unsigned long)ind);
-    if (!unwritten)
-        sprintf(v, "%d", marks & 4 ? (int)*value : low);
-    if (!kept)
-        sprintf(n, "%ld", i);
+    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* a sentinel reads 0x5A5A5A5A */
+    const char *n = kept ? "-" : len(i, 0), *v = unwritten ? "-" : (sprintf(text, "%d", marks & 4 ? (int)*value : low), text);
+    printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", marks & 1 ? "(name not written)" : (const char *)w,
+           len(wInd, 0), (int)*value, (unsigned)*value, len(i, 0), len(ind, 1));
     if (low >= 0x20 && low < 0x7F)
         sprintf(ch, ", the character '%c'", low);
     for (sprintf(what, "%s/%s", v, n), k = 0; k < 5; k++)
@@ -378,8 +400,8 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     if (!unwritten && low != @PASS_VALUE@ &&
         sprintf(more, marks & 4 ? "wrong value %d%.0s" : "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
-    if (!kept && i != 1 && sprintf(more, "indicator %ld", i) > 0)
-        PROBLEM(more);
+    if (!kept && i != 1 && sprintf(more, "indicator %s", n) > 0)
+        PROBLEM(more);@STORED@
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -398,7 +420,7 @@ const char GET_DATA[] = R"C89(
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
                fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
                (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
@@ -501,6 +523,13 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     m.set("FIRST_RESET", first ? "\n    first[0] = '\\0';" : "");
     m.set("FIRST_KEEP", first ? " && sprintf(first, \"%.5s\", (char *)state) > 0" : "");
     m.set("FAILED_READ", failedRead ? ", failedRead" : "");
+    // An edge value sent: what came in the edge cell's words, the row read
+    // back under its name, and the SQLSTATE of a read of it that failed.
+    const bool edgeSent = c.edge && !c.readingEdge;
+    m.set("WORDS", edgeSent ? ", words[96], stored[64], readState[12]" : "");
+    m.set("NOTE_READ_STATE", edgeSent ? "\n    if (strncmp(what, \"read-back \", 10) == 0 && readState[0] == '\\0')\n"
+                                        "        strcpy(readState, first[0] != '\\0' ? first : \"no SQLSTATE\");"
+                                      : "");
     m.set("NOTE_FAILED_READ", failedRead
                                   ? "\n    failedRead = failedRead || strncmp(what, \"read-back \", 10) == 0; /* "
                                     "a read of the row failed */"
@@ -563,6 +592,69 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     return m.fill(TEMPLATE + 1);
 }
 
+// The declaration of `value` in the buffer varnel's phase holds a C type
+// in: the C-type phase's, or the edge phase's signed TINYINT and 8-byte text.
+std::string value_declaration(const std::string &cType, bool edge)
+{
+    if (edge && cType == "SQL_C_TINYINT")
+        return "signed char value";
+    if (edge && cType == "SQL_C_CHAR")
+        return "char value[8]";
+    const c_type_buffer *buffer = c_type_of(cType);
+    if (buffer == nullptr)
+        throw std::invalid_argument(fmt::format("no program for the type {}", cType));
+    return buffer->declaration;
+}
+
+// The binding that varnel's read-back meets in the C-type phase and the edge
+// phase's sending half: the last row's, bound after the cell's own and never
+// reset. The program binds it again after its insert (unless its cell is
+// that row), so that a driver that reads the parameters at every execution
+// meets at the select what it met in varnel's run; the SQL-type phase's
+// step binds its own. The last rows hold text (the C-type phase's) or one
+// byte (the edge phase's SQL_C_BIT), in an SQLCHAR array of the size of
+// varnel's buffer.
+void set_last_binding(marks &m, const repro_case &c)
+{
+    std::string name;
+    for (const edge_cell &cell : edge_cells()) {
+        if (c.edge && cell.half == edge_half::sending)
+            name = cell.name;
+    }
+    for (const matrix_row &row : matrix_rows()) {
+        if (!c.edge && c.inPhase == phase::c_type && row.inPhase == phase::c_type)
+            name = row.type;
+    }
+    if (name.empty() || name == (c.wName.empty() ? c.type : c.wName)) {
+        for (const char *key : {"LAST_NAME", "LAST_IND", "REBIND"})
+            m.set(key, "");
+        return;
+    }
+    // An edge row's name is its C type and value, a text value in quotes.
+    const std::string cType = name.substr(0, name.find(' '));
+    std::string value = c.truePass ? "1" : "0";
+    if (c.edge)
+        value = name.substr(name.find(' ') + 1);
+    if (c.edge && value.size() >= 2 && value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+    const std::string declaration = value_declaration(cType, c.edge);
+    const bool text = cType == "SQL_C_CHAR";
+    if (!text && (declaration != "unsigned char value" || !integer_text(value)))
+        throw std::invalid_argument(fmt::format("no program binding {} last", name));
+    const std::string size = text ? declaration.substr(declaration.find('[')) : "[1]";
+    m.set("LAST_NAME", fmt::format(", lastName[] = {}, last{} = {}", c_string_literal(name), size,
+                                   text ? c_string_literal(value) : "{" + value + "}"));
+    m.set("LAST_IND", fmt::format(", lastInd = {}", text ? "SQL_NTS" : "0"));
+    m.set("REBIND",
+          fmt::format(
+              "\n    /* varnel binds the later rows of {} before its read-back, which meets the last one's, {} */"
+              "\n    CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, {}, 0, lastName, 0, "
+              "&nameInd), SQL_HANDLE_STMT, 0, 1);"
+              "\n    CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, {}, SQL_BIT, 1, 0, last, 0, &lastInd), "
+              "SQL_HANDLE_STMT, 0, 1);",
+              c.edge ? "the edge phase" : "the pass", c_comment_text(name), name.size(), cType));
+}
+
 } // namespace
 
 std::string c_program(const repro_case &c, const std::string &reportVersion)
@@ -583,12 +675,12 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                                                     q, column_type(c, *sqlType));
     const std::string passValue = c.truePass ? "1" : "0";
     const std::string value = c.value.empty() ? passValue : c.value;
-    // What came when the driver does what the reference says: the pass's
-    // value with indicator 1, or an edge value's SQLSTATE or value.
+    // What the reference expects: the pass's value with indicator 1, or an
+    // edge value's SQLSTATE at the insert or bit stored, as the report's
+    // edge cell words it ("22003", "1, no SQLSTATE").
     const std::string expected = c.expected.empty() ? passValue + "/1" : c.expected;
-    const std::string rowValue = expected.ends_with("/1") && integer_text(expected.substr(0, expected.size() - 2))
-                                     ? expected.substr(0, expected.size() - 2)
-                                     : passValue;
+    const std::string storedBit = " no SQLSTATE";
+    const std::string rowValue = c.edge && expected.ends_with("," + storedBit) ? expected.substr(0, 1) : passValue;
     // The reference defines no conversion of SQL_C_BIT to a binary SQL type:
     // a refused bind or insert is no deviation there.
     const bool sendingDefined = cPhase || c.type.find("BINARY") == std::string::npos;
@@ -596,61 +688,83 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                                                   c_comment_text(value), column_type(c, *sqlType))
                                     : fmt::format("SQL_C_BIT holding {} sent as {} into a {} column", value, c.type,
                                                   column_type(c, *sqlType));
-    const char *path = c.readPath == read_path::bind_col ? "SQLBindCol" : "SQLGetData";
+    const bool bound = c.readPath == read_path::bind_col;
+    const char *path = bound ? "SQLBindCol" : "SQLGetData";
+    const std::string parameterType = cPhase ? c.type : "SQL_C_BIT";
+    // varnel guards parameter 2 under sentinels in the C-type and SQL-type
+    // phases; its edge phase binds its own buffers, unguarded.
+    const bool guarded = c.sentinels && !c.edge;
 
     marks m;
     set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
-             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table,
-             c.readPath == read_path::bind_col, !c.sentinels);
+             fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound || c.edge,
+             !c.sentinels);
     m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
     // before the guard under sentinels, so that a second byte read is 0xA5.
-    std::string declaration = cPhase        ? cType->declaration
-                              : c.sentinels ? "unsigned char value"
-                                            : "unsigned short value";
-    if (c.edge && c.type == "SQL_C_TINYINT")
-        declaration = "signed char value";
-    else if (c.edge && c.type == "SQL_C_CHAR")
-        declaration = "char value[8]";
-    m.set("VALUE_TYPE", declaration);
-    m.set("GUARD_MEMBER", c.sentinels ? " unsigned char guard[9];" : "");
+    m.set("VALUE_TYPE", cPhase        ? value_declaration(c.type, c.edge)
+                        : c.sentinels ? "unsigned char value"
+                                      : "unsigned short value");
+    m.set("GUARD_MEMBER", guarded ? " unsigned char guard[9];" : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
     m.set("VALUE_INIT", value_init(cPhase        ? c.type
                                    : c.sentinels ? "SQL_C_BIT"
                                                  : "SQL_C_BIT as an SQL type",
                                    value, c.edge) +
-                            (c.sentinels ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
-    m.set("C_TYPE", cPhase ? c.type : "SQL_C_BIT");
+                            (guarded ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
+    set_last_binding(m, c);
+    m.set("C_TYPE", parameterType);
     m.set("SQL_TYPE", sqlType->code);
     m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
     m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
-    m.set("GUARD_CHECK",
-          c.sentinels
-              ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s overwritten\\n\", "
-                "\"" +
-                    std::string(cPhase ? c.type : "SQL_C_BIT") + "\") > 0)\n        note(\"guard overwritten\", 1);"
-              : "");
-
-    // varnel's pass binds its other C types before the read-back, which
-    // never meets this one's binding.
-    m.set("BEFORE_SELECT", cPhase ? "\n    CHECK(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_HANDLE_STMT, 0, 1); /* as "
-                                    "varnel's next rows rebind */"
-                                  : "");
+    m.set("GUARD_CHECK", guarded ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s "
+                                   "overwritten\\n\", \"" +
+                                       parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);"
+                                 : "");
+    // varnel's edge phase binds the value only after its name, and inserts
+    // it only when both binds took.
+    m.set("BIND_2", c.edge ? "sent = sent && " : "sent = ");
+    m.set("BIND_2_END", c.edge ? "" : " && sent");
+    m.set("AFTER_BINDS", c.edge ? EDGE_BIND : "");
+    m.set("INSERT_ROW", c.edge
+                            ? std::string(EDGE_INSERT)
+                            : fmt::format("    sent = run(INSERT, \"insert\", {}) && sent;", sendingDefined ? 1 : 0));
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
-    const bool bound = c.readPath == read_path::bind_col;
     const std::string armed = "ARM()";
     marks readBack;
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
     m.set("FETCHED", bound ? ", fetched" : "");
+    // An edge value's own row, the first, as the report reads it back.
+    m.set("STORED",
+          !c.edge ? ""
+                  : fmt::format("\n    if (own == 0 && sprintf(stored, \"stored {}\", {}) > 0 && readState[0] != '\\0')"
+                                "\n        sprintf(stored, \"its read-back failed with %s\", readState);",
+                                c.sentinels ? "%s" : "%d", c.sentinels ? "v" : "(int)*value"));
+    m.set("COUNT_ROWS", c.edge
+                            ? EDGE_STORED
+                            : "    if ((own == 0 && sent) || own > 1)\n        note(own == 0 ? \"no row read back\" : "
+                              "(sprintf((char *)strVal, \"%d rows\", own), (char *)strVal), 1);\n");
     m.set("DROP_STEP", cPhase ? "0" : "\"drop\"");
-    m.set("EXPECTED", c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2));
+    // varnel's C-type phase leaves the table to the next phase, which drops it.
+    m.set("LAST_DROP_NOTE", cPhase && !c.edge ? " /* varnel drops it in its next phase */" : "");
+    const std::string expectedText = c_string_literal(expected).substr(1, c_string_literal(expected).size() - 2);
+    m.set("EXPECTED", expectedText);
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
-    // Where the reference defines no conversion, a refusal is no deviation.
-    m.set("OR_UNDEFINED", sendingDefined ? "" : " || !deviates");
+    m.set("CAME", c.edge ? "words" : "came");
+    // An edge value: the SQLSTATE expected at the insert, not at a bind, or
+    // the bit stored without one; else what came as the report's cell. Where
+    // the reference defines no conversion, a refusal is no deviation.
+    if (!c.edge)
+        m.set("CONFORMS",
+              fmt::format("strcmp(came, \"{}\") == 0{}", expectedText, sendingDefined ? "" : " || !deviates"));
+    else if (expected.ends_with("," + storedBit))
+        m.set("CONFORMS", fmt::format("strcmp(words, \"accepted, stored {}\") == 0", rowValue));
+    else
+        m.set("CONFORMS", fmt::format("strncmp(words, \"{}\", 5) == 0", expectedText.substr(0, 5)));
     m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));

@@ -6,6 +6,7 @@
 #include "reading/model.h"
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ struct run_sql {
 };
 
 // varnel's own SQL, or a portable run's from its lines; a type its lines
-// leave out keeps varnel's fixed column type.
-run_sql sql_of(const report &run);
+// leave out keeps varnel's fixed column type. Each line must be one that
+// varnel prints, its quote and type names taken by varnel's own rules
+// (portable_choice_refusal): any other leaves it empty, the line and why in
+// *refused, so that no program sends what a report was made to hold.
+std::optional<run_sql> sql_of(const report &run, std::string *refused);
 
 // How the run read each row back.
 enum class read_path { get_data, bind_col };
@@ -48,9 +52,8 @@ struct repro_case {
     bool readingEdge = false; // an edge value of the reading half: `value` stored by a literal insert
                               // into an x of the SQL type `type`, read back as varnel's edge phase reads
     std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
-    std::string expected;     // what the reference expects, as a program words what came: "" for the pass's
-                              // "1/1" or "0/1"; an edge cell's "insert 22003", or "1/1" for " 1 "; a reading
-                              // cell's as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
+    std::string expected;     // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
+                              // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
     std::string where;        // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
     std::string showed;       // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
@@ -58,18 +61,20 @@ struct repro_case {
 
 // One case for each cell of the runs whose verdict is a deviation, the
 // edge values sent as SQL_BIT and those read as SQL_C_BIT among them; a
-// finding of a run that no cell holds gives none. File names are unique.
-std::vector<repro_case> repro_cases(const std::vector<report> &runs);
+// finding of a run that no cell holds gives none, nor a run whose SQL
+// sql_of refuses, said in a line of `refused` each. File names are unique.
+std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector<std::string> *refused = nullptr);
 
 // The C89 program of one case, plus <sql.h> and <sqlext.h>; `reportVersion`
 // names the varnel-report that made it. Every text of the report stands in
 // it as an escaped literal or a comment that can't end early.
 std::string c_program(const repro_case &c, const std::string &reportVersion);
 
-// Writes one program per case into dir, made if need be, and says on `out`
-// how many and where; false, with the reason on `err`, when a file can't be
-// written.
+// Writes one program per case into dir, made if need be, and says on `err`
+// (standard error: standard output may be the Markdown) why a run gets none
+// and how many were written where; false, with the reason, when a file
+// can't be written.
 bool write_repro_programs(const std::vector<report> &runs, const std::string &dir, const std::string &reportVersion,
-                          std::ostream &out, std::ostream &err);
+                          std::ostream &err);
 
 } // namespace varnel_report
