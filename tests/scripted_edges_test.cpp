@@ -288,3 +288,45 @@ TEST(ScriptedEdges, ADriverFailingEveryEdgeCallStillLetsTheRunDisconnect)
 
 } // namespace
 } // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The budget runs out inside the read-back the edge phase shares with the
+// two phases: every insert stores its row and fails, and every read of the
+// read-back fails, so the 51st failure comes at the fourteenth row's x.
+// After it the phase makes no call, the read-back's included.
+TEST(ScriptedEdges, TheBudgetSpentInsideTheReadBackEndsItsCalls)
+{
+    const scripted_result plain = run_scripted("edges_readback_budget_plain", nlohmann::json::array(), {"--edges"});
+    nlohmann::json faults = nlohmann::json::array();
+    for (const std::string &line : edge_lines(plain.lines, "Edge send ")) {
+        const std::string name = line.substr(10, line.rfind(": insert ") - 10);
+        faults.push_back({{"call", "SQLExecDirect"},
+                          {"w", name},
+                          {"accept_as", 1},
+                          {"perform", true},
+                          {"rc", -1},
+                          {"diag", {{{"state", "HY000"}, {"message", "stored, yet refused"}}}}});
+    }
+    ASSERT_EQ(faults.size(), 23U);
+    const scripted_result twoPhases = run_scripted("edges_readback_budget_two", nlohmann::json::array());
+    const long before = static_cast<long>(log_calls(twoPhases.log, "SQLGetData").size());
+    faults.push_back({{"call", "SQLGetData"},
+                      {"from", before + 1},
+                      {"rc", -1},
+                      {"diag", {{{"state", "HY000"}, {"message", "read refused"}}}}});
+    const scripted_result failing = run_scripted("edges_readback_budget", faults, {"--edges"});
+    expect_clean_exit(failing.run);
+    EXPECT_EQ(std::count_if(failing.lines.begin(), failing.lines.end(),
+                            [](const std::string &line) { return line.rfind("edge error counter: ", 0) == 0; }),
+              51);
+    EXPECT_EQ(log_calls(failing.log, "SQLGetData").size() - static_cast<size_t>(before), 28U);
+    EXPECT_EQ(edge_lines(failing.lines, "Edge stored "), std::vector<std::string>{});
+    ASSERT_GE(failing.lines.size(), 2U);
+    EXPECT_EQ(failing.lines[failing.lines.size() - 2], "Edge values end");
+    EXPECT_EQ(failing.lines.back(), "disconnecting");
+}
+
+} // namespace
+} // namespace varnel_test
