@@ -1,6 +1,7 @@
 // The C program of one repro case: a fixed C89 template whose marks
 // (@NAME@) are filled in with the case's texts, each escaped, and with
 // the declarations and calls of its C type, SQL type and read path.
+#include "conversion/sentinel_bytes.h"
 #include "judging/edges.h"
 #include "repro/c_text.h"
 #include "repro/repro.h"
@@ -197,7 +198,7 @@ const char EDGE_INSERT[] = R"C89(    if (sent) { /* the insert's every SQLSTATE,
     })C89";
 const char EDGE_READ_STORED[] = R"C89(
     if (run(SELECT, 0, 1)) { /* varnel reads the rows again, x as text: what the column holds */
-        while (rows++ < 2000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {@ARM_NAME@
+        while (rows++ < 2 * @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {@ARM_NAME@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, w, sizeof w, &strInd), SQL_HANDLE_STMT, 0, 1);
             heldInd = SQL_NTS;
             k = CHECK(SQLGetData(stmt, 2, SQL_C_CHAR, held, sizeof held, &heldInd), SQL_HANDLE_STMT, 0, 1);
@@ -263,8 +264,8 @@ int main(int argc, char **argv)
     run(CREATE, "create", 1);
     inserted = run(INSERT, "insert", 1);
     if (run(SELECT, "read-back", 1)) {
-        while (own < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
-            bitVal = 0xA5A5, own++, memset(&bitInd, 0x5A, sizeof bitInd); /* as varnel arms them: what a read that writes
+        while (own < @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+            bitVal = @FILL2@, own++, memset(&bitInd, @IND_FILL@, sizeof bitInd); /* as varnel arms them: what a read that writes
                                                                           * nothing leaves */@ARM_READ_NAME@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_HANDLE_STMT, 0, 1);
             rc = SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
@@ -282,7 +283,7 @@ int main(int argc, char **argv)
                 strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
             else
                 sprintf(what, "%s%sread %d", (char *)state, state[0] != '\0' ? ", " : "", x[0]);
-            if (!failed && x[1] != 0xA5)
+            if (!failed && x[1] != @FILL@)
                 sprintf(what + strlen(what), " and a second byte %d", x[1]);
             sprintf(trimmed, "%.31s", (char *)stored + strspn((char *)stored, " "));
             while (trimmed[0] != '\0' && trimmed[strlen(trimmed) - 1] == ' ')
@@ -291,7 +292,7 @@ int main(int argc, char **argv)
                 strcmp((char *)stored, VALUE) != 0)
                 sprintf(what + strlen(what), " (the column holds %s)", trimmed);
             note(what, strcmp((char *)state, expected) != 0 ||
-                           (failed ? bit >= 0 : bit < 0 || x[0] != bit || bitInd != 1 || x[1] != 0xA5));
+                           (failed ? bit >= 0 : bit < 0 || x[0] != bit || bitInd != 1 || x[1] != @FILL@));
         }
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, 0, 1);
     }
@@ -452,19 +453,18 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 // the row says whether the driver wrote it.
 const char SENTINEL_ROW[] =
     R"C89(#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
-#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
-#define ARMED "\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245"
-/* Prints a row read over sentinels (0xA5, 0x5A) and notes it as varnel-report does: "V/I", and what is amiss. */
+@ARM_DEFINE@#define ARMED @ARMED@
+/* Prints a row read over sentinels (@FILL@, @IND_FILL@) and notes it as varnel-report does: "V/I", and what is amiss. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
 {
     static const char *const MARKS[] = {"name not written", "value not written", "second byte written",
                                         "indicator not written", "indicator: low 32 bits only"};
     const unsigned char *x = (const unsigned char *)value;
     char what[200], more[64], ch[24] = "", text[8];
-    int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, unwritten = x[0] == 0xA5 && x[1] == 0xA5, low = x[0], k;
-    int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
-    int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != 0xA5) << 2 | kept << 3 | lowOnly << 4;
-    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* a sentinel reads 0x5A5A5A5A */
+    int kept = memcmp(&ind, @KEPT@, sizeof ind) == 0, unwritten = x[0] == @FILL@ && x[1] == @FILL@, low = x[0], k;
+    int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, @KEPT@, sizeof ind / 2) == 0;
+    int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != @FILL@) << 2 | kept << 3 | lowOnly << 4;
+    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* the low half of a sentinel */
     const char *n = kept ? "-" : len(i, 0), *v = unwritten ? "-" : (sprintf(text, "%d", marks & 4 ? (int)*value : low), text);
     printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", marks & 1 ? "(name not written)" : (const char *)w,
            len(wInd, 0), (int)*value, (unsigned)*value, len(i, 0), len(ind, 1));
@@ -484,7 +484,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 )C89";
 
 const char GET_DATA[] = R"C89(
-        while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+        while (rows++ < @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
             strInd = SQL_NTS;@ARM@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
             CHECK(SQLGetData(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
@@ -496,7 +496,7 @@ const char GET_DATA[] = R"C89(
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+        while (rows++ < @ROWS@ && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
                fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
                (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
@@ -537,6 +537,32 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> values_;
 };
+
+// The read modes' bytes (sentinel_bytes.h) as the C of a program writes
+// them: the sentinels, the guard's size, the most rows a read-back reads.
+void set_bytes(marks &m)
+{
+    m.set("FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL));
+    m.set("FILL2", fmt::format("0x{0:02X}{0:02X}", BUFFER_SENTINEL));
+    m.set("IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL));
+    m.set("FILL_TEXT", c_string_literal(std::string(1, static_cast<char>(BUFFER_SENTINEL))));
+    m.set("ARMED", c_string_literal(std::string(20, static_cast<char>(BUFFER_SENTINEL))));
+    m.set("KEPT", c_string_literal(std::string(8, static_cast<char>(INDICATOR_SENTINEL))));
+    m.set("GUARD", std::to_string(GUARD_SIZE));
+    m.set("ROWS", std::to_string(MAX_ROW_LINES));
+}
+
+// A text of this file's C with the read modes' bytes in it.
+std::string with_bytes(std::string_view text)
+{
+    marks bytes;
+    set_bytes(bytes);
+    return bytes.fill(text);
+}
+
+// The sentinels a row's outputs get before each read.
+const char ARM_DEFINE[] = "#define ARM() (memset(strVal, @FILL@, sizeof strVal), memset(&boolVal, @FILL@, 2), "
+                          "memset(&readInd, @IND_FILL@, sizeof readInd))\n";
 
 // The longest part of a text whose form `escaped` takes is no longer than
 // `most`, and "..." after it when it was cut: a page of messages would make
@@ -673,7 +699,8 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
                          literal, column_type(c, *sqlType)),
              create, insert, select, true, false, cut_to(c.expected, 20, c_comment_text));
     m.set("VALUE_DECLARATION", "\nstatic const char VALUE[] = " + c_string_literal(c.value) + ";");
-    m.set("ARM_READ_NAME", c.sentinels ? "\n            memset(name, 0xA5, sizeof name);" : "");
+    m.set("ARM_READ_NAME", c.sentinels ? with_bytes("\n            memset(name, @FILL@, sizeof name);") : "");
+    set_bytes(m);
     m.set("BODY", m.fill(READ_BODY));
     return m.fill(TEMPLATE + 1);
 }
@@ -786,8 +813,10 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
              fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound || c.edge,
              !c.sentinels && !c.edge);
+    set_bytes(m);
+    m.set("ARM_DEFINE", with_bytes(ARM_DEFINE));
     m.set("NAME", name);
-    m.set("NAME_GUARD", guarded ? " unsigned char guard[9]; SQLCHAR kept[24];" : "");
+    m.set("NAME_GUARD", guarded ? fmt::format(" unsigned char guard[{}]; SQLCHAR kept[24];", GUARD_SIZE + 1) : "");
     m.set("NAME_GUARD_INIT", guarded ? ", {0}, " + name : "");
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
@@ -795,27 +824,28 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("VALUE_TYPE", cPhase        ? value_declaration(c.type, c.edge)
                         : c.sentinels ? "unsigned char value"
                                       : "unsigned short value");
-    m.set("GUARD_MEMBER", guarded ? " unsigned char guard[9];" : "");
+    m.set("GUARD_MEMBER", guarded ? fmt::format(" unsigned char guard[{}];", GUARD_SIZE + 1) : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
     m.set("VALUE_INIT",
           value_init(cPhase        ? c.type
                      : c.sentinels ? "SQL_C_BIT"
                                    : "SQL_C_BIT as an SQL type",
                      value, c.edge) +
-              (guarded ? "    memset(bound.guard, 0xA5, 8), memset(name.guard, 0xA5, 8); /* and a NUL after "
-                         "each */\n"
+              (guarded ? with_bytes("    memset(bound.guard, @FILL@, @GUARD@), memset(name.guard, @FILL@, @GUARD@); /* "
+                                    "and a NUL after each */\n")
                        : ""));
     set_last_binding(m, c);
     m.set("C_TYPE", parameterType);
     m.set("SQL_TYPE", sqlType->code);
     m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
     m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
-    m.set("GUARD_CHECK", guarded
-                             ? "\n    if ((strspn((char *)bound.guard, \"\\245\") != 8 || strspn((char *)name.guard, "
-                               "\"\\245\") != 8 ||\n         memcmp(name.text, name.kept, 24) != 0) && printf(\"guard "
-                               "after %s or its name overwritten\\n\", \"" +
-                                   parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);"
-                             : "");
+    m.set("GUARD_CHECK",
+          guarded ? with_bytes(
+                        "\n    if ((strspn((char *)bound.guard, @FILL_TEXT@) != @GUARD@ || strspn((char *)name.guard, "
+                        "@FILL_TEXT@) != @GUARD@ ||\n         memcmp(name.text, name.kept, 24) != 0) && printf(\"guard "
+                        "after %s or its name overwritten\\n\", \"" +
+                        parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);")
+                  : "");
     // varnel's edge phase binds the value only after its name, and inserts
     // it only when both binds took.
     m.set("BIND_2", c.edge ? "sent = sent && " : "sent = ");
@@ -829,14 +859,18 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
               ? "\n    static SQLCHAR w[24], held[32];\n    SQLLEN heldInd = SQL_NTS;\n    int withStates = 0, rc = 0;"
               : "");
     marks stored;
-    stored.set("ARM_NAME", c.sentinels ? "\n            memset(w, 0xA5, sizeof w);" : "");
+    stored.set("ARM_NAME", c.sentinels ? with_bytes("\n            memset(w, @FILL@, sizeof w);") : "");
+    set_bytes(stored);
     m.set("READ_STORED", c.edge ? stored.fill(EDGE_READ_STORED) : "");
     m.set("UNWRITTEN",
-          c.sentinels ? "((const unsigned char *)value)[0] == 0xA5 && ((const unsigned char *)value)[1] == 0xA5" : "0");
+          c.sentinels
+              ? with_bytes("((const unsigned char *)value)[0] == @FILL@ && ((const unsigned char *)value)[1] == @FILL@")
+              : "0");
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
     const std::string armed = "ARM()";
     marks readBack;
+    set_bytes(readBack);
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
@@ -868,9 +902,7 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
         m.set("CONFORMS", fmt::format("sent && rc == -1 && strstr(sqlstates, \"{}\") != 0 && stored[0] == '\\0' && "
                                       "strstr(came, \"guard overwritten\") == 0",
                                       expectedText.substr(0, 5)));
-    const char *arm = "#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), "
-                      "memset(&readInd, 0x5A, sizeof readInd))\n";
-    m.set("ROW", c.edge ? m.fill(std::string(EDGE_HELPERS + 1) + (c.sentinels ? arm : "") + EDGE_ROW)
+    m.set("ROW", c.edge ? m.fill(std::string(EDGE_HELPERS + 1) + (c.sentinels ? with_bytes(ARM_DEFINE) : "") + EDGE_ROW)
                         : m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));
