@@ -315,7 +315,7 @@ TEST(ReproForms, TheLongestFormsStayShort)
             c.showed = "read 0 and a second byte 0 (the column holds " + std::string(300, '\x01') + ")";
         }
         const std::string source = varnel_report::c_program(c, "test");
-        EXPECT_LT(split_lines(source).size(), 170U) << f.name;
+        EXPECT_LT(split_lines(source).size(), f.sending ? 220U : 170U) << f.name;
         const std::string file = std::string("longest-") + f.name;
         write_text(dir / (file + ".c"), source);
         run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
@@ -490,9 +490,9 @@ struct scripted_case {
     const char *where;
     const char *shown; // what the report shows, and the program too
     std::vector<std::string> args = {};
-    // Whether varnel binds the cell's parameter 2 with guard bytes after it
-    // (sentinels.cpp, c_type_phase.cpp, sql_type_phase.cpp: the C-type and
-    // SQL-type phases under --sentinels; edge_phase.cpp binds its own).
+    // Whether varnel binds the cell's parameters with guard bytes after them
+    // (sentinels.cpp, c_type_phase.cpp, sql_type_phase.cpp, edge_phase.cpp:
+    // every phase under --sentinels, and never without).
     bool guarded = false;
 };
 
@@ -568,7 +568,7 @@ TEST_P(ReproScripted, TheProgramShowsTheFindingWithVarnelsCalls)
     EXPECT_EQ(all.front().reported, c.shown);
     expect_reproduced(all);
     EXPECT_TRUE(makes_varnels_calls(driver_calls(repro.dir / "log.jsonl"), run.log)) << all.front().run.out;
-    EXPECT_EQ(read_text(all.front().source).find("guard") != std::string::npos, c.guarded) << all.front().source;
+    EXPECT_EQ(read_text(all.front().source).find("guard[9]") != std::string::npos, c.guarded) << all.front().source;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -634,14 +634,15 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         // The sending half of the edge values, whose cell the program words
         // as the report does: a value taken that the reference refuses,
-        // under sentinels (the edge phase guards none of its buffers); a
-        // bind that fails, after which varnel inserts nothing.
+        // under sentinels; a bind that fails, after which varnel inserts
+        // nothing.
         scripted_case{"edge_sent_accepted_sentinels",
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
                       {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_SHORT 2"}, {"accept_as", 1}},
                       "edges / sending / SQL_C_SHORT 2",
                       "accepted, stored 1",
-                      {"--edges", "--sentinels"}},
+                      {"--edges", "--sentinels"},
+                      true},
         scripted_case{
             "edge_sent_bind_fails",
             {{"call", "SQLBindParameter"}, {"column", 2}, {"occurrence", 47}, {"rc", SQL_ERROR}, {"diag", FAILURE}},

@@ -91,7 +91,7 @@ struct reproduced {
 // Writes the report into dir, makes its programs with varnel-report
 // --repro (with `secret` in its environment as VARNEL_PASSWORD, which it
 // must never copy), and for every finding of a cell expects one program,
-// under 170 lines, without the secret, that compiles; then runs each with
+// under 170 lines (220 for an edge value sent), without the secret, that compiles; then runs each with
 // `env` and `args`. One program per finding and no other file.
 inline std::vector<reproduced> reproduce_findings(const std::string &label, const std::string &reportText,
                                                   const std::filesystem::path &dir,
@@ -115,7 +115,8 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     auto make = [&](reproduced r) {
         const std::string source = read_text(r.source);
         EXPECT_FALSE(source.empty()) << "no program " << r.source << " for " << r.where;
-        EXPECT_LT(split_lines(source).size(), 170U) << r.source;
+        // An edge value sent also words the edge judge's outcome.
+        EXPECT_LT(split_lines(source).size(), r.where.starts_with("edges / sending / ") ? 220U : 170U) << r.source;
         if (!secret.empty()) {
             EXPECT_EQ(source.find(secret), std::string::npos) << "the password is in " << r.source;
         }

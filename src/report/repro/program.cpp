@@ -1,6 +1,7 @@
 // The C program of one repro case: a fixed C89 template whose marks
 // (@NAME@) are filled in with the case's texts, each escaped, and with
 // the declarations and calls of its C type, SQL type and read path.
+#include "conversion/sentinel_bytes.h"
 #include "judging/edges.h"
 #include "repro/c_text.h"
 #include "repro/repro.h"
@@ -38,7 +39,7 @@ static const char SELECT[] = @SELECT@;
 static const char SHOWED[] = @SHOWED_PIECES@;@VALUE_DECLARATION@
 static SQLHANDLE env, dbc, stmt;
 static char came[2048]@FIRST@@WORDS@; /* what came, in varnel-report's words@FIRST_NOTE@ */
-static int deviates, own@FAILED_READ@;
+static int deviates, own@FAILED_READ@;@EDGE_STATICS@
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
 #define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
@@ -69,10 +70,10 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
     SQLINTEGER native;
     SQLSMALLINT length, record = 1;
     printf("%s: rc %d\n", call, (int)rc);
-    sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);@FIRST_RESET@
+    sprintf((char *)what, "%.20s rc=%d", step != 0 ? step : "", (int)rc);@FIRST_RESET@@KEEP_RESET@
     while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
                                                             record++, state, &native, message, sizeof message, &length))) {
-        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
+        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);@KEEP_STATE@
         if (record == 2@FIRST_KEEP@)
             sprintf((char *)what, "%.20s %.5s", step != 0 ? step : "", (char *)state);
     }
@@ -101,18 +102,19 @@ const char SEND_BODY[] = R"C89(@ROW@
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
-    static SQLCHAR name[] = @NAME@, strVal[20]@LAST_NAME@;
+    static SQLCHAR strVal[20]@LAST_NAME@;
+    static struct { SQLCHAR text[24];@NAME_GUARD@ } name = {@NAME@@NAME_GUARD_INIT@}; /* varnel's room for a name */
     static struct { @VALUE_TYPE@;@GUARD_MEMBER@ } bound;
     SQLLEN nameInd = SQL_NTS, orind = @ORIND@@LAST_IND@, strInd = SQL_NTS, readInd = 0;
     unsigned short boolVal = 0;
-    int sent, rows = 0, k@FETCHED@;
+    int sent, rows = 0, k@FETCHED@;@EDGE_LOCALS@
 @VALUE_INIT@@CONNECT@        printf("ODBC reference: @EXPECTED@@EXPECTED_NOTE@; came: %s\n", came);
         return 2;
     }
     run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
     run(CREATE, "create", 1);
-    sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name), 0, name, 0,
-                                  &nameInd), SQL_HANDLE_STMT, "bind", 1);
+    sent = CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, strlen((char *)name.text), 0,
+                                  name.text, 0, &nameInd), SQL_HANDLE_STMT, "bind", 1);
     @BIND_2@CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, @C_TYPE@, @SQL_TYPE@, @COLUMN_SIZE@, 0, &bound.value, 0, &orind),
                  SQL_HANDLE_STMT, "bind", @SENDING_DEVIATES@)@BIND_2_END@;@AFTER_BINDS@
     for (printf("parameter 2 holds"), k = 0; k < (int)sizeof bound.value; k++)
@@ -121,7 +123,7 @@ int main(int argc, char **argv)
 @INSERT_ROW@@GUARD_CHECK@@REBIND@
     if (run(SELECT, "read-back", 1)) {@READ_BACK@
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, "read-back", 1);
-    }
+    }@READ_STORED@
 @COUNT_ROWS@    run(DROP, @DROP_STEP@, 1);@LAST_DROP_NOTE@
     CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
     CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
@@ -132,18 +134,91 @@ int main(int argc, char **argv)
 }
 )C89";
 
-// What varnel's edge phase does with a value it sends: no insert after a
-// failed bind, and what came in the edge cell's words, "bind 07006",
-// "22003", "01S07, accepted, " then what the read-back finds.
+// An edge value sent, as varnel's edge phase and its judge have it: no
+// insert after a failed bind; every record's SQLSTATE; the rows read again
+// with x as text, what the column holds; what came in the words of the
+// report's edge cell, "bind 07006", "22003", "accepted, stored 2", "01S07
+// with SQL_SUCCESS_WITH_INFO, accepted, stored 1", ", guard overwritten".
+const char EDGE_HELPERS[] = R"C89(
+/* The last call's SQLSTATEs as the report joins them ("01000 and 01S07"), or its answer without one. */
+static const char *joined(void)
+{
+    static char text[64];
+    int k;
+    if (nStates == 0 && sprintf(text, "rc %d", (int)lastRc) > 0)
+        strcpy(text, lastRc == -1 ? "SQL_ERROR without a SQLSTATE" : lastRc == 1 ? "SQL_SUCCESS_WITH_INFO without a SQLSTATE"
+                     : lastRc == 99 ? "SQL_NEED_DATA" : lastRc == 100 ? "SQL_NO_DATA" : text);
+    for (k = 0; k < nStates; k++)
+        sprintf(k == 0 ? text : text + strlen(text), "%s%s", k == 0 ? "" : k + 1 == nStates ? " and " : ", ", states[k]);
+    return text;
+}
+
+/* What the column's text says it holds, as the report words it: "stored 2", "stored NULL", "stored 'true'". */
+static void holds(const SQLCHAR *held, int read, SQLLEN ind)
+{
+    const char *t = (const char *)held + strspn((const char *)held, " "), *end;
+    int k;
+    storedN = strtod(t, (char **)&end);
+    isNumber = read && ind != SQL_NULL_DATA && end != t && end[strspn(end, " ")] == '\0' &&
+               strspn(t, "+-0123456789.eE") >= (size_t)(end - t);
+    if (read && ind == 1 && held[0] <= 1) /* the one byte 0x00 or 0x01 some drivers give for a bit */
+        storedN = held[0], isNumber = 1;
+    if (!read)
+        sprintf(stored, "its text not read (%s)", joined());
+    else if (ind == SQL_NULL_DATA)
+        strcpy(stored, "stored NULL");
+    else if (isNumber)
+        sprintf(stored, "stored %g", storedN);
+    else
+        for (strcpy(stored, "stored '"), k = 0; held[k] != '\0' && k < 31; k++)
+            sprintf(stored + strlen(stored), held[k] < 0x20 || held[k] > 0x7E ? "\\x%02X" : "%c", held[k]);
+    if (read && ind != SQL_NULL_DATA && !isNumber)
+        strcat(stored, "'");
+}
+)C89";
+const char EDGE_ROW[] =
+    R"C89(/* Prints a row of the SQL_C_BIT read-back; of the first, the value's own, keeps what the report reads of it. */
+static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
+{
+    printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", (const char *)w, len(wInd, 0), (int)*value,
+           (unsigned)*value, len(ind, 0), len(ind, 1));
+    if (own++ == 0 && readState[0] != '\0')
+        sprintf(rowNote, "its read-back failed with %s", readState);
+    else if (own == 1 && @UNWRITTEN@)
+        strcpy(rowNote, "its SQL_C_BIT read wrote no value");
+    return own == 1 ? (readValue = *value) : 0;
+}
+)C89";
 const char EDGE_BIND[] = R"C89(
     if (!sent) /* varnel's edge phase inserts no value whose bind failed */
-        sprintf(words, "bind %s", first[0] != '\0' ? first : "no SQLSTATE");)C89";
-const char EDGE_INSERT[] = R"C89(    if (sent && !(sent = run(INSERT, "insert", 1)))
-        sprintf(words, "%s", first[0] != '\0' ? first : "no SQLSTATE");
+        sprintf(words, "bind %s", joined());)C89";
+const char EDGE_INSERT[] = R"C89(    if (sent) { /* the insert's every SQLSTATE, as varnel's edge phase keeps them */
+        run(INSERT, "insert", 1);
+        strcpy(sqlstates, joined()), rc = lastRc, withStates = nStates;
+    })C89";
+const char EDGE_READ_STORED[] = R"C89(
+    if (run(SELECT, 0, 1)) { /* varnel reads the rows again, x as text: what the column holds */
+        while (rows++ < 2 * @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {@ARM_NAME@
+            CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, w, sizeof w, &strInd), SQL_HANDLE_STMT, 0, 1);
+            heldInd = SQL_NTS;
+            k = CHECK(SQLGetData(stmt, 2, SQL_C_CHAR, held, sizeof held, &heldInd), SQL_HANDLE_STMT, 0, 1);
+            printf("stored: w %.23s, x as text <%.31s> (%s)\n", (const char *)w, (const char *)held, len(heldInd, 0));
+            if (stored[0] == '\0')
+                holds(held, k, heldInd);
+        }
+        CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, 0, 1);
+    })C89";
+const char EDGE_STORED[] = R"C89(    if (stored[0] == '\0' && own > 0 && sprintf(stored, "read back %d", readValue) > 0)
+        isNumber = rowNote[0] == '\0', storedN = readValue;
+    if (own > 0 && rowNote[0] != '\0')
+        sprintf(stored + strlen(stored), "%s%s", stored[0] != '\0' ? ", " : "", rowNote);
+    if (sent && (rc < 0 || rc >= 2))
+        sprintf(words, stored[0] != '\0' ? "%s, but %s" : "%s%.0s", sqlstates, stored);
     else if (sent)
-        sprintf(words, "%s%saccepted, ", first, first[0] != '\0' ? ", " : "");)C89";
-const char EDGE_STORED[] = R"C89(    if (sent) /* the row read back under the value's name, as the report finds it */
-        strcat(words, stored[0] != '\0' ? stored : "no row read back");
+        sprintf(words, withStates ? "%s with SQL_SUCCESS_WITH_INFO, accepted, %s" : "%.0saccepted, %s", sqlstates,
+                stored[0] != '\0' ? stored : "no row read back");
+    if (strstr(came, "guard overwritten") != 0)
+        strcat(words, ", guard overwritten");
 )C89";
 
 // The reading body: the value stored by a literal insert into x of the
@@ -189,12 +264,14 @@ int main(int argc, char **argv)
     run(CREATE, "create", 1);
     inserted = run(INSERT, "insert", 1);
     if (run(SELECT, "read-back", 1)) {
-        while (own < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
-            bitVal = 0xA5A5, bitInd = 0xA5A5, own++; /* what a read that writes nothing leaves */
+        while (own < @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+            bitVal = @FILL2@, own++, memset(&bitInd, @IND_FILL@, sizeof bitInd); /* as varnel arms them: what a read that writes
+                                                                          * nothing leaves */@ARM_READ_NAME@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_HANDLE_STMT, 0, 1);
             rc = SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
             check("SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd)", rc, SQL_HANDLE_STMT, 0, 1);
             strcpy((char *)state, first);
+            storedInd = SQL_NTS; /* kept by a driver that writes no indicator */
             if (!CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1) ||
                 storedInd == SQL_NULL_DATA)
                 strcpy((char *)stored, "?"); /* as varnel prints it, and varnel-report then reads it */
@@ -206,7 +283,7 @@ int main(int argc, char **argv)
                 strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
             else
                 sprintf(what, "%s%sread %d", (char *)state, state[0] != '\0' ? ", " : "", x[0]);
-            if (!failed && x[1] != 0xA5)
+            if (!failed && x[1] != @FILL@)
                 sprintf(what + strlen(what), " and a second byte %d", x[1]);
             sprintf(trimmed, "%.31s", (char *)stored + strspn((char *)stored, " "));
             while (trimmed[0] != '\0' && trimmed[strlen(trimmed) - 1] == ' ')
@@ -215,7 +292,7 @@ int main(int argc, char **argv)
                 strcmp((char *)stored, VALUE) != 0)
                 sprintf(what + strlen(what), " (the column holds %s)", trimmed);
             note(what, strcmp((char *)state, expected) != 0 ||
-                           (failed ? bit >= 0 : bit < 0 || x[0] != bit || bitInd != 1 || x[1] != 0xA5));
+                           (failed ? bit >= 0 : bit < 0 || x[0] != bit || bitInd != 1 || x[1] != @FILL@));
         }
         CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, 0, 1);
     }
@@ -366,7 +443,7 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
     if (failedRead && own == 0 && *value == 0 && ind == 0) /* the only note of varnel-report's on one row */
         strcat(strcat(what, strchr(what, ' ') != 0 ? "; " : " "),
                "after a failed read, value and indicator may be the buffers' first 0 (run with --sentinels)");
-    failedRead = 0;@STORED@
+    failedRead = 0;
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
@@ -376,19 +453,18 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
 // the row says whether the driver wrote it.
 const char SENTINEL_ROW[] =
     R"C89(#define PROBLEM(text) strcat(strcat(what, strchr(what, ' ') != 0 ? ", " : " "), text)
-#define ARM() (memset(strVal, 0xA5, sizeof strVal), memset(&boolVal, 0xA5, 2), memset(&readInd, 0x5A, sizeof readInd))
-#define ARMED "\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245\245"
-/* Prints a row read over sentinels (0xA5, 0x5A) and notes it as varnel-report does: "V/I", and what is amiss. */
+@ARM_DEFINE@#define ARMED @ARMED@
+/* Prints a row read over sentinels (@FILL@, @IND_FILL@) and notes it as varnel-report does: "V/I", and what is amiss. */
 static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLEN ind)
 {
     static const char *const MARKS[] = {"name not written", "value not written", "second byte written",
                                         "indicator not written", "indicator: low 32 bits only"};
     const unsigned char *x = (const unsigned char *)value;
     char what[200], more[64], ch[24] = "", text[8];
-    int kept = memcmp(&ind, "ZZZZZZZZ", sizeof ind) == 0, unwritten = x[0] == 0xA5 && x[1] == 0xA5, low = x[0], k;
-    int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, "ZZZZ", sizeof ind / 2) == 0;
-    int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != 0xA5) << 2 | kept << 3 | lowOnly << 4;
-    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* a sentinel reads 0x5A5A5A5A */
+    int kept = memcmp(&ind, @KEPT@, sizeof ind) == 0, unwritten = x[0] == @FILL@ && x[1] == @FILL@, low = x[0], k;
+    int lowOnly = sizeof ind == 8 && !kept && memcmp((const char *)&ind + sizeof ind / 2, @KEPT@, sizeof ind / 2) == 0;
+    int marks = (memcmp(w, ARMED, 20) == 0) | unwritten << 1 | (x[1] != @FILL@) << 2 | kept << 3 | lowOnly << 4;
+    SQLLEN i = kept || lowOnly ? (SQLLEN)(SQLINTEGER)ind : ind; /* the low half of a sentinel */
     const char *n = kept ? "-" : len(i, 0), *v = unwritten ? "-" : (sprintf(text, "%d", marks & 4 ? (int)*value : low), text);
     printf("row: w %.20s (%s), x %d (0x%04X) with indicator %s (0x%s)\n", marks & 1 ? "(name not written)" : (const char *)w,
            len(wInd, 0), (int)*value, (unsigned)*value, len(i, 0), len(ind, 1));
@@ -401,14 +477,14 @@ static int row(const SQLCHAR *w, SQLLEN wInd, const unsigned short *value, SQLLE
         sprintf(more, marks & 4 ? "wrong value %d%.0s" : "wrong value %d%s (one byte)", low, ch) > 0)
         PROBLEM(more);
     if (!kept && i != 1 && sprintf(more, "indicator %s", n) > 0)
-        PROBLEM(more);@STORED@
+        PROBLEM(more);
     own++;
     return note(what, strchr(what, ' ') != 0);
 }
 )C89";
 
 const char GET_DATA[] = R"C89(
-        while (rows++ < 1000 && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+        while (rows++ < @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
             strInd = SQL_NTS;@ARM@
             CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
             CHECK(SQLGetData(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
@@ -420,7 +496,7 @@ const char GET_DATA[] = R"C89(
 const char BIND_COL[] = R"C89(
         CHECK(SQLBindCol(stmt, 1, SQL_C_CHAR, strVal, sizeof strVal, &strInd), SQL_HANDLE_STMT, "read-back", 1);
         CHECK(SQLBindCol(stmt, 2, SQL_C_BIT, &boolVal, sizeof boolVal, &readInd), SQL_HANDLE_STMT, "read-back", 1);
-        while (rows++ < 1000 && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
+        while (rows++ < @ROWS@ && @ARM_BEFORE_FETCH@(strInd = SQL_NTS, fetched = SQLFetch(stmt), check("SQLFetch(stmt)", fetched, SQL_HANDLE_STMT,
                fetched != SQL_NO_DATA ? "read-back" : 0, 1) || /* a failure of the row's own data gives the row */
                (fetched == SQL_ERROR && (strncmp(first, "22", 2) == 0 || strncmp(first, "07", 2) == 0))))
             row(strVal, strInd, &boolVal, readInd);
@@ -461,6 +537,32 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> values_;
 };
+
+// The read modes' bytes (sentinel_bytes.h) as the C of a program writes
+// them: the sentinels, the guard's size, the most rows a read-back reads.
+void set_bytes(marks &m)
+{
+    m.set("FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL));
+    m.set("FILL2", fmt::format("0x{0:02X}{0:02X}", BUFFER_SENTINEL));
+    m.set("IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL));
+    m.set("FILL_TEXT", c_string_literal(std::string(1, static_cast<char>(BUFFER_SENTINEL))));
+    m.set("ARMED", c_string_literal(std::string(20, static_cast<char>(BUFFER_SENTINEL))));
+    m.set("KEPT", c_string_literal(std::string(8, static_cast<char>(INDICATOR_SENTINEL))));
+    m.set("GUARD", std::to_string(GUARD_SIZE));
+    m.set("ROWS", std::to_string(MAX_ROW_LINES));
+}
+
+// A text of this file's C with the read modes' bytes in it.
+std::string with_bytes(std::string_view text)
+{
+    marks bytes;
+    set_bytes(bytes);
+    return bytes.fill(text);
+}
+
+// The sentinels a row's outputs get before each read.
+const char ARM_DEFINE[] = "#define ARM() (memset(strVal, @FILL@, sizeof strVal), memset(&boolVal, @FILL@, 2), "
+                          "memset(&readInd, @IND_FILL@, sizeof readInd))\n";
 
 // The longest part of a text whose form `escaped` takes is no longer than
 // `most`, and "..." after it when it was cut: a page of messages would make
@@ -526,7 +628,16 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     // An edge value sent: what came in the edge cell's words, the row read
     // back under its name, and the SQLSTATE of a read of it that failed.
     const bool edgeSent = c.edge && !c.readingEdge;
-    m.set("WORDS", edgeSent ? ", words[96], stored[64], readState[12]" : "");
+    m.set("WORDS", edgeSent ? ", words[192], stored[96], readState[12], rowNote[48], states[8][6], sqlstates[64]" : "");
+    m.set("EDGE_STATICS",
+          edgeSent ? "\nstatic int nStates, lastRc, readValue, isNumber; /* the last call's; the value's row */"
+                     "\nstatic double storedN;"
+                   : "");
+    m.set("KEEP_RESET", edgeSent ? "\n    lastRc = rc, nStates = 0;" : "");
+    m.set("KEEP_STATE",
+          edgeSent ? "\n        if (record - 2 < 8 && sprintf(states[record - 2], \"%.5s\", (char *)state) > 0)"
+                     "\n            nStates = record - 1;"
+                   : "");
     m.set("NOTE_READ_STATE", edgeSent ? "\n    if (strncmp(what, \"read-back \", 10) == 0 && readState[0] == '\\0')\n"
                                         "        strcpy(readState, first[0] != '\\0' ? first : \"no SQLSTATE\");"
                                       : "");
@@ -588,6 +699,8 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
                          literal, column_type(c, *sqlType)),
              create, insert, select, true, false, cut_to(c.expected, 20, c_comment_text));
     m.set("VALUE_DECLARATION", "\nstatic const char VALUE[] = " + c_string_literal(c.value) + ";");
+    m.set("ARM_READ_NAME", c.sentinels ? with_bytes("\n            memset(name, @FILL@, sizeof name);") : "");
+    set_bytes(m);
     m.set("BODY", m.fill(READ_BODY));
     return m.fill(TEMPLATE + 1);
 }
@@ -691,37 +804,48 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     const bool bound = c.readPath == read_path::bind_col;
     const char *path = bound ? "SQLBindCol" : "SQLGetData";
     const std::string parameterType = cPhase ? c.type : "SQL_C_BIT";
-    // varnel guards parameter 2 under sentinels in the C-type and SQL-type
-    // phases; its edge phase binds its own buffers, unguarded.
-    const bool guarded = c.sentinels && !c.edge;
+    // Under sentinels varnel guards parameter 2 in every phase, and the room
+    // of the name it binds as parameter 1.
+    const bool guarded = c.sentinels;
+    const std::string name = c_string_literal(c.wName.empty() ? c.type : c.wName);
 
     marks m;
     set_head(m, c, reportVersion, fmt::format("{}, read back as SQL_C_BIT with {}", sent, path), create,
              fmt::format("Insert into {} values (?, ?)", table), "select * from " + table, bound || c.edge,
-             !c.sentinels);
-    m.set("NAME", c_string_literal(c.wName.empty() ? c.type : c.wName));
+             !c.sentinels && !c.edge);
+    set_bytes(m);
+    m.set("ARM_DEFINE", with_bytes(ARM_DEFINE));
+    m.set("NAME", name);
+    m.set("NAME_GUARD", guarded ? fmt::format(" unsigned char guard[{}]; SQLCHAR kept[24];", GUARD_SIZE + 1) : "");
+    m.set("NAME_GUARD_INIT", guarded ? ", {0}, " + name : "");
     m.set("PASS_VALUE", rowValue);
     // varnel binds the SQL-type phase's value in two bytes, but in one byte
     // before the guard under sentinels, so that a second byte read is 0xA5.
     m.set("VALUE_TYPE", cPhase        ? value_declaration(c.type, c.edge)
                         : c.sentinels ? "unsigned char value"
                                       : "unsigned short value");
-    m.set("GUARD_MEMBER", guarded ? " unsigned char guard[9];" : "");
+    m.set("GUARD_MEMBER", guarded ? fmt::format(" unsigned char guard[{}];", GUARD_SIZE + 1) : "");
     m.set("ORIND", cPhase ? cType->indicator : "0");
-    m.set("VALUE_INIT", value_init(cPhase        ? c.type
-                                   : c.sentinels ? "SQL_C_BIT"
-                                                 : "SQL_C_BIT as an SQL type",
-                                   value, c.edge) +
-                            (guarded ? "    memset(bound.guard, 0xA5, 8); /* and a NUL after them */\n" : ""));
+    m.set("VALUE_INIT",
+          value_init(cPhase        ? c.type
+                     : c.sentinels ? "SQL_C_BIT"
+                                   : "SQL_C_BIT as an SQL type",
+                     value, c.edge) +
+              (guarded ? with_bytes("    memset(bound.guard, @FILL@, @GUARD@), memset(name.guard, @FILL@, @GUARD@); /* "
+                                    "and a NUL after each */\n")
+                       : ""));
     set_last_binding(m, c);
     m.set("C_TYPE", parameterType);
     m.set("SQL_TYPE", sqlType->code);
     m.set("COLUMN_SIZE", std::to_string(cPhase ? 1 : sqlType->columnSize));
     m.set("SENDING_DEVIATES", sendingDefined ? "1" : "0");
-    m.set("GUARD_CHECK", guarded ? "\n    if (strspn((char *)bound.guard, \"\\245\") != 8 && printf(\"guard after %s "
-                                   "overwritten\\n\", \"" +
-                                       parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);"
-                                 : "");
+    m.set("GUARD_CHECK",
+          guarded ? with_bytes(
+                        "\n    if ((strspn((char *)bound.guard, @FILL_TEXT@) != @GUARD@ || strspn((char *)name.guard, "
+                        "@FILL_TEXT@) != @GUARD@ ||\n         memcmp(name.text, name.kept, 24) != 0) && printf(\"guard "
+                        "after %s or its name overwritten\\n\", \"" +
+                        parameterType + "\") > 0)\n        note(\"guard overwritten\", 1);")
+                  : "");
     // varnel's edge phase binds the value only after its name, and inserts
     // it only when both binds took.
     m.set("BIND_2", c.edge ? "sent = sent && " : "sent = ");
@@ -730,20 +854,27 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("INSERT_ROW", c.edge
                             ? std::string(EDGE_INSERT)
                             : fmt::format("    sent = run(INSERT, \"insert\", {}) && sent;", sendingDefined ? 1 : 0));
+    m.set("EDGE_LOCALS",
+          c.edge
+              ? "\n    static SQLCHAR w[24], held[32];\n    SQLLEN heldInd = SQL_NTS;\n    int withStates = 0, rc = 0;"
+              : "");
+    marks stored;
+    stored.set("ARM_NAME", c.sentinels ? with_bytes("\n            memset(w, @FILL@, sizeof w);") : "");
+    set_bytes(stored);
+    m.set("READ_STORED", c.edge ? stored.fill(EDGE_READ_STORED) : "");
+    m.set("UNWRITTEN",
+          c.sentinels
+              ? with_bytes("((const unsigned char *)value)[0] == @FILL@ && ((const unsigned char *)value)[1] == @FILL@")
+              : "0");
     // The read path, with the outputs armed before each row's reads (a bound
     // column's before each fetch) when the run used sentinels.
     const std::string armed = "ARM()";
     marks readBack;
+    set_bytes(readBack);
     readBack.set("ARM", c.sentinels ? "\n            " + armed + ";" : "");
     readBack.set("ARM_BEFORE_FETCH", c.sentinels ? "(" + armed + ", 1) && " : "");
     m.set("READ_BACK", readBack.fill(bound ? BIND_COL : GET_DATA));
     m.set("FETCHED", bound ? ", fetched" : "");
-    // An edge value's own row, the first, as the report reads it back.
-    m.set("STORED",
-          !c.edge ? ""
-                  : fmt::format("\n    if (own == 0 && sprintf(stored, \"stored {}\", {}) > 0 && readState[0] != '\\0')"
-                                "\n        sprintf(stored, \"its read-back failed with %s\", readState);",
-                                c.sentinels ? "%s" : "%d", c.sentinels ? "v" : "(int)*value"));
     m.set("COUNT_ROWS", c.edge
                             ? EDGE_STORED
                             : "    if ((own == 0 && sent) || own > 1)\n        note(own == 0 ? \"no row read back\" : "
@@ -755,17 +886,24 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("EXPECTED", expectedText);
     m.set("EXPECTED_NOTE", sendingDefined ? "" : ", or the bind or insert refused: not defined");
     m.set("CAME", c.edge ? "words" : "came");
-    // An edge value: the SQLSTATE expected at the insert, not at a bind, or
-    // the bit stored without one; else what came as the report's cell. Where
-    // the reference defines no conversion, a refusal is no deviation.
+    // An edge value, as the edge judge has it: the bit stored, taken without
+    // an SQLSTATE; or the insert refused with SQL_ERROR, the SQLSTATE among
+    // its records, and no row; no guard overwritten. Else what came as the
+    // report's cell; where the reference defines no conversion, a refusal is
+    // no deviation.
     if (!c.edge)
         m.set("CONFORMS",
               fmt::format("strcmp(came, \"{}\") == 0{}", expectedText, sendingDefined ? "" : " || !deviates"));
     else if (expected.ends_with("," + storedBit))
-        m.set("CONFORMS", fmt::format("strcmp(words, \"accepted, stored {}\") == 0", rowValue));
+        m.set("CONFORMS", fmt::format("sent && rc >= 0 && rc < 2 && !withStates && isNumber && storedN == {}.0 && "
+                                      "strstr(came, \"guard overwritten\") == 0",
+                                      rowValue));
     else
-        m.set("CONFORMS", fmt::format("strncmp(words, \"{}\", 5) == 0", expectedText.substr(0, 5)));
-    m.set("ROW", m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
+        m.set("CONFORMS", fmt::format("sent && rc == -1 && strstr(sqlstates, \"{}\") != 0 && stored[0] == '\\0' && "
+                                      "strstr(came, \"guard overwritten\") == 0",
+                                      expectedText.substr(0, 5)));
+    m.set("ROW", c.edge ? m.fill(std::string(EDGE_HELPERS + 1) + (c.sentinels ? with_bytes(ARM_DEFINE) : "") + EDGE_ROW)
+                        : m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));
     return m.fill(TEMPLATE + 1);
