@@ -234,29 +234,18 @@ static int number(const char *text, double *n)
     return end != text + strspn(text, " ") && end[strspn(end, " ")] == '\0' && *n - *n == 0.0;
 }
 
-/* What the reference expects of the value read as SQL_C_BIT, in varnel-report's words; the bit, or -1. */
-static int expect(const char *value, char *state, char *words)
-{
-    double n = 0.0;
-    int bit = number(value, &n) && n >= 0.0 && n < 2.0 ? (int)n : -1;
-    strcpy(state, bit < 0 ? (number(value, &n) ? "22003" : "22018") : n == (double)bit ? "" : "01S07");
-    sprintf(words, state[0] != '\0' ? "%s, %d" : "%s%d, no SQLSTATE", state, bit);
-    if (bit < 0) /* a refusal: its SQLSTATE alone */
-        strcpy(words, state);
-    return bit;
-}
-
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
     static SQLCHAR name[24], state[6], stored[32];
-    static char expected[6], words[32], trimmed[32], what[160];
+    /* The reference's answer to the literal, from its rule book, as varnel-report words it. */
+    static char expected[6] = @EXPECTED_STATE@, words[32] = @EXPECTED_WORDS@, trimmed[32], what[160];
     SQLLEN nameInd = 0, bitInd = 0, storedInd = 0;
     unsigned short bitVal = 0;
     const unsigned char *x = (const unsigned char *)&bitVal;
     SQLRETURN rc;
     double a, b;
-    int bit = expect(VALUE, expected, words), inserted, failed;
+    int bit = @EXPECTED_BIT@, inserted, failed;
 @CONNECT@        printf("ODBC reference: %s; came: %s\n", words, came);
         return 2;
     }
@@ -278,7 +267,6 @@ int main(int argc, char **argv)
             printf("row: w %.23s (%s), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes %d %d (0x%02X 0x%02X), indicator %s (0x%s), "
                    "x as text <%.31s> (%s)\n", (const char *)name, len(nameInd, 0), (int)rc, state[0] ? (char *)state : "none",
                    x[0], x[1], x[0], x[1], len(bitInd, 0), len(bitInd, 1), (const char *)stored, len(storedInd, 0));
-            bit = expect((char *)stored, expected, words); /* the reference converts what the column holds */
             if ((failed = rc < 0 || rc >= 2) != 0)
                 strcpy(what, state[0] != '\0' ? (char *)state : "no SQLSTATE");
             else
@@ -677,6 +665,29 @@ std::string column_type(const repro_case &c, const sql_type_column &t)
     return found != c.sql.columnTypes.end() ? found->second : std::string(t.columnType);
 }
 
+// The SQLSTATE and the bit of an edge cell's expectation as the judge
+// words it: "22003" (the bit -1: none), "01S07, 0", "1, no SQLSTATE".
+struct reading_expectation {
+    std::string sqlstate;
+    int bit = -1;
+};
+
+reading_expectation reading_expectation_of(const std::string &expected)
+{
+    reading_expectation e;
+    const size_t comma = expected.find(", ");
+    const std::string first = expected.substr(0, comma);
+    const std::string rest = comma == std::string::npos ? "" : expected.substr(comma + 2);
+    if (rest == "no SQLSTATE") {
+        e.bit = first == "1" ? 1 : 0;
+        return e;
+    }
+    e.sqlstate = first;
+    if (!rest.empty())
+        e.bit = rest == "1" ? 1 : 0;
+    return e;
+}
+
 // The program of an edge value of the reading half: the statements of
 // varnel's edge phase for the cell's column type, its literal in them.
 std::string reading_program(const repro_case &c, const std::string &reportVersion)
@@ -701,6 +712,10 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     m.set("VALUE_DECLARATION", "\nstatic const char VALUE[] = " + c_string_literal(c.value) + ";");
     m.set("ARM_READ_NAME", c.sentinels ? with_bytes("\n            memset(name, @FILL@, sizeof name);") : "");
     set_bytes(m);
+    const reading_expectation e = reading_expectation_of(c.expected);
+    m.set("EXPECTED_STATE", c_string_literal(e.sqlstate));
+    m.set("EXPECTED_WORDS", c_string_literal(cut_to(c.expected, 31, c_comment_text)));
+    m.set("EXPECTED_BIT", std::to_string(e.bit));
     m.set("BODY", m.fill(READ_BODY));
     return m.fill(TEMPLATE + 1);
 }
