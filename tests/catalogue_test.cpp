@@ -47,13 +47,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Catalogue, CTypesInTheirOrderWithTheirOdbcCodes)
 {
-    const type_entry expected[] = {
-        {-7, "SQL_C_BIT"},  {-6, "SQL_C_TINYINT"}, {5, "SQL_C_SHORT"},   {4, "SQL_C_LONG"},     {-25, "SQL_C_SBIGINT"},
-        {7, "SQL_C_FLOAT"}, {8, "SQL_C_DOUBLE"},   {2, "SQL_C_NUMERIC"}, {99, "SQL_C_DEFAULT"}, {1, "SQL_C_CHAR"}};
+    const type_entry expected[] = {{-7, "SQL_C_BIT", "SQL_C_BIT"},          {-6, "SQL_C_TINYINT", "SQL_C_TINYINT"},
+                                   {5, "SQL_C_SHORT", "SQL_C_SHORT"},       {4, "SQL_C_LONG", "SQL_C_LONG"},
+                                   {-25, "SQL_C_SBIGINT", "SQL_C_SBIGINT"}, {7, "SQL_C_FLOAT", "SQL_C_FLOAT"},
+                                   {8, "SQL_C_DOUBLE", "SQL_C_DOUBLE"},     {2, "SQL_C_NUMERIC", "SQL_C_NUMERIC"},
+                                   {99, "SQL_C_DEFAULT", "SQL_C_DEFAULT"},  {1, "SQL_C_CHAR", "SQL_C_CHAR"}};
     ASSERT_EQ(std::size(c_types), std::size(expected));
     for (size_t row = 0; row < std::size(expected); row++) {
         EXPECT_EQ(c_types[row].code, expected[row].code) << "row " << row;
         EXPECT_STREQ(c_types[row].name, expected[row].name) << "row " << row;
+        EXPECT_STREQ(c_types[row].codeName, expected[row].codeName) << "row " << row;
+    }
+}
+
+// The header's name of each SQL type's code, which the programs of --repro
+// write: the printed name but for SQL_INTEGER, printed "SQL_LONG".
+TEST(Catalogue, SqlTypesNameTheirCodesAsTheHeaders)
+{
+    for (const type_entry &entry : sql_types) {
+        if (entry.code == 4)
+            EXPECT_STREQ(entry.codeName, "SQL_INTEGER");
+        else
+            EXPECT_STREQ(entry.codeName, entry.name);
     }
 }
 

@@ -2,29 +2,38 @@
 // is the order of the steps of each phase, and so the order of the report.
 #include "conversion/catalogues.h"
 
+// A row with the header's name of its code beside the name printed for it.
+#define TYPE_ROW(code, name)                                                                                           \
+    {                                                                                                                  \
+        code, name, #code                                                                                              \
+    }
+
 const type_entry c_types[C_TYPE_COUNT] = {
-    {SQL_C_BIT, "SQL_C_BIT"},       {SQL_C_TINYINT, "SQL_C_TINYINT"}, {SQL_C_SHORT, "SQL_C_SHORT"},
-    {SQL_C_LONG, "SQL_C_LONG"},     {SQL_C_SBIGINT, "SQL_C_SBIGINT"}, {SQL_C_FLOAT, "SQL_C_FLOAT"},
-    {SQL_C_DOUBLE, "SQL_C_DOUBLE"}, {SQL_C_NUMERIC, "SQL_C_NUMERIC"}, {SQL_C_DEFAULT, "SQL_C_DEFAULT"},
-    {SQL_C_CHAR, "SQL_C_CHAR"},
+    TYPE_ROW(SQL_C_BIT, "SQL_C_BIT"),         TYPE_ROW(SQL_C_TINYINT, "SQL_C_TINYINT"),
+    TYPE_ROW(SQL_C_SHORT, "SQL_C_SHORT"),     TYPE_ROW(SQL_C_LONG, "SQL_C_LONG"),
+    TYPE_ROW(SQL_C_SBIGINT, "SQL_C_SBIGINT"), TYPE_ROW(SQL_C_FLOAT, "SQL_C_FLOAT"),
+    TYPE_ROW(SQL_C_DOUBLE, "SQL_C_DOUBLE"),   TYPE_ROW(SQL_C_NUMERIC, "SQL_C_NUMERIC"),
+    TYPE_ROW(SQL_C_DEFAULT, "SQL_C_DEFAULT"), TYPE_ROW(SQL_C_CHAR, "SQL_C_CHAR"),
 };
 
 const type_entry sql_types[SQL_TYPE_COUNT] = {
-    {SQL_BIT, "SQL_BIT"},
-    {SQL_TINYINT, "SQL_TINYINT"},
-    {SQL_SMALLINT, "SQL_SMALLINT"},
-    {SQL_INTEGER, "SQL_LONG"},
-    {SQL_BIGINT, "SQL_BIGINT"},
-    {SQL_FLOAT, "SQL_FLOAT"},
-    {SQL_DOUBLE, "SQL_DOUBLE"},
-    {SQL_REAL, "SQL_REAL"},
-    {SQL_NUMERIC, "SQL_NUMERIC"},
-    {SQL_CHAR, "SQL_CHAR"},
-    {SQL_VARCHAR, "SQL_VARCHAR"},
-    {SQL_VARBINARY, "SQL_VARBINARY"},
-    {SQL_LONGVARCHAR, "SQL_LONGVARCHAR"},
-    {SQL_LONGVARBINARY, "SQL_LONGVARBINARY"},
+    TYPE_ROW(SQL_BIT, "SQL_BIT"),
+    TYPE_ROW(SQL_TINYINT, "SQL_TINYINT"),
+    TYPE_ROW(SQL_SMALLINT, "SQL_SMALLINT"),
+    TYPE_ROW(SQL_INTEGER, "SQL_LONG"),
+    TYPE_ROW(SQL_BIGINT, "SQL_BIGINT"),
+    TYPE_ROW(SQL_FLOAT, "SQL_FLOAT"),
+    TYPE_ROW(SQL_DOUBLE, "SQL_DOUBLE"),
+    TYPE_ROW(SQL_REAL, "SQL_REAL"),
+    TYPE_ROW(SQL_NUMERIC, "SQL_NUMERIC"),
+    TYPE_ROW(SQL_CHAR, "SQL_CHAR"),
+    TYPE_ROW(SQL_VARCHAR, "SQL_VARCHAR"),
+    TYPE_ROW(SQL_VARBINARY, "SQL_VARBINARY"),
+    TYPE_ROW(SQL_LONGVARCHAR, "SQL_LONGVARCHAR"),
+    TYPE_ROW(SQL_LONGVARBINARY, "SQL_LONGVARBINARY"),
 };
+
+#undef TYPE_ROW
 
 std::optional<int> find_sql_type(SQLSMALLINT sqlType)
 {

@@ -14,6 +14,7 @@
 struct type_entry {
     std::int32_t code;
     const char *name;
+    const char *codeName; // the ODBC header's name of the code: "SQL_INTEGER" for "SQL_LONG"
 };
 
 inline constexpr int C_TYPE_COUNT = 10;

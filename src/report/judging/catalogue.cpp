@@ -51,6 +51,18 @@ std::string fixed_column_type(const std::string &sqlType)
     return column == nullptr ? std::string() : std::string(column);
 }
 
+std::string sql_type_code_name(const std::string &sqlType)
+{
+    const type_entry *t = sql_type_named(sqlType);
+    return t == nullptr ? std::string() : std::string(t->codeName);
+}
+
+int sql_type_column_size(const std::string &sqlType)
+{
+    const type_entry *t = sql_type_named(sqlType);
+    return t == nullptr ? 0 : value_column_size(t->code);
+}
+
 bool binary_sql_type(const std::string &sqlType)
 {
     const type_entry *t = sql_type_named(sqlType);

@@ -20,6 +20,12 @@ const std::vector<std::string> &sql_type_names();
 // for SQL_LONGVARBINARY), or "" for a type that has none or no such type.
 std::string fixed_column_type(const std::string &sqlType);
 
+// The ODBC header's name of the code of the SQL type of this name
+// ("SQL_INTEGER" for "SQL_LONG"), and the column size varnel binds
+// SQL_C_BIT with as that type; "" and 0 for a name the catalogue lacks.
+std::string sql_type_code_name(const std::string &sqlType);
+int sql_type_column_size(const std::string &sqlType);
+
 // Whether the SQL type of this name is SQL_BINARY, SQL_VARBINARY or
 // SQL_LONGVARBINARY.
 bool binary_sql_type(const std::string &sqlType);

@@ -6,6 +6,8 @@
 #include "repro/c_text.h"
 #include "repro/repro.h"
 
+#include "judging/catalogue.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -315,27 +317,14 @@ const c_type_buffer C_TYPE_BUFFERS[] = {
 // The SQL types of varnel's SQL-type phase: the ODBC code's name (varnel's
 // report names SQL_INTEGER "SQL_LONG"), varnel's own column type of x, and
 // the column size it binds.
+// What a program needs of an SQL type of the SQL-type phase, as varnel's
+// catalogue has it: the header's name of its code, varnel's own column
+// type for it and the column size it binds SQL_C_BIT with.
 struct sql_type_column {
-    const char *name;
-    const char *code;
-    const char *columnType;
+    std::string name;
+    std::string code;
+    std::string columnType;
     int columnSize;
-};
-
-const sql_type_column SQL_TYPE_COLUMNS[] = {
-    {"SQL_BIT", "SQL_BIT", "bit", 0},
-    {"SQL_TINYINT", "SQL_TINYINT", "tinyint", 0},
-    {"SQL_SMALLINT", "SQL_SMALLINT", "smallint", 0},
-    {"SQL_LONG", "SQL_INTEGER", "integer", 0},
-    {"SQL_BIGINT", "SQL_BIGINT", "bigint", 0},
-    {"SQL_FLOAT", "SQL_FLOAT", "double", 0},
-    {"SQL_DOUBLE", "SQL_DOUBLE", "double", 0},
-    {"SQL_REAL", "SQL_REAL", "real", 0},
-    {"SQL_NUMERIC", "SQL_NUMERIC", "decimal(31, 10)", 5},
-    {"SQL_CHAR", "SQL_CHAR", "varchar(10)", 5},
-    {"SQL_VARCHAR", "SQL_VARCHAR", "varchar(10)", 5},
-    {"SQL_LONGVARCHAR", "SQL_LONGVARCHAR", "long varchar", 5},
-    {"SQL_LONGVARBINARY", "SQL_LONGVARBINARY", "long varchar", 5},
 };
 
 const c_type_buffer *c_type_of(const std::string &name)
@@ -349,13 +338,18 @@ const c_type_buffer *c_type_of(const std::string &name)
 
 const sql_type_column *sql_type_of(const std::string &name)
 {
-    for (const sql_type_column &t : SQL_TYPE_COLUMNS) {
+    static const std::vector<sql_type_column> columns = [] {
+        std::vector<sql_type_column> all;
+        for (const std::string &type : sql_type_names())
+            all.push_back({type, sql_type_code_name(type), fixed_column_type(type), sql_type_column_size(type)});
+        return all;
+    }();
+    for (const sql_type_column &t : columns) {
         if (name == t.name)
             return &t;
     }
     return nullptr;
 }
-
 // Whether a text is a decimal integer: an optional '-' and digits.
 bool integer_text(const std::string &text)
 {
@@ -662,7 +656,7 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
 std::string column_type(const repro_case &c, const sql_type_column &t)
 {
     const auto found = c.sql.columnTypes.find(t.name);
-    return found != c.sql.columnTypes.end() ? found->second : std::string(t.columnType);
+    return found != c.sql.columnTypes.end() ? found->second : t.columnType;
 }
 
 // The SQLSTATE and the bit of an edge cell's expectation as the judge
