@@ -147,9 +147,14 @@ static const char *joined(void)
 {
     static char text[64];
     int k;
-    if (nStates == 0 && sprintf(text, "rc %d", (int)lastRc) > 0)
-        strcpy(text, lastRc == -1 ? "SQL_ERROR without a SQLSTATE" : lastRc == 1 ? "SQL_SUCCESS_WITH_INFO without a SQLSTATE"
-                     : lastRc == 99 ? "SQL_NEED_DATA" : lastRc == 100 ? "SQL_NO_DATA" : text);
+    const char *answer = lastRc == -2 ? "SQL_INVALID_HANDLE" : lastRc == -1 ? "SQL_ERROR without a SQLSTATE"
+                         : lastRc == 0 ? "SQL_SUCCESS" : lastRc == 1 ? "SQL_SUCCESS_WITH_INFO without a SQLSTATE"
+                         : lastRc == 2 ? "SQL_STILL_EXECUTING" : lastRc == 99 ? "SQL_NEED_DATA"
+                         : lastRc == 100 ? "SQL_NO_DATA" : 0;
+    if (nStates == 0 && answer != 0)
+        strcpy(text, answer);
+    else if (nStates == 0)
+        sprintf(text, "rc %d", (int)lastRc);
     for (k = 0; k < nStates; k++)
         sprintf(k == 0 ? text : text + strlen(text), "%s%s", k == 0 ? "" : k + 1 == nStates ? " and " : ", ", states[k]);
     return text;
