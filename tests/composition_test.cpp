@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -138,50 +139,69 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
     }
 }
 
-// SQLite, MariaDB and PostgreSQL, the last in its portable forms alone:
-// its default run's grave accents are no SQL of PostgreSQL.
-TEST(Composition, EveryModeComposesAgainstTheRealDrivers)
+// A real driver's data source through every combination of the modes;
+// PostgreSQL's only in its portable forms, as its default run's grave
+// accents are no SQL of PostgreSQL.
+struct real_source {
+    const char *name;
+    bool portableOnly;
+    bool server;
+};
+
+void expect_source_composes(const real_source &source)
 {
-    struct real_source {
-        const char *name;
-        bool portableOnly;
-        bool server;
-    };
-    for (const real_source &source : {real_source{"sqlite", false, false}, real_source{"mariadb", false, true},
-                                      real_source{"postgresql", true, true}}) {
-        SCOPED_TRACE(source.name);
-        if (source.server)
-            REQUIRE_SERVER(source.name);
-        const std::filesystem::path dir = make_test_dir(std::string("composition_") + source.name);
-        std::map<std::string, std::string> env;
-        std::string dsn = source.name;
-        if (source.server) {
-            env = servers_env(dir, server_password());
-        } else {
-            env = write_odbc_config(dir, {sqlite_source(dir)});
-            dsn = "dorvane_test";
-        }
-        std::map<unsigned, varnel_report::report> runs;
-        for (unsigned modes = 0; modes < 16; modes++) {
-            if (source.portableOnly && (modes & PORTABLE) == 0U)
-                continue;
-            std::vector<std::string> args = {varnel_binary()};
-            for (const std::string &arg : mode_args(modes))
-                args.push_back(arg);
-            args.push_back(dsn);
-            run_result made = run_program(args, env);
-            expect_clean_exit(made);
-            runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
-            EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
-        }
-        EXPECT_EQ(runs.size(), source.portableOnly ? 8U : 16U);
-        expect_composes(source.name, runs);
+    SCOPED_TRACE(source.name);
+    const std::filesystem::path dir = make_test_dir(std::string("composition_") + source.name);
+    std::map<std::string, std::string> env;
+    std::string dsn = source.name;
+    if (source.server) {
+        env = servers_env(dir, server_password());
+    } else {
+        env = write_odbc_config(dir, {sqlite_source(dir)});
+        dsn = "dorvane_test";
     }
+    std::map<unsigned, varnel_report::report> runs;
+    for (unsigned modes = 0; modes < 16; modes++) {
+        if (source.portableOnly && (modes & PORTABLE) == 0U)
+            continue;
+        std::vector<std::string> args = {varnel_binary()};
+        for (const std::string &arg : mode_args(modes))
+            args.push_back(arg);
+        args.push_back(dsn);
+        run_result made = run_program(args, env);
+        expect_clean_exit(made);
+        runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
+        EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
+    }
+    EXPECT_EQ(runs.size(), source.portableOnly ? 8U : 16U);
+    expect_composes(source.name, runs);
+}
+
+// Every allowance of these sources stood for a change that happened.
+void expect_allowances_used(const std::vector<std::string> &sources)
+{
     for (const allowed_change &a : ALLOWED) {
-        if (!std::string(a.source).starts_with("scripted ")) {
+        const bool ours = std::find(sources.begin(), sources.end(), a.source) != sources.end();
+        if (ours && (wide_build() || !a.wideOnly)) {
             EXPECT_EQ(usedAllowances.count(&a), 1U) << a.source << ": " << a.reason << " never happened";
         }
     }
+}
+
+// SQLite's database is the test's own: it runs beside the others.
+TEST(Composition, EveryModeComposesAgainstSqlite)
+{
+    expect_source_composes({"sqlite", false, false});
+    expect_allowances_used({"sqlite"});
+}
+
+TEST(Composition, EveryModeComposesAgainstTheServers)
+{
+    for (const real_source &source : {real_source{"mariadb", false, true}, real_source{"postgresql", true, true}}) {
+        REQUIRE_SERVER(source.name);
+        expect_source_composes(source);
+    }
+    expect_allowances_used({"mariadb", "postgresql"});
 }
 
 // The scripted driver with one fault at a time, through every combination.
@@ -212,11 +232,10 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
         }
         expect_composes(std::string("scripted ") + fault.label, runs);
     }
-    for (const allowed_change &a : ALLOWED) {
-        if (std::string(a.source).starts_with("scripted ") && (wide_build() || !a.wideOnly)) {
-            EXPECT_EQ(usedAllowances.count(&a), 1U) << a.source << ": " << a.reason << " never happened";
-        }
-    }
+    std::vector<std::string> sources;
+    for (const scripted_fault &fault : FAULTS)
+        sources.push_back(std::string("scripted ") + fault.label);
+    expect_allowances_used(sources);
 }
 
 } // namespace
