@@ -91,6 +91,12 @@ const allowed_change ALLOWED[] = {
     // A row whose name the driver left unwritten is tied to its value sent
     // only when the name's sentinel shows it.
     {"scripted name_unwritten", SENTINELS, "*", "the name buffer kept its sentinel", false},
+    // A driver that reads past the value sends 0 bytes that happen to follow
+    // it in a plain run, and the guard's 0xA5 under sentinels.
+    // The scripted driver hands its text without a NUL to SQLGetData alone;
+    // a bound w gets the row's name.
+    {"scripted name_without_nul", BINDCOL, "*", "the fault reaches SQLGetData, not the bound path", false},
+    {"scripted reads_past_the_value", SENTINELS, "*", "the over-read takes the guard's bytes into the value", false},
 };
 
 // The allowances a run used: each of the list must stand for a change
@@ -220,6 +226,18 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
         {"write_past", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"write_past", 2}}}},
         {"insert_refused",
          {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT"}, {"rc", -1}, {"diag", {{{"state", "22003"}}}}}}},
+        {"read_null", {{{"call", "SQLGetData"}, {"column", 2}, {"null", true}}}},
+        {"name_without_nul",
+         {{{"call", "SQLGetData"},
+           {"column", 1},
+           {"w", "SQL_C_SHORT"},
+           {"text", "SQL_C_SHORT_TWENTY_BYTES"},
+           {"no_nul", true}}}},
+        {"reads_past_the_value", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"read_size", 8}}}},
+        {"accepts_anything", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"accept_as", 2}}}},
+        // A type name that would change varnel's create statement.
+        {"hostile_type_name",
+         {{{"call", "SQLGetTypeInfo"}, {"data_type", SQL_BIT}, {"rows", {{{"type_name", "bit); drop table x; --"}}}}}}},
     };
     for (const scripted_fault &fault : FAULTS) {
         SCOPED_TRACE(fault.label);
