@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace varnel_test {
 namespace {
 
@@ -440,7 +442,12 @@ TEST(ReproForms, AnEdgeValueReadIsJudgedByWhatTheColumnHolds)
             scripted_setup scripted = prepare_scripted(
                 "repro_edge_read_" + std::to_string(std::hash<std::string>{}(label)),
                 wrong ? nlohmann::json::array({edge_read_answer(r.name, answer)}) : nlohmann::json::array());
-            const varnel_report::edge_cell cell{varnel_report::edge_half::reading, r.name, 0, {}};
+            const auto &cells = varnel_report::edge_cells();
+            const auto found = std::find_if(cells.begin(), cells.end(), [&](const varnel_report::edge_cell &e) {
+                return e.half == varnel_report::edge_half::reading && e.name == r.name;
+            });
+            ASSERT_NE(found, cells.end()) << r.name;
+            const varnel_report::edge_cell &cell = *found;
             varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_BIT");
             c.edge = true;
             c.readingEdge = true;

@@ -430,13 +430,8 @@ std::string edge_where(const edge_cell &cell)
     return fmt::format("edges / {} / {}", edge_half_name(cell.half), cell.name);
 }
 
-edge_judgement judge_edge(const report &run, const edge_cell &named)
+edge_judgement judge_edge(const report &run, const edge_cell &cell)
 {
-    // The cell as the tables make it, types and value, whatever the caller
-    // filled in beside its name.
-    const auto known = std::find_if(edge_cells().begin(), edge_cells().end(),
-                                    [&](const edge_cell &c) { return c.half == named.half && c.name == named.name; });
-    const edge_cell &cell = known != edge_cells().end() ? *known : named;
     if (cell.half == edge_half::sending) {
         for (const edge_sent &sent : run.edges.sent) {
             if (sent.name == cell.name)

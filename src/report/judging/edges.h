@@ -44,8 +44,9 @@ struct edge_judgement {
 // "sending / SQL_C_SHORT 2", as the section's list of deviations names a cell.
 std::string edge_cell_text(const edge_cell &cell);
 
-// The cell's judgement in this run; not reached when the run has no line
-// of it (a run without --edges has none at all).
+// The cell's judgement in this run, a cell of edge_cells(): its type and
+// value say what the reference expects. Not reached when the run has no
+// line of it (a run without --edges has none at all).
 edge_judgement judge_edge(const report &run, const edge_cell &cell);
 
 struct edge_counts {

@@ -51,7 +51,6 @@ bool read_sent(std::string_view text, edge_sent *sent)
         sent->bindFailed = step == LINE_EDGE_BIND;
         if (!read_result(text.substr(at + step.size()), &sent->rc, &sent->sqlstates, nullptr))
             return false;
-        sent->sqlstate = sent->sqlstates.empty() ? "" : sent->sqlstates.front();
         return true;
     }
     return false;
@@ -78,7 +77,6 @@ bool read_read_fields(std::string_view text, bool sentinels, edge_read *read)
     std::optional<text_field> stored = decode_text_field(rest.substr(storedAt + STORED.size()));
     if (!fields || !stored)
         return false;
-    read->sqlstate = read->sqlstates.empty() ? "" : read->sqlstates.front();
     read->marks = fields->marks;
     read->marks.nameNotWritten = sentinels && read->name == LINE_NAME_NOT_WRITTEN;
     read->value = fields->value & 0xFF;
@@ -142,11 +140,11 @@ bool read_row(std::string_view line, bool sentinels, edge_run *run, std::optiona
 bool read_stored(std::string_view text, bool sentinels, edge_run *run)
 {
     constexpr std::string_view SEPARATOR = LINE_EDGE_STORED_TEXT;
-    for (const edge_sent &sent : run->sent) {
+    for (edge_sent &sent : run->sent) {
         std::string_view rest = text;
         if (!sent.stored && consume(&rest, sent.name) && consume(&rest, SEPARATOR)) {
             if (std::optional<text_field> field = decode_text_field(rest)) {
-                sent_named(run, sent.name, false, true)->stored = *field;
+                sent.stored = *field;
                 return true;
             }
         }

@@ -19,7 +19,6 @@ struct edge_sent {
     std::string name; // "SQL_C_SHORT 2", "SQL_C_CHAR \"true\""
     bool bindFailed = false;
     int rc = 0;
-    std::string sqlstate;               // the first record's, "" for none
     std::vector<std::string> sqlstates; // every record's, in order
     // The row read back as SQL_C_BIT under its name: the buffer's two
     // bytes as one number, the indicator, and what a sentinel run saw.
@@ -40,7 +39,6 @@ struct edge_sent {
 struct edge_read {
     std::string name; // "SQL_SMALLINT 0.5", "SQL_CHAR \" 1 \""
     int rc = 0;
-    std::string sqlstate;
     std::vector<std::string> sqlstates;
     int value = 0; // the first byte, the one SQL_C_BIT has
     long long indicator = 0;
