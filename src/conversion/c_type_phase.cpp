@@ -2,6 +2,7 @@
 // bound as an SQL_BIT parameter and inserted into the bit column of
 // testbool; each pass reads the ten rows back and deletes them.
 #include "conversion/catalogues.h"
+#include "conversion/describe.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
 #include "conversion/report_lines.h"
@@ -111,6 +112,7 @@ void set_true_values(c_type_values *values)
 void run_c_type_phase(SQLHSTMT hstmt, c_type_values *values)
 {
     std::printf("\n" LINE_BANNER_TRUE "\n");
+    describe_insert_parameter(hstmt);
     run_c_type_pass(hstmt, values);
 
     set_false_values(values);

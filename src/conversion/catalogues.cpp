@@ -2,6 +2,8 @@
 // is the order of the steps of each phase, and so the order of the report.
 #include "conversion/catalogues.h"
 
+#include <cstring>
+
 // A row with the header's name of its code beside the name printed for it.
 #define TYPE_ROW(code, name)                                                                                           \
     {                                                                                                                  \
@@ -34,6 +36,81 @@ const type_entry sql_types[SQL_TYPE_COUNT] = {
 };
 
 #undef TYPE_ROW
+
+namespace {
+
+struct header_name {
+    std::int32_t code;
+    const char *name;
+};
+
+#define HEADER_ROW(code)                                                                                               \
+    {                                                                                                                  \
+        code, #code                                                                                                    \
+    }
+
+const header_name sql_type_header_names[] = {
+    HEADER_ROW(SQL_UNKNOWN_TYPE),
+    HEADER_ROW(SQL_CHAR),
+    HEADER_ROW(SQL_NUMERIC),
+    HEADER_ROW(SQL_DECIMAL),
+    HEADER_ROW(SQL_INTEGER),
+    HEADER_ROW(SQL_SMALLINT),
+    HEADER_ROW(SQL_FLOAT),
+    HEADER_ROW(SQL_REAL),
+    HEADER_ROW(SQL_DOUBLE),
+    HEADER_ROW(SQL_DATETIME),
+    HEADER_ROW(SQL_INTERVAL),
+    HEADER_ROW(SQL_TIMESTAMP),
+    HEADER_ROW(SQL_VARCHAR),
+    HEADER_ROW(SQL_TYPE_DATE),
+    HEADER_ROW(SQL_TYPE_TIME),
+    HEADER_ROW(SQL_TYPE_TIMESTAMP),
+    HEADER_ROW(SQL_LONGVARCHAR),
+    HEADER_ROW(SQL_BINARY),
+    HEADER_ROW(SQL_VARBINARY),
+    HEADER_ROW(SQL_LONGVARBINARY),
+    HEADER_ROW(SQL_BIGINT),
+    HEADER_ROW(SQL_TINYINT),
+    HEADER_ROW(SQL_BIT),
+    HEADER_ROW(SQL_WCHAR),
+    HEADER_ROW(SQL_WVARCHAR),
+    HEADER_ROW(SQL_WLONGVARCHAR),
+    HEADER_ROW(SQL_GUID),
+    HEADER_ROW(SQL_INTERVAL_YEAR),
+    HEADER_ROW(SQL_INTERVAL_MONTH),
+    HEADER_ROW(SQL_INTERVAL_DAY),
+    HEADER_ROW(SQL_INTERVAL_HOUR),
+    HEADER_ROW(SQL_INTERVAL_MINUTE),
+    HEADER_ROW(SQL_INTERVAL_SECOND),
+    HEADER_ROW(SQL_INTERVAL_YEAR_TO_MONTH),
+    HEADER_ROW(SQL_INTERVAL_DAY_TO_HOUR),
+    HEADER_ROW(SQL_INTERVAL_DAY_TO_MINUTE),
+    HEADER_ROW(SQL_INTERVAL_DAY_TO_SECOND),
+    HEADER_ROW(SQL_INTERVAL_HOUR_TO_MINUTE),
+    HEADER_ROW(SQL_INTERVAL_HOUR_TO_SECOND),
+    HEADER_ROW(SQL_INTERVAL_MINUTE_TO_SECOND),
+};
+
+#undef HEADER_ROW
+
+} // namespace
+
+const char *sql_type_header_name(std::int32_t code)
+{
+    for (const header_name &row : sql_type_header_names)
+        if (row.code == code)
+            return row.name;
+    return nullptr;
+}
+
+std::optional<std::int32_t> sql_type_header_code(const char *name)
+{
+    for (const header_name &row : sql_type_header_names)
+        if (std::strcmp(row.name, name) == 0)
+            return row.code;
+    return std::nullopt;
+}
 
 std::optional<int> find_sql_type(SQLSMALLINT sqlType)
 {

@@ -5,6 +5,7 @@
 #include "conversion/readback.h"
 
 #include "conversion/catalogues.h"
+#include "conversion/describe.h"
 #include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
@@ -31,6 +32,16 @@ bool found_a_row(SQLRETURN fetchRc)
     return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
 }
 
+// The row line, with x read once more as SQL_C_DEFAULT under --describe.
+void print_row(SQLHSTMT hstmt, const row_buffers *row)
+{
+    default_read defaultRead = {};
+    read_default_column(hstmt, &defaultRead);
+    print_row_fields(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
+    print_default_field(&defaultRead);
+    std::printf("\n");
+}
+
 void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
 {
     for (int rowLines = 0;;) {
@@ -52,7 +63,7 @@ void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         if (edge_budget_spent())
             return;
-        print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
+        print_row(hstmt, row);
         if (row_lines_spent(++rowLines))
             break;
     }
@@ -100,7 +111,7 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
             return;
         if (!found_a_row(fetchRc) && !(fetchRc == SQL_ERROR && failed_on_the_row(hstmt)))
             break;
-        print_row_line(row->strVal, sizeof row->strVal, row->boolVal, row->orind);
+        print_row(hstmt, row);
         if (row_lines_spent(++rowLines))
             break;
     }
@@ -128,11 +139,15 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
     if (std::optional<int> row_index = find_sql_type(sqlType))
         std::printf(LINE_FETCHING "%s\n", sql_types[*row_index].name);
 
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select_statement()), SQL_NTS);
+    // Under --describe x is selected twice, the second for SQL_C_DEFAULT.
+    const char *select = describe_on() ? edge_select_statement() : select_statement();
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select), SQL_NTS);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     // In the edge phase, a spent budget means no more calls at all.
     if (edge_budget_spent())
         return;
+    if (SQL_SUCCEEDED(rc))
+        describe_result_column(hstmt);
 
     if (bindcol_on())
         read_rows_with_bound_columns(hstmt, &row);

@@ -89,3 +89,41 @@
 // printable ASCII, and the backslash, as \xNN; "NULL"; or the failed read.
 #define LINE_TEXT_NULL "NULL"
 #define LINE_TEXT_NOT_READ "not read, rc "
+
+// The descriptions (--describe): the type info of SQL_BIT and of the bit
+// column's type, the description of x after each select of the read-back,
+// the row line's SQL_C_DEFAULT read, the description of the insert's
+// parameter 2, and the describe calls' own counter and budget. A field
+// whose call failed reads "failed"; an SQL type prints as its header name
+// (sql_type_header_name) or, for a code without one, as its number.
+#define LINE_DESCRIBE_TYPE_INFO "Type info of "
+#define LINE_DESCRIBE_TYPE_INFO_ALL " in SQL_ALL_TYPES"
+#define LINE_DESCRIBE_TYPE_ROW "Type info "
+#define LINE_DESCRIBE_DATA_TYPE " DATA_TYPE "
+#define LINE_DESCRIBE_COLUMN_SIZE " COLUMN_SIZE "
+#define LINE_DESCRIBE_UNSIGNED_ATTRIBUTE " UNSIGNED_ATTRIBUTE "
+#define LINE_DESCRIBE_SQL_DATA_TYPE " SQL_DATA_TYPE "
+#define LINE_DESCRIBE_TYPE_INFO_END "Type info end"
+#define LINE_DESCRIBE_COLUMN "Described x: columns "
+#define LINE_DESCRIBE_TYPE " type "
+#define LINE_DESCRIBE_SIZE " size "
+#define LINE_DESCRIBE_DIGITS " digits "
+#define LINE_DESCRIBE_NULLABLE " nullable "
+#define LINE_DESCRIBE_CONCISE_TYPE " CONCISE_TYPE "
+#define LINE_DESCRIBE_TYPE_NAME " TYPE_NAME "
+#define LINE_DESCRIBE_OCTET_LENGTH " OCTET_LENGTH "
+#define LINE_DESCRIBE_DISPLAY_SIZE " DISPLAY_SIZE "
+#define LINE_DESCRIBE_LENGTH " LENGTH "
+#define LINE_DESCRIBE_PRECISION " PRECISION "
+#define LINE_DESCRIBE_SCALE " SCALE "
+#define LINE_DESCRIBE_UNSIGNED " UNSIGNED "
+#define LINE_DESCRIBE_PARAMETER "Described parameter 2: "
+#define LINE_DESCRIBE_PARAMS "params "
+#define LINE_DESCRIBE_NOT_SUPPORTED "SQLDescribeParam not supported"
+#define LINE_DESCRIBE_NOT_PREPARED "not prepared"
+#define LINE_DESCRIBE_FAILED "failed"
+#define LINE_DEFAULT " default "
+#define LINE_DEFAULT_AS " as "
+#define LINE_DEFAULT_NOTHING "nothing"
+#define LINE_DESCRIBE_COUNTER "describe error counter: "
+#define LINE_DESCRIBE_BUDGET "describe: max errors, no more describe calls"

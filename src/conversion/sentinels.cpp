@@ -181,13 +181,18 @@ void print_text_field(const char *text, std::size_t size, SQLLEN indicator, SQLR
     std::printf(">");
 }
 
-void print_row_line(const unsigned char *name, std::size_t nameSize, std::uint16_t value, SQLLEN indicator)
+void print_row_fields(const unsigned char *name, std::size_t nameSize, std::uint16_t value, SQLLEN indicator)
 {
     print_name_field(name, nameSize, sentinelsOn);
     std::printf(LINE_ROW_VALUE);
     print_value_field(value, sentinelsOn);
     std::printf(LINE_ROW_INDICATOR);
     print_indicator_field(indicator, sentinelsOn);
+}
+
+void print_row_line(const unsigned char *name, std::size_t nameSize, std::uint16_t value, SQLLEN indicator)
+{
+    print_row_fields(name, nameSize, value, indicator);
     std::printf("\n");
 }
 

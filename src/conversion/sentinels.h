@@ -52,10 +52,12 @@ void print_name_field(const unsigned char *name, std::size_t nameSize, bool deco
 // (sqlstates as diag_sqlstates gives them).
 void print_text_field(const char *text, std::size_t size, SQLLEN indicator, SQLRETURN rc, const char *sqlstates);
 
-// Prints one row line. Without sentinels: the name, the value's two bytes
+// Prints one row line, or (print_row_fields) all of it but its end of line.
+// Without sentinels: the name, the value's two bytes
 // as a number and the indicator. With them, what kept its sentinel is
 // said to be not written, a second byte or a half-written indicator named.
 void print_row_line(const unsigned char *name, std::size_t nameSize, std::uint16_t value, SQLLEN indicator);
+void print_row_fields(const unsigned char *name, std::size_t nameSize, std::uint16_t value, SQLLEN indicator);
 
 // Copies size bytes of value into the guarded slot and arms the guard
 // after them; returns the slot's buffer, to be bound in place of value. It

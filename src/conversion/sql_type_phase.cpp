@@ -2,6 +2,7 @@
 // a column type, one freshly created table per type, and read back after
 // its single insert.
 #include "conversion/catalogues.h"
+#include "conversion/describe.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
 #include "conversion/report_lines.h"
@@ -70,6 +71,10 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     if (sentinels_on())
         check_guard(SQL_TYPE_SLOT, "SQL_C_BIT");
     check_name_guard(SQL_TYPE_SLOT, name);
+    // Once in the phase: the parameter of the step that sends SQL_BIT into
+    // the bit column.
+    if (sqlType == SQL_BIT && value == 1)
+        describe_insert_parameter(hstmt);
 
     fetch_testbool(hstmt, sqlType);
 

@@ -7,12 +7,14 @@
 
 int error_counter = 0;
 int edge_error_counter = 0;
+int describe_error_counter = 0;
 
 bool edge_phase_running = false;
 
 namespace {
 
 bool edgeBudgetSpent = false;
+bool describeBudgetSpent = false;
 
 } // namespace
 
@@ -29,6 +31,23 @@ void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc,
     if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS && !edgeBudgetSpent) {
         edgeBudgetSpent = true;
         std::printf(LINE_EDGE_BUDGET "\n");
+    }
+}
+
+bool describe_budget_spent()
+{
+    return describeBudgetSpent;
+}
+
+void report_describe_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
+{
+    describe_error_counter++;
+    std::printf(LINE_DESCRIBE_COUNTER "%d\n", describe_error_counter);
+    check_error(handleType, handle, rc, line, file);
+    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && describe_error_counter > MAX_DESCRIBE_ERRORS &&
+        !describeBudgetSpent) {
+        describeBudgetSpent = true;
+        std::printf(LINE_DESCRIBE_BUDGET "\n");
     }
 }
 

@@ -33,6 +33,23 @@ inline constexpr int MAX_EDGE_ERRORS = 50;
 // Whether the edge phase's budget is spent: the phase makes no more calls.
 bool edge_budget_spent();
 
+// Failed describe calls so far (--describe); only DESCRIBE_CHECK_RC changes
+// it. Like the edge phase's, they never touch error_counter: a driver that
+// fails every describe call leaves the rest of the run as it was.
+extern int describe_error_counter;
+
+// The describe calls stop, and the run goes on, once a hard error finds
+// more than this many of their failures counted.
+inline constexpr int MAX_DESCRIBE_ERRORS = 50;
+
+// Whether the describe calls' budget is spent: no more of them are made.
+bool describe_budget_spent();
+
+// Counts a failed describe call, reports it with the handle's diagnostics,
+// and spends the describe budget (said once) on a hard error that finds
+// the counter above MAX_DESCRIBE_ERRORS.
+void report_describe_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
+
 // Prints the line naming the return code, then the handle's diagnostics.
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
@@ -87,4 +104,14 @@ void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc,
         const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
         if ((checkedRc & ~1) != 0)                                                                                     \
             report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
+    } while (0)
+
+// The call check of the describe calls: counts into describe_error_counter
+// and reports as CHECK_RC does, in every phase; a hard error above
+// MAX_DESCRIBE_ERRORS ends the describe calls (describe_budget_spent).
+#define DESCRIBE_CHECK_RC(handleType, handle, rc)                                                                      \
+    do {                                                                                                               \
+        const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
+        if ((checkedRc & ~1) != 0)                                                                                     \
+            report_describe_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);    \
     } while (0)

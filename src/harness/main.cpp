@@ -4,6 +4,7 @@
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
 #include "conversion/catalogues.h"
+#include "conversion/describe.h"
 #include "conversion/edge_phase.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
 
     mask_password_in_messages(options.password);
     use_read_modes(options.sentinels, options.bindcol);
+    use_describe(options.describe);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
     if (options.portable)
         use_portable_sql(hdbc, hstmt);
     print_read_modes();
+    describe_types(hdbc, hstmt);
 
     // The table may not be there yet: this result is of no interest.
     SQLExecDirect(hstmt, odbc_text(drop_statement()), SQL_NTS);

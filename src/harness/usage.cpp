@@ -38,6 +38,11 @@ const char USAGE_TEXT[] = "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]
                           "  --bindcol    read rows back through SQLBindCol instead of SQLGetData\n"
                           "  --edges      after the two phases, send and read values a driver must\n"
                           "               refuse or truncate (2, -1, 0.5, \"true\", ...)\n"
+                          "  --describe   also show what the driver says the bit column is:\n"
+                          "               its type info (SQLGetTypeInfo), x's description after\n"
+                          "               each select (SQLDescribeCol, SQLColAttribute), x read\n"
+                          "               as SQL_C_DEFAULT, and the insert's parameter\n"
+                          "               (SQLDescribeParam)\n"
                           "  --           ends the options, for a DSN that starts with '-'\n"
                           "\n"
                           "An unknown option, or an option after DSN, is a usage error (exit\n"
@@ -60,6 +65,7 @@ const mode_option MODE_OPTIONS[] = {
     {"--sentinels", &run_options::sentinels},
     {"--bindcol", &run_options::bindcol},
     {"--edges", &run_options::edges},
+    {"--describe", &run_options::describe},
 };
 
 bool is_help(const char *arg)
@@ -90,7 +96,7 @@ command_line_result usage_error(const char *what, const char *arg)
 
 command_line_result read_command_line(int argc, char **argv, const char *defaultPassword, run_options *options)
 {
-    *options = run_options{false, false, false, false, "dorvane_test", "root", defaultPassword};
+    *options = run_options{false, false, false, false, false, "dorvane_test", "root", defaultPassword};
     int next = 1;
     for (; next < argc; next++) {
         const char *arg = argv[next];

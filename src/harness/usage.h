@@ -10,6 +10,7 @@ struct run_options {
     bool sentinels; // --sentinels: output buffers re-armed, parameters guarded
     bool bindcol;   // --bindcol: the read-back binds its columns
     bool edges;     // --edges: the edge phase after the two phases
+    bool describe;  // --describe: what the driver says the bit column and parameter are
     const char *dataSource;
     const char *user;
     const char *password;

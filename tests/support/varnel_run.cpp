@@ -442,6 +442,16 @@ std::set<std::string> edge_check_sites()
     return sites;
 }
 
+std::set<std::string> describe_check_sites()
+{
+    std::set<std::string> sites;
+    for (const std::string &site : check_sites()) {
+        if (site.rfind("src/conversion/describe.cpp:", 0) == 0)
+            sites.insert(site);
+    }
+    return sites;
+}
+
 void expect_clean_exit(const run_result &run)
 {
     EXPECT_FALSE(run.timedOut) << "varnel hung";

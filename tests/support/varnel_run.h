@@ -102,6 +102,10 @@ std::set<std::string> portable_check_sites();
 // src/conversion/edge_phase.cpp, which only a run with --edges reaches.
 std::set<std::string> edge_check_sites();
 
+// The uses of the describe calls' check, all in src/conversion/describe.cpp,
+// which only a run with --describe reaches.
+std::set<std::string> describe_check_sites();
+
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);
 
