@@ -14,6 +14,9 @@ postgresql_port=${VARNEL_POSTGRESQL_PORT:-35432}
 sqlite_dsn=varnel-sqlite
 mariadb_dsn=varnel-mariadb
 postgresql_dsn=varnel-postgresql
+# The same server through the same driver, with the driver's option that
+# describes bool as SQL_BIT instead of SQL_VARCHAR (BoolsAsChar=0).
+postgresql_bools_dsn=varnel-postgresql-bools
 sqlite_db="$build_dir/varnel-sqlite.db"
 
 # The ODBC driver libraries for one architecture (x86_64-linux-gnu or
@@ -57,6 +60,14 @@ Driver=PostgreSQL
 Servername=127.0.0.1
 Port=$postgresql_port
 Database=varnel
+
+[$postgresql_bools_dsn]
+Description=local PostgreSQL server of scripts/servers, bool described as a bit
+Driver=PostgreSQL
+Servername=127.0.0.1
+Port=$postgresql_port
+Database=varnel
+BoolsAsChar=0
 INI
     local preset arch
     for preset in x64 x86; do
@@ -102,7 +113,7 @@ server_dsn() {
 
 is_project_dsn() {
     case "$1" in
-    "$sqlite_dsn" | "$mariadb_dsn" | "$postgresql_dsn") return 0 ;;
+    "$sqlite_dsn" | "$mariadb_dsn" | "$postgresql_dsn" | "$postgresql_bools_dsn") return 0 ;;
     *) return 1 ;;
     esac
 }

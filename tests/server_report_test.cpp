@@ -114,7 +114,7 @@ TEST(ServerReport, WholeReportsOfTheReadModes)
 // truncate, and still a run that disconnects.
 struct edge_run_case {
     const char *label;
-    const char *server;
+    const char *server; // the data source, named after its server
     std::vector<std::string> options;
     const char *expected;
 };
@@ -129,7 +129,8 @@ class ServerEdges : public testing::TestWithParam<edge_run_case> {};
 TEST_P(ServerEdges, WholeReport)
 {
     const edge_run_case &c = GetParam();
-    REQUIRE_SERVER(c.server);
+    // "postgresql-bools" is a second data source of the PostgreSQL server.
+    REQUIRE_SERVER(std::string(c.server).substr(0, std::string(c.server).find('-')));
     std::filesystem::path dir = make_test_dir(std::string("server_edges_") + c.label);
     std::vector<std::string> argv = {varnel_binary()};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
@@ -148,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         edge_run_case{"mariadb", "mariadb", {"--edges"}, "mariadb-edges.txt"},
         edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--edges"}, "postgresql-portable-edges.txt"}),
+    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
+
+// What each driver says the bit column, its type and the insert's parameter
+// are; PostgreSQL's twice, with its driver's BoolsAsChar on (the default)
+// and off.
+INSTANTIATE_TEST_SUITE_P(
+    Describe, ServerEdges,
+    testing::Values(edge_run_case{"mariadb", "mariadb", {"--describe"}, "mariadb-describe.txt"},
+                    edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--describe"},
+                                  "postgresql-portable-describe.txt"},
+                    edge_run_case{"postgresql_bools_portable", "postgresql-bools", {"--portable", "--describe"},
+                                  "postgresql-bools-portable-describe.txt"}),
     [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)

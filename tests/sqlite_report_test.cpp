@@ -56,8 +56,8 @@ TEST(SqliteReport, WholeReportsOfTheReadModes)
     }
 }
 
-// The edge phase after the two phases; the spec's lines stay those of the
-// default run.
+// The edge phase after the two phases; the lines before it stay those of
+// the default run.
 TEST(SqliteReport, WholeEdgesReportOnAFreshDatabase)
 {
     std::filesystem::path dir = make_test_dir("sqlite_edges");
@@ -70,6 +70,17 @@ TEST(SqliteReport, WholeEdgesReportOnAFreshDatabase)
     ASSERT_TRUE(plain.ends_with(disconnecting));
     EXPECT_TRUE(mask_lines(run.out).starts_with(plain.substr(0, plain.size() - disconnecting.size())));
     EXPECT_TRUE(run.out.ends_with("Edge values end\n" + disconnecting));
+}
+
+// What SQLite's driver says the bit column, its type info and the insert's
+// parameter are, and what it writes for SQL_C_DEFAULT.
+TEST(SqliteReport, WholeDescribeReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_describe");
+    run_result run = run_program({varnel_binary(), "--describe"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-describe.txt", run.out, dir);
 }
 
 // The edge phase beside the other modes runs to its end; under the

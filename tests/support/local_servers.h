@@ -66,11 +66,22 @@ inline data_source postgresql_source(const std::string &port)
         "postgresql", tree().postgresqlDriver, {{"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "varnel"}}};
 }
 
+// The PostgreSQL server through the same driver with BoolsAsChar=0, the
+// option with which it describes bool as SQL_BIT.
+inline data_source postgresql_bools_source(const std::string &port)
+{
+    data_source source = postgresql_source(port);
+    source.name = "postgresql-bools";
+    source.attributes["BoolsAsChar"] = "0";
+    return source;
+}
+
 // Both servers' data sources in dir, the password in VARNEL_PASSWORD.
 inline std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
 {
+    const std::string postgresqlPort = server_port(SERVERS_DIR / "postgresql");
     auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
-                                       postgresql_source(server_port(SERVERS_DIR / "postgresql"))});
+                                       postgresql_source(postgresqlPort), postgresql_bools_source(postgresqlPort)});
     env["VARNEL_PASSWORD"] = password;
     return env;
 }
