@@ -93,6 +93,7 @@ struct fault {
     std::optional<int> infoType;  // the information type of SQLGetInfo
     std::optional<int> dataType;  // the SQL type asked of SQLGetTypeInfo
     std::optional<std::string> w; // the row's name: of the insert, or of the current row read
+    std::optional<int> targetType; // the C type SQLGetData reads as
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -142,9 +143,10 @@ struct fault {
 // of SQLBindParameter, the information type of SQLGetInfo, the SQL type of
 // SQLGetTypeInfo.
 // `w` is the name of the row the call is about, for the entries that ask
-// for one: nullptr matches none of them.
+// for one: nullptr matches none of them. `targetType` is the C type of
+// SQLGetData, 0 for any other call.
 const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0,
-                         const std::string *w = nullptr);
+                         const std::string *w = nullptr, int targetType = 0);
 
 // The name of the row a statement inserts: parameter 1's text, or the w
 // literal of an insert of literals; empty for any other statement.

@@ -56,16 +56,17 @@ const char *free_option_name(SQLUSMALLINT option)
 // Runs one call: the script's fault, when one catches it, sets the return
 // code and the handle's records, and decides whether the sound work runs.
 // `w` names the row the call is about, for entries that catch by it.
-// `entry` is the call's line of the log, "call" first.
+// `entry` is the call's line of the log, "call" first; `targetType` the C
+// type SQLGetData reads as.
 template <typename Work>
 SQLRETURN scripted_call_on_row(handle_base *handle, log_fields entry, const std::string *statement, int column,
-                               const std::string *w, Work &&work)
+                               const std::string *w, Work &&work, int targetType = 0)
 {
     if (handle != nullptr)
         handle->diags.clear();
     const std::string &call = entry.begin()->second.get_ref<const std::string &>();
     log_entry(entry);
-    const fault *caught = match_fault(call, statement, column, w);
+    const fault *caught = match_fault(call, statement, column, w, targetType);
     if (caught != nullptr && caught->sleepMs > 0) {
         log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
         std::this_thread::sleep_for(std::chrono::milliseconds(caught->sleepMs));
@@ -598,9 +599,12 @@ SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
     const log_fields entry = {
         {"call", "SQLGetData"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
     std::optional<std::string> name = current_row_name(stmt);
-    return scripted_call_on_row(stmt, entry, nullptr, columnNumber, name ? &*name : nullptr, [&](const fault *caught) {
-        return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
-    });
+    return scripted_call_on_row(
+        stmt, entry, nullptr, columnNumber, name ? &*name : nullptr,
+        [&](const fault *caught) {
+            return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
+        },
+        targetType);
 }
 
 SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)

@@ -58,6 +58,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.infoType = entry["info_type"].get<int>();
         if (entry.contains("data_type"))
             f.dataType = entry["data_type"].get<int>();
+        if (entry.contains("target_type"))
+            f.targetType = entry["target_type"].get<int>();
         if (entry.contains("w"))
             f.w = entry["w"].get<std::string>();
         if (entry.contains("accept_as"))
@@ -149,12 +151,14 @@ std::FILE *log_file()
 
 } // namespace
 
-const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w)
+const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w,
+                         int targetType)
 {
     const fault *caught = nullptr;
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
             (f.w && (w == nullptr || *f.w != *w)) || (f.column && *f.column != column) ||
+            (f.targetType && *f.targetType != targetType) ||
             (f.infoType && *f.infoType != column) || (f.dataType && *f.dataType != column))
             continue;
         f.seen++;

@@ -606,7 +606,7 @@ SQLRETURN fetch_row(stmt_handle *stmt)
     SQLRETURN rc = SQL_SUCCESS;
     for (const auto &[column, bound] : stmt->columns) {
         log_entry({{"call", "bound_read"}, {"column", column}});
-        const fault *caught = match_fault("SQLGetData", nullptr, column);
+        const fault *caught = match_fault("SQLGetData", nullptr, column, nullptr, bound.cType);
         SQLRETURN columnRc = SQL_SUCCESS;
         if (caught == nullptr || caught->perform)
             columnRc = get_data(stmt, column, bound.cType, bound.target, bound.bufferLength, bound.indicator, caught);
