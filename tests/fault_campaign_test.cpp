@@ -198,12 +198,14 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // on the environment, whose calls the driver manager answers alone,
     // those of the lookups, which only a portable run makes, the four of
     // the bound read-back, which only a --bindcol run makes, and those of
-    // the edge phase, which only a run with --edges reaches.
+    // the edge phase, which only a run with --edges reaches, and those of
+    // the describe calls, which only --describe makes (their own campaign).
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
+    std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -422,6 +424,165 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 1U);
+}
+
+} // namespace
+} // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The calls of a clean --describe run that only --describe makes: the type
+// info's, before the first statement, each description's, the insert's
+// prepare and description and the close after it, and SQL_C_DEFAULT's
+// reads (caught by their C type), as positions of their own counts.
+struct describe_call {
+    std::string call;
+    long occurrence;
+    bool asDefault; // an SQLGetData of SQL_C_DEFAULT, counted among those alone
+};
+
+std::vector<describe_call> describe_calls()
+{
+    scripted_result clean = run_scripted("campaign/describe_clean", nlohmann::json::array(), {"--describe"});
+    std::map<std::string, long> seen;
+    long defaults = 0;
+    bool statements = false;
+    std::string previous;
+    std::vector<describe_call> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        const std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0)
+            continue;
+        const long occurrence = ++seen[call];
+        statements = statements || call == "SQLExecDirect";
+        const bool ownCall = call == "SQLGetTypeInfo" || call == "SQLNumResultCols" || call == "SQLDescribeCol" ||
+                             call.rfind("SQLColAttribute/", 0) == 0 || call == "SQLPrepare" || call == "SQLNumParams" ||
+                             call == "SQLDescribeParam";
+        const bool ofTypeInfo = !statements && (call == "SQLFetch" || call == "SQLGetData" || call == "SQLFreeStmt/CLOSE");
+        const bool closeAfterParameter = call == "SQLFreeStmt/CLOSE" && previous == "SQLDescribeParam";
+        if (call == "SQLGetData" && entry.value("target_type", 0) == SQL_C_DEFAULT)
+            calls.push_back({call, ++defaults, true});
+        else if (ownCall || ofTypeInfo || closeAfterParameter)
+            calls.push_back({call, occurrence, false});
+        previous = call;
+    }
+    return calls;
+}
+
+// The numbers of one counter's lines, in order; `describe` picks the
+// describe calls' counter, else the run's.
+std::vector<int> counter_values(const std::vector<std::string> &lines, bool describe)
+{
+    static const std::string counter = "error counter: ";
+    static const std::string ofDescribe = "describe error counter: ";
+    std::vector<int> values;
+    for (const std::string &line : lines) {
+        const size_t at = line.find(counter);
+        if (at == std::string::npos)
+            continue;
+        const bool isDescribe = line.rfind(ofDescribe, 0) == 0;
+        if (isDescribe == describe)
+            values.push_back(std::stoi(line.substr(at + counter.size())));
+    }
+    return values;
+}
+
+// Every describe call of a clean --describe run fails, once per run, hard
+// and every other way, under each read path; and the connect fails, so that
+// SQLGetFunctions, which the driver manager answers itself, fails too. No
+// run hangs, crashes or ends another way; each counter counts up by one,
+// every failure is reported once, a describe call's on the describe
+// counter; and every check in describe.cpp reports from its own place.
+TEST(FaultCampaign, EveryDescribeCallFailingEveryWayIsCountedOnTheDescribeCounter)
+{
+    std::vector<describe_call> calls = describe_calls();
+    ASSERT_GT(calls.size(), 300U);
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    std::map<std::string, std::string> env;
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0:fast_unwind_on_malloc=1";
+    struct run_at {
+        std::string label;
+        nlohmann::json faults;
+        std::vector<std::string> args;
+        bool describeFails;
+    };
+    std::vector<run_at> runs;
+    const bool sanitized = std::getenv("ASAN_OPTIONS") != nullptr;
+    std::mt19937 random(SANITIZED_SEED);
+    for (const describe_call &at : calls) {
+        std::vector<int> ways = {SQL_ERROR};
+        if (!sanitized)
+            ways.insert(ways.end(), std::begin(WAYS), std::end(WAYS));
+        else if (random() % SANITIZED_SAMPLE == 0)
+            ways.push_back(WAYS[random() % std::size(WAYS)]);
+        for (int way : ways) {
+            nlohmann::json fault = fault_at(at.call, at.occurrence, way,
+                                            nlohmann::json::array({{{"state", "HY000"}, {"message", "campaign"}}}));
+            if (at.asDefault)
+                fault["target_type"] = SQL_C_DEFAULT;
+            std::string name = at.call;
+            std::replace(name.begin(), name.end(), '/', '_');
+            const std::string label = "campaign/describe_" + name + "_" +
+                                      std::to_string(at.occurrence) + (at.asDefault ? "_default_" : "_") +
+                                      std::to_string(way);
+            for (const std::vector<std::string> &args : {std::vector<std::string>{"--describe"},
+                                                         std::vector<std::string>{"--describe", "--bindcol"}}) {
+                if (args.size() > 1 && (way != SQL_ERROR || !at.asDefault))
+                    continue; // the bound path differs only in its SQL_C_DEFAULT reads
+                // A fetch with no data ends the type info's rows: no failure.
+                const bool fails = !SQL_SUCCEEDED(way) && !(at.call == "SQLFetch" && way == SQL_NO_DATA);
+                runs.push_back({label + (args.size() > 1 ? "_bindcol" : ""), nlohmann::json::array({fault}), args,
+                                fails});
+            }
+        }
+    }
+    runs.push_back({"campaign/describe_connect_fails", nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR)}),
+                    {"--describe"}, false});
+
+    std::vector<scripted_result> results(runs.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < std::max(2U, std::thread::hardware_concurrency()); w++) {
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < runs.size(); i = next++)
+                results[i] = run_scripted(runs[i].label, runs[i].faults, runs[i].args, env, false);
+        });
+    }
+    for (std::thread &worker : pool)
+        worker.join();
+
+    for (size_t i = 0; i < runs.size(); i++) {
+        const scripted_result &r = results[i];
+        SCOPED_TRACE(runs[i].label);
+        ASSERT_FALSE(r.run.timedOut) << "hung";
+        ASSERT_EQ(r.run.signal, 0) << "crashed";
+        ASSERT_EQ(r.run.exitStatus, 0);
+        const std::vector<int> describeCounts = counter_values(r.lines, true);
+        const std::vector<int> runCounts = counter_values(r.lines, false);
+        for (size_t n = 0; n < describeCounts.size(); n++)
+            EXPECT_EQ(describeCounts[n], static_cast<int>(n + 1));
+        for (size_t n = 0; n < runCounts.size(); n++)
+            EXPECT_EQ(runCounts[n], static_cast<int>(n + 1));
+        EXPECT_EQ(count_prefix(r.lines, "check_error> "), describeCounts.size() + runCounts.size());
+        EXPECT_LE(describeCounts.size(), 51U);
+        if (runs[i].describeFails) {
+            EXPECT_GE(describeCounts.size(), 1U) << "the failure was not counted as a describe call's";
+        }
+        for (const std::string &line : split_lines(r.run.out)) {
+            if (const std::optional<std::string> place = reported_location(line)) {
+                EXPECT_TRUE(sites.count(*place)) << "no call check stands at " << *place;
+                seen.insert(*place);
+                if (line.find("describe.cpp") != std::string::npos) {
+                    EXPECT_FALSE(describeCounts.empty());
+                }
+            }
+        }
+    }
+    for (const std::string &site : describe_check_sites())
+        EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
 }
 
 } // namespace

@@ -101,6 +101,8 @@ struct info_number {
 info_number read_info_number(SQLHSTMT hstmt, SQLUSMALLINT column)
 {
     info_number number = {false, 0, 0};
+    if (describe_budget_spent())
+        return number;
     SQLRETURN rc = SQLGetData(hstmt, column, SQL_C_SLONG, &number.value, 0, &number.indicator);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     number.read = SQL_SUCCEEDED(rc);
@@ -121,7 +123,9 @@ void print_info_number(const info_number &number, bool isType)
 
 // The rows of the open type info result, each printed when onlyName is
 // nullptr or its TYPE_NAME is onlyName. The loop ends as the read-back's
-// does: on anything but a row, or after MAX_ROW_LINES rows.
+// does: on anything but a row, or after MAX_ROW_LINES rows, and when the
+// budget is spent, without that row's line. The cursor is closed all the
+// same, the one call made after the budget: the statement is the run's.
 void print_type_info_rows(SQLHSTMT hstmt, const char *onlyName)
 {
     for (int rowLines = 0;;) {
@@ -136,6 +140,8 @@ void print_type_info_rows(SQLHSTMT hstmt, const char *onlyName)
         SQLLEN nameLength = 0;
         rc = SQLGetData(hstmt, 1, SQL_C_CHAR, typeName, sizeof typeName, &nameLength);
         DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (describe_budget_spent())
+            break;
         const bool nameRead = SQL_SUCCEEDED(rc) && nameLength != SQL_NULL_DATA;
         if (nameRead)
             typeName[sizeof typeName - 1] = '\0';
@@ -145,6 +151,8 @@ void print_type_info_rows(SQLHSTMT hstmt, const char *onlyName)
         const info_number columnSize = read_info_number(hstmt, 3);
         const info_number unsignedAttribute = read_info_number(hstmt, 10);
         const info_number sqlDataType = read_info_number(hstmt, 16);
+        if (describe_budget_spent())
+            break;
 
         std::printf(LINE_DESCRIBE_TYPE_ROW);
         print_text(typeName, sizeof typeName - 1, nameLength, SQL_SUCCEEDED(rc));
@@ -164,9 +172,12 @@ void print_type_info_rows(SQLHSTMT hstmt, const char *onlyName)
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
 
+// A numeric field of x; not read once the budget is spent.
 described_number column_attribute(SQLHSTMT hstmt, SQLUSMALLINT field)
 {
     described_number number = {false, 0};
+    if (describe_budget_spent())
+        return number;
     arm_indicator(&number.value, true);
     SQLRETURN rc = SQLColAttribute(hstmt, 2, field, nullptr, 0, nullptr, &number.value);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
@@ -273,6 +284,8 @@ void describe_result_column(SQLHSTMT hstmt)
     SQLRETURN rc = SQLNumResultCols(hstmt, &columnCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     columns = {SQL_SUCCEEDED(rc), columnCount};
+    if (describe_budget_spent())
+        return;
 
     SQLCHAR columnName[64] = {};
     SQLSMALLINT nameLength = 0;
@@ -289,6 +302,8 @@ void describe_result_column(SQLHSTMT hstmt)
     char typeName[130];
     arm_buffer(typeName, sizeof typeName, true);
     SQLSMALLINT typeNameLength = 0;
+    if (describe_budget_spent())
+        return;
     rc = SQLColAttribute(hstmt, 2, SQL_DESC_TYPE_NAME, typeName, sizeof typeName - 1, &typeNameLength, nullptr);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     const bool typeNameRead = SQL_SUCCEEDED(rc);
@@ -299,6 +314,10 @@ void describe_result_column(SQLHSTMT hstmt)
     const described_number precision = column_attribute(hstmt, SQL_DESC_PRECISION);
     const described_number scale = column_attribute(hstmt, SQL_DESC_SCALE);
     const described_number isUnsigned = column_attribute(hstmt, SQL_DESC_UNSIGNED);
+    // A budget spent on the way leaves the line unprinted, as the type
+    // info's lines are.
+    if (describe_budget_spent())
+        return;
 
     std::printf(LINE_DESCRIBE_COLUMN);
     print_number(columns, false);
@@ -389,6 +408,10 @@ void describe_insert_parameter(SQLHSTMT hstmt)
     rc = SQLNumParams(hstmt, &paramCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     const described_number params = {SQL_SUCCEEDED(rc), paramCount};
+    // The statement has no cursor to close when the budget ends the
+    // calls here: the insert that follows prepares it anew.
+    if (describe_budget_spent())
+        return;
 
     SQLSMALLINT dataType = 0;
     SQLULEN parameterSize = 0;
@@ -397,6 +420,8 @@ void describe_insert_parameter(SQLHSTMT hstmt)
     rc = SQLDescribeParam(hstmt, 2, &dataType, &parameterSize, &decimalDigits, &nullable);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     const bool described = SQL_SUCCEEDED(rc);
+    if (describe_budget_spent())
+        return;
 
     std::printf(LINE_DESCRIBE_PARAMETER LINE_DESCRIBE_PARAMS);
     print_number(params, false);

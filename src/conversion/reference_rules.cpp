@@ -43,6 +43,13 @@ const reference_rule rules[] = {
     {sql_to_c, family_binary, value_any, false, false, "07006", "SQLGetData"},
 };
 
+// "Column Size", "Decimal Digits", "Transfer Octet Length" and "Display
+// Size": SQL_BIT is 1, 0, 1 and 1; "C Data Types": its default C type is
+// SQL_C_BIT.
+const type_description descriptions[] = {
+    {SQL_BIT, 1, 0, 1, 1, SQL_C_BIT},
+};
+
 // A rule that the table does not hold: not defined, on no page.
 const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, false, "", ""};
 
@@ -183,6 +190,15 @@ bool bit_converts_to(std::int32_t sqlType)
 {
     const conversion_family family = family_of_sql_type(sqlType);
     return family == family_numeric || family == family_character || family == family_bit;
+}
+
+const type_description *description_of(std::int32_t sqlType)
+{
+    for (const type_description &description : descriptions) {
+        if (description.sqlType == sqlType)
+            return &description;
+    }
+    return nullptr;
 }
 
 bool integer_sql_type(std::int32_t sqlType)

@@ -68,3 +68,19 @@ bool bit_converts_to(std::int32_t sqlType);
 // SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT), whose column holds a fraction
 // stored in it as one of the whole numbers around it.
 bool integer_sql_type(std::int32_t sqlType);
+
+// How the reference describes a column of an SQL type: its column size,
+// decimal digits, transfer octet length and display size (the pages of
+// those names in Appendix D) and its default C type ("C Data Types"), what
+// SQL_C_DEFAULT reads it as.
+struct type_description {
+    std::int32_t sqlType;
+    long columnSize;
+    int decimalDigits;
+    long octetLength;
+    long displaySize;
+    std::int32_t defaultCType;
+};
+
+// The description of this SQL type; nullptr for one the table has not.
+const type_description *description_of(std::int32_t sqlType);

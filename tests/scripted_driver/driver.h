@@ -75,6 +75,8 @@ struct stmt_handle : handle_base {
     int writePast = 0;
     bool hasCursor = false;
     bool typeInfo = false; // the cursor holds typeRows, not result
+    std::string resultXType; // the column type of x in the selected table
+    std::string prepared;    // the statement SQLPrepare was given, if any
     int resultColumns = 2; // of result: w and x, or w, x and x again
     std::vector<row> result;
     std::vector<type_info_row> typeRows;
@@ -91,6 +93,7 @@ struct fault {
     std::optional<int> infoType;  // the information type of SQLGetInfo
     std::optional<int> dataType;  // the SQL type asked of SQLGetTypeInfo
     std::optional<std::string> w; // the row's name: of the insert, or of the current row read
+    std::optional<int> targetType; // the C type SQLGetData reads as
     long from = 1;
     long count = -1; // -1: every matching call from `from` on
     long seen = 0;
@@ -113,8 +116,25 @@ struct fault {
     // a driver that takes any value silently.
     std::optional<double> acceptAs;
     // The rows SQLGetTypeInfo answers instead of the sound ones: each an
-    // object that may set "type_name" and "create_params" (text or null).
+    // object that may set any of its columns by name (text, number or null).
     std::optional<nlohmann::json> rows;
+    // The description SQLDescribeCol or SQLDescribeParam answers instead
+    // of the sound one, field by field.
+    std::optional<SQLSMALLINT> sqlType;
+    std::optional<unsigned long long> columnSize;
+    std::optional<SQLSMALLINT> decimalDigits;
+    std::optional<SQLSMALLINT> nullable;
+    // The number SQLColAttribute answers for its field, written whole, or
+    // under numberLow32 only its low 32 bits, as a driver that stores an
+    // SQLINTEGER in an SQLLEN field does.
+    std::optional<long long> number;
+    bool numberLow32 = false;
+    // What SQLGetFunctions says of SQLDescribeParam.
+    std::optional<bool> supported;
+    // The C type an SQL_C_DEFAULT read writes instead of the column's own
+    // default, named in the script by its header name ("SQL_C_SHORT",
+    // "SQL_C_CHAR", "SQL_C_WCHAR", ...).
+    std::optional<SQLSMALLINT> defaultAs;
 };
 
 // The first fault of the script that catches this call, counting the call
@@ -123,9 +143,10 @@ struct fault {
 // of SQLBindParameter, the information type of SQLGetInfo, the SQL type of
 // SQLGetTypeInfo.
 // `w` is the name of the row the call is about, for the entries that ask
-// for one: nullptr matches none of them.
+// for one: nullptr matches none of them. `targetType` is the C type of
+// SQLGetData, 0 for any other call.
 const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0,
-                         const std::string *w = nullptr);
+                         const std::string *w = nullptr, int targetType = 0);
 
 // The name of the row a statement inserts: parameter 1's text, or the w
 // literal of an insert of literals; empty for any other statement.
@@ -160,6 +181,26 @@ void read_bound_parameters(const stmt_handle *stmt);
 // Opens the cursor of SQLGetTypeInfo on the types the server has of this
 // SQL type (SQL_ALL_TYPES: all), or on the script's rows.
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override);
+// The description of column `column` of the open result, as SQLDescribeCol
+// and SQLColAttribute give it: false for a column the result has not.
+struct column_description {
+    std::string name;
+    SQLSMALLINT sqlType;
+    SQLULEN columnSize;
+    SQLSMALLINT decimalDigits;
+    SQLSMALLINT nullable;
+    std::string typeName;
+    SQLLEN octetLength;
+    SQLLEN displaySize;
+    SQLLEN length;
+    SQLLEN precision;
+    SQLLEN scale;
+    SQLLEN isUnsigned;
+};
+bool describe_column(const stmt_handle *stmt, SQLUSMALLINT column, column_description *description);
+// The description of parameter `number` of the prepared insert; false for
+// a statement that is not one, or a parameter it has not.
+bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_description *description);
 // Moves the cursor on and reads every bound column as SQLGetData would,
 // each caught by the script's SQLGetData entries of its column.
 SQLRETURN fetch_row(stmt_handle *stmt);

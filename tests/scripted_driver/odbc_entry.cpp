@@ -56,16 +56,17 @@ const char *free_option_name(SQLUSMALLINT option)
 // Runs one call: the script's fault, when one catches it, sets the return
 // code and the handle's records, and decides whether the sound work runs.
 // `w` names the row the call is about, for entries that catch by it.
-// `entry` is the call's line of the log, "call" first.
+// `entry` is the call's line of the log, "call" first; `targetType` the C
+// type SQLGetData reads as.
 template <typename Work>
 SQLRETURN scripted_call_on_row(handle_base *handle, log_fields entry, const std::string *statement, int column,
-                               const std::string *w, Work &&work)
+                               const std::string *w, Work &&work, int targetType = 0)
 {
     if (handle != nullptr)
         handle->diags.clear();
     const std::string &call = entry.begin()->second.get_ref<const std::string &>();
     log_entry(entry);
-    const fault *caught = match_fault(call, statement, column, w);
+    const fault *caught = match_fault(call, statement, column, w, targetType);
     if (caught != nullptr && caught->sleepMs > 0) {
         log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
         std::this_thread::sleep_for(std::chrono::milliseconds(caught->sleepMs));
@@ -102,6 +103,97 @@ void copy_text(const std::string &text, SQLPOINTER target, SQLLEN bufferLength, 
     size_t copied = std::min(text.size(), static_cast<size_t>(bufferLength) - 1);
     std::memcpy(target, text.data(), copied);
     static_cast<char *>(target)[copied] = '\0';
+}
+
+// The name of an SQLColAttribute field as the script and the log call it:
+// the field after SQLColAttribute/.
+const char *field_name(SQLUSMALLINT field)
+{
+    switch (field) {
+    case SQL_DESC_CONCISE_TYPE:
+        return "CONCISE_TYPE";
+    case SQL_DESC_TYPE_NAME:
+        return "TYPE_NAME";
+    case SQL_DESC_OCTET_LENGTH:
+        return "OCTET_LENGTH";
+    case SQL_DESC_DISPLAY_SIZE:
+        return "DISPLAY_SIZE";
+    case SQL_DESC_LENGTH:
+        return "LENGTH";
+    case SQL_DESC_PRECISION:
+        return "PRECISION";
+    case SQL_DESC_SCALE:
+        return "SCALE";
+    case SQL_DESC_UNSIGNED:
+        return "UNSIGNED";
+    case SQL_DESC_NULLABLE:
+        return "NULLABLE";
+    default:
+        return "OTHER";
+    }
+}
+
+// A numeric field of SQLColAttribute as described; nothing for a field
+// that is not numeric or that the driver does not know.
+std::optional<SQLLEN> numeric_field(const column_description &d, SQLUSMALLINT field)
+{
+    switch (field) {
+    case SQL_DESC_CONCISE_TYPE:
+        return d.sqlType;
+    case SQL_DESC_OCTET_LENGTH:
+        return d.octetLength;
+    case SQL_DESC_DISPLAY_SIZE:
+        return d.displaySize;
+    case SQL_DESC_LENGTH:
+        return d.length;
+    case SQL_DESC_PRECISION:
+        return d.precision;
+    case SQL_DESC_SCALE:
+        return d.scale;
+    case SQL_DESC_UNSIGNED:
+        return d.isUnsigned;
+    case SQL_DESC_NULLABLE:
+        return d.nullable;
+    default:
+        return std::nullopt;
+    }
+}
+
+// SQLDescribeCol's and SQLDescribeParam's answer: the description, each
+// field the script gives in its place; the script's write_nothing writes
+// none of them.
+void write_description(const column_description &d, const fault *caught, SQLSMALLINT *dataType, SQLULEN *size,
+                       SQLSMALLINT *digits, SQLSMALLINT *nullable)
+{
+    if (caught != nullptr && caught->writeNothing)
+        return;
+    if (dataType != nullptr)
+        *dataType = caught != nullptr && caught->sqlType ? *caught->sqlType : d.sqlType;
+    if (size != nullptr)
+        *size = caught != nullptr && caught->columnSize ? static_cast<SQLULEN>(*caught->columnSize) : d.columnSize;
+    if (digits != nullptr)
+        *digits = caught != nullptr && caught->decimalDigits ? *caught->decimalDigits : d.decimalDigits;
+    if (nullable != nullptr)
+        *nullable = caught != nullptr && caught->nullable ? *caught->nullable : d.nullable;
+}
+
+// Whether the driver has the function: every entry point of this file,
+// SQLDescribeParam as the script says.
+bool has_function(SQLUSMALLINT functionId, const fault *caught)
+{
+    if (functionId == SQL_API_SQLDESCRIBEPARAM)
+        return caught == nullptr || !caught->supported || *caught->supported;
+    static const SQLUSMALLINT functions[] = {
+        SQL_API_SQLALLOCHANDLE,  SQL_API_SQLFREEHANDLE,  SQL_API_SQLSETENVATTR,    SQL_API_SQLGETENVATTR,
+        SQL_API_SQLCONNECT,      SQL_API_SQLDISCONNECT,  SQL_API_SQLEXECDIRECT,    SQL_API_SQLBINDPARAMETER,
+        SQL_API_SQLBINDCOL,      SQL_API_SQLNUMRESULTCOLS, SQL_API_SQLROWCOUNT,    SQL_API_SQLGETTYPEINFO,
+        SQL_API_SQLFETCH,        SQL_API_SQLGETDATA,     SQL_API_SQLFREESTMT,      SQL_API_SQLCLOSECURSOR,
+        SQL_API_SQLCANCEL,       SQL_API_SQLENDTRAN,     SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR,
+        SQL_API_SQLSETSTMTATTR,  SQL_API_SQLGETSTMTATTR, SQL_API_SQLGETINFO,       SQL_API_SQLGETDIAGREC,
+        SQL_API_SQLGETDIAGFIELD, SQL_API_SQLGETFUNCTIONS, SQL_API_SQLDESCRIBECOL,  SQL_API_SQLCOLATTRIBUTE,
+        SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,
+    };
+    return std::find(std::begin(functions), std::end(functions), functionId) != std::end(functions);
 }
 
 // What the driver answers for the character information types it knows;
@@ -350,6 +442,146 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT statementHandle, SQLSMALLINT dataType)
                          [&](const fault *caught) { return type_info(stmt, dataType, caught); });
 }
 
+SQLRETURN SQLGetFunctions(SQLHDBC connectionHandle, SQLUSMALLINT functionId, SQLUSMALLINT *supported)
+{
+    auto *dbc = static_cast<dbc_handle *>(connectionHandle);
+    if (dbc == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(dbc, {{"call", "SQLGetFunctions"}, {"function_id", functionId}}, nullptr, functionId,
+                         [&](const fault *caught) -> SQLRETURN {
+                             if (supported == nullptr)
+                                 return SQL_SUCCESS;
+                             if (functionId == SQL_API_ODBC3_ALL_FUNCTIONS) {
+                                 std::fill_n(supported, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, 0);
+                                 for (SQLUSMALLINT id = 0; id < SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * 16; id++) {
+                                     if (has_function(id, caught))
+                                         supported[id >> 4] |= static_cast<SQLUSMALLINT>(1U << (id & 15));
+                                 }
+                             } else if (functionId == SQL_API_ALL_FUNCTIONS) {
+                                 for (SQLUSMALLINT id = 0; id < 100; id++)
+                                     supported[id] = has_function(id, caught) ? SQL_TRUE : SQL_FALSE;
+                             } else {
+                                 *supported = has_function(functionId, caught) ? SQL_TRUE : SQL_FALSE;
+                             }
+                             return SQL_SUCCESS;
+                         });
+}
+
+SQLRETURN SQLDescribeCol(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLCHAR *columnName,
+                         SQLSMALLINT bufferLength, SQLSMALLINT *nameLength, SQLSMALLINT *dataType, SQLULEN *columnSize,
+                         SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLDescribeCol"}, {"column", columnNumber}}, nullptr, columnNumber,
+                         [&](const fault *caught) -> SQLRETURN {
+                             column_description d;
+                             if (!describe_column(stmt, columnNumber, &d)) {
+                                 add_diag(stmt, "07009", 0, "invalid descriptor index");
+                                 return SQL_ERROR;
+                             }
+                             if (!(caught != nullptr && caught->writeNothing))
+                                 copy_text(d.name, columnName, bufferLength, nameLength);
+                             write_description(d, caught, dataType, columnSize, decimalDigits, nullable);
+                             return SQL_SUCCESS;
+                         });
+}
+
+SQLRETURN SQLColAttribute(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLUSMALLINT fieldIdentifier,
+                          SQLPOINTER characterAttribute, SQLSMALLINT bufferLength, SQLSMALLINT *stringLength,
+                          SQLLEN *numericAttribute)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    std::string call = std::string("SQLColAttribute/") + field_name(fieldIdentifier);
+    const log_fields entry = {{"call", call}, {"column", columnNumber}, {"field", fieldIdentifier}};
+    return scripted_call(stmt, entry, nullptr, columnNumber, [&](const fault *caught) -> SQLRETURN {
+        column_description d;
+        if (!describe_column(stmt, columnNumber, &d)) {
+            add_diag(stmt, "07009", 0, "invalid descriptor index");
+            return SQL_ERROR;
+        }
+        if (caught != nullptr && caught->writeNothing)
+            return SQL_SUCCESS;
+        if (fieldIdentifier == SQL_DESC_TYPE_NAME) {
+            std::string text = caught != nullptr && caught->text ? *caught->text : d.typeName;
+            copy_text(text, characterAttribute, bufferLength, stringLength);
+            if (characterAttribute != nullptr && static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
+                add_diag(stmt, "01004", 0, "String data, right truncated");
+                return SQL_SUCCESS_WITH_INFO;
+            }
+            return SQL_SUCCESS;
+        }
+        std::optional<SQLLEN> number = numeric_field(d, fieldIdentifier);
+        if (!number) {
+            add_diag(stmt, "HY091", 0, "invalid descriptor field identifier");
+            return SQL_ERROR;
+        }
+        if (caught != nullptr && caught->number)
+            number = static_cast<SQLLEN>(*caught->number);
+        if (numericAttribute == nullptr)
+            return SQL_SUCCESS;
+        if (caught != nullptr && caught->numberLow32) {
+            auto low = static_cast<SQLINTEGER>(*number);
+            std::memcpy(numericAttribute, &low, sizeof low);
+        } else {
+            *numericAttribute = *number;
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLPrepare(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGER textLength)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    std::string text = statementText == nullptr ? std::string()
+                       : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
+                                                : std::string(reinterpret_cast<const char *>(statementText),
+                                                              static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
+    return scripted_call(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0, [&](const fault *) -> SQLRETURN {
+        if (stmt->hasCursor) {
+            add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
+            return SQL_ERROR;
+        }
+        stmt->prepared = text;
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLNumParams(SQLHSTMT statementHandle, SQLSMALLINT *paramCount)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLNumParams"}}, nullptr, 0, [&](const fault *caught) -> SQLRETURN {
+        if (paramCount != nullptr && !(caught != nullptr && caught->writeNothing))
+            *paramCount = static_cast<SQLSMALLINT>(std::count(stmt->prepared.begin(), stmt->prepared.end(), '?'));
+        return SQL_SUCCESS;
+    });
+}
+
+SQLRETURN SQLDescribeParam(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumber, SQLSMALLINT *dataType,
+                           SQLULEN *parameterSize, SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return scripted_call(stmt, {{"call", "SQLDescribeParam"}, {"number", parameterNumber}}, nullptr, parameterNumber,
+                         [&](const fault *caught) -> SQLRETURN {
+                             column_description d;
+                             if (!describe_parameter(stmt, parameterNumber, &d)) {
+                                 add_diag(stmt, "07009", 0, "invalid descriptor index");
+                                 return SQL_ERROR;
+                             }
+                             write_description(d, caught, dataType, parameterSize, decimalDigits, nullable);
+                             return SQL_SUCCESS;
+                         });
+}
+
 SQLRETURN SQLFetch(SQLHSTMT statementHandle)
 {
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
@@ -367,9 +599,12 @@ SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMA
     const log_fields entry = {
         {"call", "SQLGetData"}, {"column", columnNumber}, {"target_type", targetType}, {"buffer_length", bufferLength}};
     std::optional<std::string> name = current_row_name(stmt);
-    return scripted_call_on_row(stmt, entry, nullptr, columnNumber, name ? &*name : nullptr, [&](const fault *caught) {
-        return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
-    });
+    return scripted_call_on_row(
+        stmt, entry, nullptr, columnNumber, name ? &*name : nullptr,
+        [&](const fault *caught) {
+            return get_data(stmt, columnNumber, targetType, targetValue, bufferLength, strLenOrInd, caught);
+        },
+        targetType);
 }
 
 SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)

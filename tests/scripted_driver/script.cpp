@@ -3,6 +3,8 @@
 // SCRIPTED_DRIVER_LOG; README.md beside this file describes both.
 #include "driver.h"
 
+#include "conversion/catalogues.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,19 @@ std::string bytes_of_hex(const std::string &hex)
     return bytes;
 }
 
+// The code of a C type the script names by its header name: one of
+// varnel's C types, or SQL_C_WCHAR; any other throws.
+SQLSMALLINT c_type_named(const std::string &name)
+{
+    if (name == "SQL_C_WCHAR")
+        return SQL_C_WCHAR;
+    for (const type_entry &type : c_types) {
+        if (name == type.codeName)
+            return static_cast<SQLSMALLINT>(type.code);
+    }
+    throw std::invalid_argument("default_as names no C type: " + name);
+}
+
 std::vector<fault> read_faults(const nlohmann::json &script)
 {
     std::vector<fault> faults;
@@ -43,6 +58,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.infoType = entry["info_type"].get<int>();
         if (entry.contains("data_type"))
             f.dataType = entry["data_type"].get<int>();
+        if (entry.contains("target_type"))
+            f.targetType = entry["target_type"].get<int>();
         if (entry.contains("w"))
             f.w = entry["w"].get<std::string>();
         if (entry.contains("accept_as"))
@@ -81,6 +98,21 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.indicatorLow32 = entry.value("indicator_low32", false);
         f.readSize = entry.value("read_size", 0);
         f.writePast = entry.value("write_past", 0);
+        if (entry.contains("sql_type"))
+            f.sqlType = static_cast<SQLSMALLINT>(entry["sql_type"].get<int>());
+        if (entry.contains("column_size"))
+            f.columnSize = entry["column_size"].get<unsigned long long>();
+        if (entry.contains("decimal_digits"))
+            f.decimalDigits = static_cast<SQLSMALLINT>(entry["decimal_digits"].get<int>());
+        if (entry.contains("nullable"))
+            f.nullable = static_cast<SQLSMALLINT>(entry["nullable"].get<int>());
+        if (entry.contains("number"))
+            f.number = entry["number"].get<long long>();
+        f.numberLow32 = entry.value("number_low32", false);
+        if (entry.contains("supported"))
+            f.supported = entry["supported"].get<bool>();
+        if (entry.contains("default_as"))
+            f.defaultAs = c_type_named(entry["default_as"].get<std::string>());
         faults.push_back(f);
     }
     return faults;
@@ -119,12 +151,14 @@ std::FILE *log_file()
 
 } // namespace
 
-const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w)
+const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w,
+                         int targetType)
 {
     const fault *caught = nullptr;
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
             (f.w && (w == nullptr || *f.w != *w)) || (f.column && *f.column != column) ||
+            (f.targetType && *f.targetType != targetType) ||
             (f.infoType && *f.infoType != column) || (f.dataType && *f.dataType != column))
             continue;
         f.seen++;

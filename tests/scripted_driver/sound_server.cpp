@@ -18,6 +18,7 @@ namespace {
 
 struct table {
     std::vector<row> rows;
+    std::string xType; // the column type x was created with
 };
 
 std::map<std::string, table> &tables()
@@ -98,9 +99,20 @@ type_info_row type_info_row_of(const sound_type &type)
             null};
 }
 
+// The names of SQLGetTypeInfo's 19 columns, in order, as a script's row
+// names them.
+const char *const type_info_columns[] = {
+    "type_name",          "data_type",          "column_size",    "literal_prefix",     "literal_suffix",
+    "create_params",      "nullable",           "case_sensitive", "searchable",         "unsigned_attribute",
+    "fixed_prec_scale",   "auto_unique_value",  "local_type_name", "minimum_scale",     "maximum_scale",
+    "sql_data_type",      "sql_datetime_sub",   "num_prec_radix", "interval_precision",
+};
+static_assert(std::size(type_info_columns) == 19);
+
 // The row of a script's entry: the sound row of the type asked for (or of
 // varchar, with that DATA_TYPE, for a type the server has not), with the
-// entry's TYPE_NAME and CREATE_PARAMS.
+// entry's columns, each named as in type_info_columns, a text, a number or
+// null.
 type_info_row scripted_type_row(SQLSMALLINT dataType, const nlohmann::json &entry)
 {
     const sound_type *base = &sound_types[std::size(sound_types) - 1];
@@ -112,11 +124,14 @@ type_info_row scripted_type_row(SQLSMALLINT dataType, const nlohmann::json &entr
     }
     type_info_row columns = type_info_row_of(*base);
     columns[1] = columns[15] = number_text(dataType);
-    for (const auto &[key, index] : {std::pair<const char *, size_t>{"type_name", 0}, {"create_params", 5}}) {
+    for (size_t index = 0; index < std::size(type_info_columns); index++) {
+        const char *key = type_info_columns[index];
         if (!entry.contains(key))
             continue;
         if (entry[key].is_null())
             columns[index].reset();
+        else if (entry[key].is_number())
+            columns[index] = std::to_string(entry[key].get<long long>());
         else
             columns[index] = entry[key].get<std::string>();
     }
@@ -446,7 +461,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
             add_diag(stmt, "42S01", 0, "base table or view already exists: " + match[2].str());
             return SQL_ERROR;
         }
-        tables()[match[2]] = table{};
+        tables()[match[2]] = table{{}, match[4].str()};
         return SQL_SUCCESS;
     }
     const bool literals = std::regex_match(text, match, literal_insert());
@@ -465,6 +480,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
         if (text[0] == 's') {
             stmt->result = found->second.rows;
             stmt->resultColumns = edgeSelect ? 3 : 2;
+            stmt->resultXType = found->second.xType;
             stmt->position = 0;
             stmt->hasCursor = true;
             stmt->typeInfo = false;
@@ -477,6 +493,77 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
     }
     add_diag(stmt, "42000", 0, "syntax error or access violation: " + text);
     return SQL_ERROR;
+}
+
+namespace {
+
+// The SQL type of a column type the server creates: the first of its
+// type info rows with that name, "float" as SQL_FLOAT.
+const sound_type *sound_type_of(const std::string &columnType)
+{
+    std::string name = columnType.substr(0, columnType.find('('));
+    if (name == "float")
+        name = "double";
+    for (const sound_type &type : sound_types) {
+        if (name == type.name)
+            return &type;
+    }
+    return nullptr;
+}
+
+// A column of this column type as the server describes it. SQL_BIT is
+// described as the reference's rule book has it; the other types, which
+// the reference describes by rules the rule book does not hold, with their
+// type info's DATA_TYPE and COLUMN_SIZE (or the size and scale the column
+// type gives) standing also for every length, precision and display size.
+column_description description_of_column(const std::string &name, const std::string &columnType)
+{
+    column_description d{name, SQL_VARCHAR, 20, 0, SQL_NULLABLE, "varchar", 20, 20, 20, 20, 0, SQL_TRUE};
+    if (const type_description *bit = description_of(SQL_BIT); columnType == "bit" && bit != nullptr) {
+        return {name,       SQL_BIT,          static_cast<SQLULEN>(bit->columnSize), static_cast<SQLSMALLINT>(bit->decimalDigits),
+                SQL_NULLABLE, "bit",          bit->octetLength,                     bit->displaySize,
+                bit->columnSize, bit->columnSize, bit->decimalDigits,                SQL_TRUE};
+    }
+    if (const sound_type *type = sound_type_of(columnType)) {
+        long size = type->columnSize;
+        long scale = 0;
+        if (size_t open = columnType.find('('); open != std::string::npos) {
+            size = std::strtol(columnType.c_str() + open + 1, nullptr, 10);
+            if (size_t comma = columnType.find(',', open); comma != std::string::npos)
+                scale = std::strtol(columnType.c_str() + comma + 1, nullptr, 10);
+        }
+        d.sqlType = type->dataType;
+        d.columnSize = static_cast<SQLULEN>(size);
+        d.decimalDigits = static_cast<SQLSMALLINT>(scale);
+        d.typeName = type->name;
+        d.octetLength = d.displaySize = d.length = d.precision = size;
+        d.scale = scale;
+        d.isUnsigned = type->character ? SQL_TRUE : SQL_FALSE;
+    }
+    return d;
+}
+
+} // namespace
+
+bool describe_column(const stmt_handle *stmt, SQLUSMALLINT column, column_description *description)
+{
+    if (!stmt->hasCursor || stmt->typeInfo || column < 1 || column > stmt->resultColumns)
+        return false;
+    *description = column == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", stmt->resultXType);
+    return true;
+}
+
+bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_description *description)
+{
+    std::smatch match;
+    static const std::regex insert(R"(Insert into ([`"]?)(\w+)\1 values \(\?, \?\))");
+    if (!std::regex_match(stmt->prepared, match, insert) || number < 1 || number > 2)
+        return false;
+    auto found = tables().find(match[2]);
+    if (found == tables().end())
+        return false;
+    *description = number == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", found->second.xType);
+    return true;
 }
 
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override)
@@ -519,7 +606,7 @@ SQLRETURN fetch_row(stmt_handle *stmt)
     SQLRETURN rc = SQL_SUCCESS;
     for (const auto &[column, bound] : stmt->columns) {
         log_entry({{"call", "bound_read"}, {"column", column}});
-        const fault *caught = match_fault("SQLGetData", nullptr, column);
+        const fault *caught = match_fault("SQLGetData", nullptr, column, nullptr, bound.cType);
         SQLRETURN columnRc = SQL_SUCCESS;
         if (caught == nullptr || caught->perform)
             columnRc = get_data(stmt, column, bound.cType, bound.target, bound.bufferLength, bound.indicator, caught);
@@ -627,6 +714,70 @@ SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targe
     return SQL_SUCCESS;
 }
 
+// x written as a C type that is neither text nor a bit, as a driver whose
+// SQL_C_DEFAULT is another type does: the number in that type's bytes
+// (SQL_C_WCHAR: its text in UTF-16), the indicator its size.
+SQLRETURN get_x_as_number(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
+                          SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
+{
+    std::optional<double> number = current.xText ? numeric_literal(*current.xText) : current.x;
+    if (!number || (override != nullptr && override->null)) {
+        if (indicator != nullptr)
+            *indicator = SQL_NULL_DATA;
+        return SQL_SUCCESS;
+    }
+    unsigned char bytes[16] = {};
+    size_t size = 0;
+    const auto put = [&](auto value) {
+        std::memcpy(bytes, &value, sizeof value);
+        size = sizeof value;
+    };
+    switch (targetType) {
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        put(static_cast<signed char>(*number));
+        break;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        put(static_cast<short>(*number));
+        break;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        put(static_cast<int>(*number));
+        break;
+    case SQL_C_SBIGINT:
+        put(static_cast<long long>(*number));
+        break;
+    case SQL_C_FLOAT:
+        put(static_cast<float>(*number));
+        break;
+    case SQL_C_DOUBLE:
+        put(*number);
+        break;
+    case SQL_C_WCHAR: {
+        char text[32] = "";
+        std::snprintf(text, sizeof text, "%g", *number);
+        for (size_t i = 0; text[i] != '\0' && size + 4 <= sizeof bytes; i++, size += 2)
+            bytes[size] = static_cast<unsigned char>(text[i]);
+        if (bufferLength < static_cast<SQLLEN>(size + 2)) {
+            add_diag(stmt, "01004", 0, "string data, right truncated");
+            return SQL_ERROR;
+        }
+        std::memcpy(target, bytes, size + 2); // with its two-byte terminator
+        if (indicator != nullptr)
+            *indicator = static_cast<SQLLEN>(size);
+        return SQL_SUCCESS;
+    }
+    default:
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation");
+        return SQL_ERROR;
+    }
+    std::memcpy(target, bytes, size);
+    if (indicator != nullptr)
+        *indicator = override != nullptr && override->indicator ? *override->indicator : static_cast<SQLLEN>(size);
+    return SQL_SUCCESS;
+}
+
 } // namespace
 
 namespace {
@@ -700,9 +851,20 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         add_diag(stmt, "07009", 0, "invalid descriptor index");
         return SQL_ERROR;
     }
+    // SQL_C_DEFAULT reads x as the C type the script names, else as its
+    // column type's default: the rule book's for bit, text for the others.
+    const bool asDefault = targetType == SQL_C_DEFAULT;
+    if (asDefault) {
+        const type_description *bit = description_of(SQL_BIT);
+        targetType = override != nullptr && override->defaultAs ? *override->defaultAs
+                     : stmt->resultXType == "bit" && bit != nullptr ? static_cast<SQLSMALLINT>(bit->defaultCType)
+                                                                    : SQL_C_CHAR;
+        if (targetType != SQL_C_BIT && targetType != SQL_C_CHAR)
+            return get_x_as_number(stmt, current, targetType, target, bufferLength, indicator, override);
+    }
     // x as text, in the edge select's third column or read so in the second:
     // a bit's text is "0" or "1".
-    if (column == 3 || (column == 2 && targetType == SQL_C_CHAR)) {
+    if ((column == 3 && !asDefault) || targetType == SQL_C_CHAR) {
         // A faulty driver's text of x: the script's instead of the column's.
         row shown = current;
         if (override != nullptr && override->text)
