@@ -426,6 +426,7 @@ const mode_row MODES[] = {
     {"--sentinels", [](const report &run) { return run.sentinels; }},
     {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
     {"--edges", [](const report &run) { return run.edges.present; }},
+    {"--describe", [](const report &run) { return run.describe.present; }},
 };
 
 } // namespace

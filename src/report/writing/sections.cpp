@@ -323,7 +323,7 @@ void builds(writer &w, const std::vector<build_pair> &pairs, const std::vector<s
     if (pairs.empty() && !unpaired.empty()) {
         unpaired_list(w, unpaired,
                       "No data source has runs of both builds in the same modes (varnel's options --portable, "
-                      "--sentinels, --bindcol, --edges); not compared:");
+                      "--sentinels, --bindcol, --edges, --describe); not compared:");
         return;
     }
     if (pairs.empty()) {
