@@ -26,9 +26,8 @@ bool sql_type_name(std::string_view text)
 // each. The labels before `textAt` are found from the front, the rest from
 // the back, so that the field after label textAt - 1 may hold any text.
 template <size_t N>
-std::optional<std::array<std::string_view, N + 1>> split_at_labels(std::string_view text,
-                                                                  const std::array<std::string_view, N> &labels,
-                                                                  size_t textAt)
+std::optional<std::array<std::string_view, N + 1>>
+split_at_labels(std::string_view text, const std::array<std::string_view, N> &labels, size_t textAt)
 {
     std::array<std::string_view, N + 1> fields;
     size_t from = 0;
@@ -132,25 +131,25 @@ std::optional<type_info_row> read_type_info_row(std::string_view rest)
 std::optional<described_read> read_column_description(std::string_view rest)
 {
     static constexpr std::array<std::string_view, 12> LABELS = {
-        LINE_DESCRIBE_TYPE,         LINE_DESCRIBE_SIZE,         LINE_DESCRIBE_DIGITS,  LINE_DESCRIBE_NULLABLE,
-        LINE_DESCRIBE_CONCISE_TYPE, LINE_DESCRIBE_TYPE_NAME,    LINE_DESCRIBE_OCTET_LENGTH, LINE_DESCRIBE_DISPLAY_SIZE,
-        LINE_DESCRIBE_LENGTH,       LINE_DESCRIBE_PRECISION,    LINE_DESCRIBE_SCALE,   LINE_DESCRIBE_UNSIGNED};
+        LINE_DESCRIBE_TYPE,         LINE_DESCRIBE_SIZE,      LINE_DESCRIBE_DIGITS,       LINE_DESCRIBE_NULLABLE,
+        LINE_DESCRIBE_CONCISE_TYPE, LINE_DESCRIBE_TYPE_NAME, LINE_DESCRIBE_OCTET_LENGTH, LINE_DESCRIBE_DISPLAY_SIZE,
+        LINE_DESCRIBE_LENGTH,       LINE_DESCRIBE_PRECISION, LINE_DESCRIBE_SCALE,        LINE_DESCRIBE_UNSIGNED};
     const auto fields = split_at_labels(rest, LABELS, 6);
     if (!fields)
         return std::nullopt;
     described_read read;
     read.described = true;
-    described_field *numbers[] = {&read.columns,     &read.type,        &read.size,   &read.digits,
-                                  &read.nullable,    &read.conciseType, nullptr,      &read.octetLength,
-                                  &read.displaySize, &read.length,      &read.precision, &read.scale,
-                                  &read.isUnsigned};
+    described_field *numbers[] = {&read.columns,     &read.type,  &read.size,        &read.digits,      &read.nullable,
+                                  &read.conciseType, nullptr,     &read.octetLength, &read.displaySize, &read.length,
+                                  &read.precision,   &read.scale, &read.isUnsigned};
     for (size_t i = 0; i < fields->size(); i++) {
         if (numbers[i] == nullptr) {
             if (!read_name((*fields)[i], &read.typeName, &read.typeNameFailed))
                 return std::nullopt;
             continue;
         }
-        const auto field = decode_described_field((*fields)[i], numbers[i] == &read.type || numbers[i] == &read.conciseType);
+        const auto field =
+            decode_described_field((*fields)[i], numbers[i] == &read.type || numbers[i] == &read.conciseType);
         if (!field)
             return std::nullopt;
         *numbers[i] = *field;
@@ -224,7 +223,8 @@ std::optional<split_default> take_default_field(std::string_view line)
         rest.remove_prefix(close + 1);
         while (!bytes.empty()) {
             unsigned byte = 0;
-            auto [end, error] = std::from_chars(bytes.data(), bytes.data() + std::min<size_t>(2, bytes.size()), byte, 16);
+            auto [end, error] =
+                std::from_chars(bytes.data(), bytes.data() + std::min<size_t>(2, bytes.size()), byte, 16);
             if (error != std::errc() || end != bytes.data() + std::min<size_t>(2, bytes.size()) || bytes.size() == 1)
                 return std::nullopt;
             read.bytes.push_back(static_cast<unsigned char>(byte));

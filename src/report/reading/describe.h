@@ -76,13 +76,13 @@ struct described_parameter {
 };
 
 struct describe_run {
-    bool present = false;          // "Type info of SQL_BIT" came after "connecting to"
-    bool typeInfoEnded = false;    // "Type info end"
-    bool budgetSpent = false;      // "describe: max errors, no more describe calls"
-    int failures = 0;              // the last "describe error counter" line's count
-    std::vector<type_info_row> bitTypeInfo; // SQLGetTypeInfo(SQL_BIT)
-    bool allTypesListed = false;            // "Type info of T in SQL_ALL_TYPES" came
-    std::string bitColumnType;              // its T: the bit column's type
+    bool present = false;                      // "Type info of SQL_BIT" came after "connecting to"
+    bool typeInfoEnded = false;                // "Type info end"
+    bool budgetSpent = false;                  // "describe: max errors, no more describe calls"
+    int failures = 0;                          // the last "describe error counter" line's count
+    std::vector<type_info_row> bitTypeInfo;    // SQLGetTypeInfo(SQL_BIT)
+    bool allTypesListed = false;               // "Type info of T in SQL_ALL_TYPES" came
+    std::string bitColumnType;                 // its T: the bit column's type
     std::vector<type_info_row> columnTypeInfo; // SQLGetTypeInfo(SQL_ALL_TYPES)'s rows of it
     std::vector<described_read> reads;
     std::optional<described_parameter> cTypeParameter;   // after the C-type phase's TRUE banner

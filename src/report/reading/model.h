@@ -124,10 +124,10 @@ struct report {
     // The failed describe calls, on their own counter: none of them is a
     // failure of a cell, a pass or the run.
     std::vector<failure> describeFailures;
-    bool unreadable = false;       // not read at all: the OS refused, or it is no varnel report
-    bool complete = false;         // "disconnecting" was reached
-    bool budgetEnded = false;      // "max errors, exiting"
-    bool cut = false;              // neither: the report stops short
+    bool unreadable = false;  // not read at all: the OS refused, or it is no varnel report
+    bool complete = false;    // "disconnecting" was reached
+    bool budgetEnded = false; // "max errors, exiting"
+    bool cut = false;         // neither: the report stops short
     size_t lines = 0;
     std::vector<std::string> errors; // "FILE:LINE: what is wrong"
 };

@@ -737,7 +737,9 @@ private:
     void start_read(std::string_view sqlType)
     {
         readHeadings_++;
-        readPlace_ = inEdges_ ? read_place::edges : phase_ == phase::sql_type ? read_place::sql_type : read_place::c_type;
+        readPlace_ = inEdges_                    ? read_place::edges
+                     : phase_ == phase::sql_type ? read_place::sql_type
+                                                 : read_place::c_type;
         readType_ = sqlType;
     }
 
@@ -848,8 +850,7 @@ private:
         rest = line;
         if (phase_ && !inEdges_ && consume(&rest, LINE_DESCRIBE_PARAMETER)) {
             std::optional<described_parameter> parameter = read_parameter_description(rest);
-            std::optional<described_parameter> &slot =
-                *phase_ == phase::c_type ? d.cTypeParameter : d.sqlTypeParameter;
+            std::optional<described_parameter> &slot = *phase_ == phase::c_type ? d.cTypeParameter : d.sqlTypeParameter;
             if (!parameter || slot)
                 return false;
             close_failure();
