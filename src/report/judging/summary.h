@@ -39,7 +39,7 @@ std::string shown_error(const report &run, const std::string &error, const std::
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells', then
-// its deviating edge cells'.
+// its deviating edge cells', then its deviating descriptions'.
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 // The same of runs not judged yet.
