@@ -249,8 +249,13 @@ description_judgement judge_defaults(const described_read &read)
     const description_rule *length = code ? description_rule_for(describe_default_length, *code) : nullptr;
     const description_rule *values = code ? description_rule_for(describe_default_values, *code) : nullptr;
     const description_rule *indicator = code ? description_rule_for(describe_default_indicator, *code) : nullptr;
-    if (cType == nullptr || length == nullptr || values == nullptr || indicator == nullptr)
-        return b.judged(text);
+    if (cType == nullptr || length == nullptr || values == nullptr || indicator == nullptr) {
+        // Without a rule, reads that all failed measured nothing.
+        description_judgement j = b.judged(text);
+        if (std::none_of(read.defaults.begin(), read.defaults.end(), [](const default_read &d) { return d.read; }))
+            j.result = verdict::not_measured;
+        return j;
+    }
     for (const description_rule *rule : {cType, length, values, indicator})
         b.page(rule->page);
     for (const auto &[shown, d] : outcomes) {
@@ -306,8 +311,14 @@ description_judgement judge_parameter(const described_parameter &p)
     return b.judged(text);
 }
 
-description_judgement judge_type_info(const std::vector<type_info_row> &rows)
+description_judgement judge_type_info(const std::vector<type_info_row> &rows, bool failed)
 {
+    if (rows.empty() && failed) {
+        description_judgement j;
+        j.result = verdict::not_measured;
+        j.text = LINE_DESCRIBE_FAILED;
+        return j;
+    }
     std::vector<std::string> texts;
     breaches b;
     for (const type_info_row &r : rows) {
@@ -348,11 +359,11 @@ description_judgement judge_description(const report &run, const description_row
     case description_aspect::type_info_bit:
         if (!d.allTypesListed && !d.typeInfoEnded && d.bitTypeInfo.empty())
             return {};
-        return judge_type_info(d.bitTypeInfo);
+        return judge_type_info(d.bitTypeInfo, d.bitTypeInfoFailed);
     case description_aspect::type_info_column:
         if (!d.allTypesListed)
             return {};
-        return judge_type_info(d.columnTypeInfo);
+        return judge_type_info(d.columnTypeInfo, d.columnTypeInfoFailed);
     case description_aspect::parameter: {
         const std::optional<described_parameter> &p =
             row.place == read_place::c_type ? d.cTypeParameter : d.sqlTypeParameter;

@@ -84,6 +84,8 @@ struct describe_run {
     bool allTypesListed = false;               // "Type info of T in SQL_ALL_TYPES" came
     std::string bitColumnType;                 // its T: the bit column's type
     std::vector<type_info_row> columnTypeInfo; // SQLGetTypeInfo(SQL_ALL_TYPES)'s rows of it
+    bool bitTypeInfoFailed = false;            // a describe call failed among the rows of SQL_BIT
+    bool columnTypeInfoFailed = false;         // and among those of the bit column's type
     std::vector<described_read> reads;
     std::optional<described_parameter> cTypeParameter;   // after the C-type phase's TRUE banner
     std::optional<described_parameter> sqlTypeParameter; // in the SQL-type phase's SQL_BIT step

@@ -783,7 +783,10 @@ private:
                 describeOpen_ = failure{};
                 describeOpen_->counter = *counter;
                 describeOpen_->reportLine = line_number();
-                run_.describe.failures = *counter;
+                describe_run &d = run_.describe;
+                d.failures = *counter;
+                if (d.present && !d.typeInfoEnded && !phase_)
+                    (d.allTypesListed ? d.columnTypeInfoFailed : d.bitTypeInfoFailed) = true;
                 recognised_ = true;
                 return true;
             }
