@@ -124,26 +124,6 @@ const described_read *read_of(const report &run, const description_row &row)
     return nullptr;
 }
 
-// The column type x had in the read: the bit column's (the C-type phase,
-// the edge phase) or the step's.
-std::string column_type_in(const report &run, const description_row &row)
-{
-    if (row.place != read_place::sql_type && run.describe.allTypesListed)
-        return run.describe.bitColumnType;
-    return column_type_of(run, row.place == read_place::sql_type ? row.sqlType : "SQL_BIT").name;
-}
-
-// Whether the driver listed the type for SQL_BIT: SQLGetTypeInfo(SQL_BIT)
-// gave a row of it, or a portable run took it from there.
-bool listed_for_bit(const report &run, const std::string &columnType)
-{
-    const column_choice portable = column_type_of(run, "SQL_BIT");
-    if (portable.fromDriver && same_name(portable.name, columnType))
-        return true;
-    return std::any_of(run.describe.bitTypeInfo.begin(), run.describe.bitTypeInfo.end(),
-                       [&](const type_info_row &r) { return !r.nameFailed && same_name(r.typeName, columnType); });
-}
-
 // The type a read's x was described as: SQLDescribeCol's, or where that
 // failed the concise type's.
 std::optional<std::int32_t> described_type(const described_read &read)
@@ -188,7 +168,7 @@ description_judgement judge_column(const report &run, const description_row &row
     b.number(read.digits, describe_decimal_digits, *code, "decimal digits");
     b.number(read.octetLength, describe_octet_length, *code, "octet length");
     b.number(read.displaySize, describe_display_size, *code, "display size");
-    const std::string columnType = column_type_in(run, row);
+    const std::string columnType = description_column_type(run, row);
     if (!columnType.empty() && listed_for_bit(run, columnType)) {
         // The type SQLGetTypeInfo(SQL_BIT) lists is of SQL_BIT.
         const std::optional<std::int32_t> bit = header_sql_type_code("SQL_BIT");
@@ -343,6 +323,25 @@ const std::vector<description_row> &description_rows()
 {
     static const std::vector<description_row> rows = make_rows();
     return rows;
+}
+
+std::string description_column_type(const report &run, const description_row &row)
+{
+    const bool step = row.aspect == description_aspect::column || row.aspect == description_aspect::default_read;
+    if (step && row.place == read_place::sql_type)
+        return column_type_of(run, row.sqlType).name;
+    if (run.describe.allTypesListed)
+        return run.describe.bitColumnType;
+    return column_type_of(run, "SQL_BIT").name;
+}
+
+bool listed_for_bit(const report &run, const std::string &columnType)
+{
+    const column_choice portable = column_type_of(run, "SQL_BIT");
+    if (portable.fromDriver && same_name(portable.name, columnType))
+        return true;
+    return std::any_of(run.describe.bitTypeInfo.begin(), run.describe.bitTypeInfo.end(),
+                       [&](const type_info_row &r) { return !r.nameFailed && same_name(r.typeName, columnType); });
 }
 
 std::string description_where(const description_row &row)

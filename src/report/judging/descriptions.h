@@ -53,6 +53,15 @@ description_judgement judge_description(const report &run, const description_row
 // The run's judgements of all rows, in the order of description_rows().
 std::vector<description_judgement> judge_descriptions(const report &run);
 
+// The column type x had in the row's read: the bit column's (the C-type
+// phase, the edge phase, the parameters, the type info) or the step's.
+std::string description_column_type(const report &run, const description_row &row);
+
+// Whether the driver lists the column type for SQL_BIT: SQLGetTypeInfo(SQL_BIT)
+// gave a row of that name, letter case aside, or a portable run took it
+// from there ("portable SQL: SQL_BIT as T").
+bool listed_for_bit(const report &run, const std::string &columnType);
+
 struct description_counts {
     size_t cells = 0;
     size_t conforming = 0;
