@@ -220,6 +220,7 @@ description_judgement judge_defaults(const described_read &read)
             outcomes.emplace_back(text, &d);
     }
     std::vector<std::string> texts;
+    texts.reserve(outcomes.size());
     for (const auto &o : outcomes)
         texts.push_back(o.first);
     const std::string text = fmt::format("{}", fmt::join(texts, "; "));

@@ -695,13 +695,13 @@ private:
         // A row line's read of x as SQL_C_DEFAULT, taken off: the rest is
         // the row line as a run without --describe prints it.
         if (run_.describe.present) {
-            if (std::optional<split_default> split = take_default_field(line)) {
-                if (split_row(split->row)) {
-                    split->read.rowName = split_row(split->row)->name;
-                    split->read.reportLine = line_number();
+            if (std::optional<split_default> parted = take_default_field(line)) {
+                if (std::optional<parsed_row> row = split_row(parted->row)) {
+                    parted->read.rowName = row->name;
+                    parted->read.reportLine = line_number();
                     if (described_read *read = current_read())
-                        read->defaults.push_back(std::move(split->read));
-                    line = split->row;
+                        read->defaults.push_back(std::move(parted->read));
+                    line = parted->row;
                 }
             }
         }
