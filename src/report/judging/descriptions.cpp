@@ -390,6 +390,19 @@ std::vector<description_judgement> judge_descriptions(const report &run)
     return judged;
 }
 
+void append_description_differences(const report &x64, const report &x86, std::vector<build_difference> *differences)
+{
+    if (!x64.describe.present && !x86.describe.present)
+        return;
+    const std::vector<description_judgement> a = judge_descriptions(x64);
+    const std::vector<description_judgement> b = judge_descriptions(x86);
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].text != b[i].text || a[i].result != b[i].result)
+            differences->push_back({description_where(description_rows()[i]), mark(a[i].result) + a[i].text,
+                                    mark(b[i].result) + b[i].text});
+    }
+}
+
 description_counts count_descriptions(const std::vector<report> &runs)
 {
     description_counts c;

@@ -3,6 +3,7 @@
 // rule book's description rules and against the driver's own type info.
 #pragma once
 
+#include "judging/summary.h"
 #include "reading/model.h"
 
 #include <string>
@@ -61,6 +62,10 @@ std::string description_column_type(const report &run, const description_row &ro
 // gave a row of that name, letter case aside, or a portable run took it
 // from there ("portable SQL: SQL_BIT as T").
 bool listed_for_bit(const report &run, const std::string &columnType);
+
+// The description rows in which the two builds' runs differ, added to
+// differences (nothing when neither has --describe).
+void append_description_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
 
 struct description_counts {
     size_t cells = 0;

@@ -513,6 +513,7 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
                         {where_of(matrix_rows()[i]), mark(ja.result) + ja.text, mark(jb.result) + jb.text});
             }
             append_edge_differences(*a.run, *b.run, &pair.differences);
+            append_description_differences(*a.run, *b.run, &pair.differences);
             const run_identity &ia = a.run->identity;
             const run_identity &ib = b.run->identity;
             if (ia.known && ib.known) {
