@@ -381,6 +381,36 @@ description_judgement judge_description(const report &run, const description_row
     return {};
 }
 
+std::string description_rules_text()
+{
+    const std::optional<std::int32_t> bit = header_sql_type_code("SQL_BIT");
+    auto rule = [&bit](description_field field) {
+        const description_rule *r = bit ? description_rule_for(field, *bit) : nullptr;
+        return r == nullptr ? std::string("none") : fmt::format("{} ({})", r->value, r->page);
+    };
+    auto c_type = [&bit](description_field field) {
+        const description_rule *r = bit ? description_rule_for(field, *bit) : nullptr;
+        return r == nullptr ? std::string("none")
+                            : fmt::format("{} ({})", c_type_name_of(static_cast<std::int32_t>(r->value)), r->page);
+    };
+    const description_rule *values = bit ? description_rule_for(describe_default_values, *bit) : nullptr;
+    const description_rule *concise = description_rule_for(describe_concise_type, 0);
+    const description_rule *listed = bit ? description_rule_for(describe_listed_type, *bit) : nullptr;
+    const description_rule *parameter = bit ? description_rule_for(describe_parameter_type, *bit) : nullptr;
+    return fmt::format(
+        "A column described as SQL_BIT has column size {}, decimal digits {}, octet length {} and display size {}; "
+        "SQL_C_DEFAULT reads it as {}: bytes {}, 0 to {} ({}), length {}. A type info row of SQL_BIT has "
+        "COLUMN_SIZE {}. SQLDescribeCol and SQL_DESC_CONCISE_TYPE name one type ({}); a column of a type the driver "
+        "lists for SQL_BIT is described as SQL_BIT ({}); parameter 2, sent as SQL_BIT, is described as SQL_BIT "
+        "({}) of size {}.",
+        rule(describe_column_size), rule(describe_decimal_digits), rule(describe_octet_length),
+        rule(describe_display_size), c_type(describe_default_c_type), rule(describe_default_length),
+        values == nullptr ? 0 : values->value - 1, values == nullptr ? "" : values->page,
+        rule(describe_default_indicator), rule(describe_type_info_size), concise == nullptr ? "" : concise->page,
+        listed == nullptr ? "" : listed->page, parameter == nullptr ? "" : parameter->page,
+        rule(describe_parameter_size));
+}
+
 std::vector<description_judgement> judge_descriptions(const report &run)
 {
     std::vector<description_judgement> judged;

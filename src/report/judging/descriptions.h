@@ -51,6 +51,11 @@ struct description_judgement {
 // of the row has none); else conforming or a deviation.
 description_judgement judge_description(const report &run, const description_row &row);
 
+// The rules the rows are judged by, in words, each with the rule book's
+// value and page: "A column described as SQL_BIT has column size 1 (Column
+// Size), ...".
+std::string description_rules_text();
+
 // The run's judgements of all rows, in the order of description_rows().
 std::vector<description_judgement> judge_descriptions(const report &run);
 

@@ -58,17 +58,14 @@ void description_section(writer &w, const std::vector<report> &runs, const basel
     if (!any_descriptions(runs))
         return;
     w.heading(2, "Descriptions");
-    w.paragraph("varnel --describe asks the driver what a bit is: SQLGetTypeInfo of SQL_BIT and of the bit column's "
-                "type (each row's name, DATA_TYPE and COLUMN_SIZE), SQLDescribeCol and SQLColAttribute of x after "
-                "each select (type, column size, decimal digits, octet length, display size), x read once more as "
-                "SQL_C_DEFAULT on every row, and SQLDescribeParam of the insert's parameter 2. A column described as "
-                "SQL_BIT has column size 1, decimal digits 0, octet length 1 and display size 1 (the reference's "
-                "Column Size, Decimal Digits, Transfer Octet Length and Display Size), and SQL_C_DEFAULT reads it "
-                "as one byte, 0 or 1, with length 1 (C Data Types, SQL to C: Bit); a type info row of SQL_BIT has "
-                "COLUMN_SIZE 1; SQLDescribeCol and SQL_DESC_CONCISE_TYPE name one type; a column of a type the "
-                "driver lists for SQL_BIT is described as SQL_BIT; parameter 2, sent as SQL_BIT, is described as "
-                "SQL_BIT of size 1. A row whose column type has none of these rules shows what was described, "
-                "without a verdict. A describe call that failed is counted apart and is no failure of a cell.");
+    w.paragraph(fmt::format("varnel --describe asks the driver what a bit is: SQLGetTypeInfo of SQL_BIT and of the "
+                            "bit column's type (each row's name, DATA_TYPE and COLUMN_SIZE), SQLDescribeCol and "
+                            "SQLColAttribute of x after each select (type, column size, decimal digits, octet "
+                            "length, display size), x read once more as SQL_C_DEFAULT on every row, and "
+                            "SQLDescribeParam of the insert's parameter 2. {} A row whose column type has none of "
+                            "these rules shows what was described, without a verdict. A describe call that failed "
+                            "is counted apart and is no failure of a cell.",
+                            description_rules_text()));
     table_spec t{"descriptions", "", {"description"}, {}};
     std::vector<const report *> shown;
     std::vector<std::vector<description_judgement>> judged;
