@@ -129,4 +129,65 @@ TEST(ReferenceRules, NumbersOutsideTheTests)
     EXPECT_EQ(class_of_number(-0.0), value_zero_or_one);
 }
 
+// What the reference's pages say a description of a bit gives, copied from
+// each page: Appendix D's "Column Size" (SQL_BIT: 1), "Decimal Digits"
+// (exact numeric types but SQL_DECIMAL and SQL_NUMERIC: 0), "Transfer Octet
+// Length" (SQL_BIT: 1) and "Display Size" (SQL_BIT: 1, one digit); "C Data
+// Types" (SQL_BIT's default C type is SQL_C_BIT) and "SQL to C: Bit"
+// (SQL_C_BIT: the data, length 1).
+struct description_page_row {
+    const char *page;
+    description_field field;
+    std::int32_t sqlType;
+    long long value;
+};
+
+std::ostream &operator<<(std::ostream &out, const description_page_row &r)
+{
+    return out << r.page << ": field " << r.field << " of " << r.sqlType;
+}
+
+const description_page_row DESCRIPTION_PAGE_ROWS[] = {
+    {"Column Size", describe_column_size, SQL_BIT, 1},
+    {"Decimal Digits", describe_decimal_digits, SQL_BIT, 0},
+    {"Transfer Octet Length", describe_octet_length, SQL_BIT, 1},
+    {"Display Size", describe_display_size, SQL_BIT, 1},
+    {"Column Size", describe_type_info_size, SQL_BIT, 1},
+    {"C Data Types", describe_default_c_type, SQL_BIT, SQL_C_BIT},
+    {"Transfer Octet Length", describe_default_length, SQL_BIT, 1},
+    {"SQL to C: Bit", describe_default_values, SQL_BIT, 2},
+    {"SQL to C: Bit", describe_default_indicator, SQL_BIT, 1},
+    {"SQLGetTypeInfo", describe_listed_type, SQL_BIT, SQL_BIT},
+    {"SQLDescribeParam", describe_parameter_type, SQL_BIT, SQL_BIT},
+    {"Column Size", describe_parameter_size, SQL_BIT, 1},
+};
+
+class DescriptionRules : public testing::TestWithParam<description_page_row> {};
+
+TEST_P(DescriptionRules, GiveWhatThePageSays)
+{
+    const description_page_row &r = GetParam();
+    const description_rule *rule = description_rule_for(r.field, r.sqlType);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->value, r.value);
+    EXPECT_EQ(std::string(rule->page), r.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DescriptionRules, testing::ValuesIn(DESCRIPTION_PAGE_ROWS));
+
+// The sizes of the pages' other types are no rule of a bit's: the judge
+// gives a column described as one of them no verdict. SQLColAttribute's
+// concise type agrees with SQLDescribeCol for a column of any type.
+TEST(DescriptionRules, OnlyTheBitHasSizeRules)
+{
+    for (std::int32_t other : {SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_VARCHAR, SQL_DOUBLE}) {
+        for (description_field field : {describe_column_size, describe_decimal_digits, describe_octet_length,
+                                        describe_display_size, describe_default_length, describe_listed_type})
+            EXPECT_EQ(description_rule_for(field, other), nullptr) << field << " of " << other;
+        const description_rule *concise = description_rule_for(describe_concise_type, other);
+        ASSERT_NE(concise, nullptr);
+        EXPECT_EQ(std::string(concise->page), "SQLColAttribute");
+    }
+}
+
 } // namespace

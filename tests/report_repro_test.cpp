@@ -334,6 +334,87 @@ TEST(ReproForms, TheLongestFormsStayShort)
     }
 }
 
+// A description finding's program, each aspect: it compiles as C89 (with
+// MinGW-w64 too), and against the SQLite driver says what came of the one
+// description it is of, exit status 1 where SQLite describes against the
+// rule book's rule (parameter 2 as SQL_LONGVARCHAR, SQL_BIGINT's concise
+// type -25) and 0 where it describes as the rule says.
+TEST(ReproDescriptions, EachAspectJudgesByTheRuleBook)
+{
+    const std::filesystem::path dir = make_test_dir("repro_descriptions");
+    const auto env = sqlite_env(dir);
+    struct aspect_case {
+        const char *name;
+        const char *describing;
+        varnel_report::phase inPhase;
+        const char *type;
+        const char *typeInfoName;
+        bool listed;
+        int exitStatus;
+        std::string came;
+    };
+    using varnel_report::phase;
+    for (const aspect_case &a : std::vector<aspect_case>{
+             {"type-info", "type info", phase::c_type, "SQL_BIT", "", false, 0, "bit: DATA_TYPE -7 COLUMN_SIZE 1"},
+             {"type-info-column", "type info", phase::c_type, "SQL_BIT", "BIT", false, 0,
+              "bit: DATA_TYPE -7 COLUMN_SIZE 1"},
+             {"column-bit", "column", phase::c_type, "SQL_BIT", "", true, 0,
+              "x is of SQL type -7; size 1; digits 0; concise type -7; octet length 1; display size 1"},
+             {"column-bigint", "column", phase::sql_type, "SQL_BIGINT", "", false, 1,
+              "x is of SQL type -5; size 20; digits 0; concise type -25; octet length 20; display size 20"},
+             {"default-bit", "default", phase::c_type, "SQL_BIT", "", true, 0,
+              "x is of SQL type -7; SQL_C_DEFAULT wrote 01; with length 1"},
+             {"default-smallint", "default", phase::sql_type, "SQL_SMALLINT", "", false, 0,
+              "x is of SQL type 5; SQL_C_DEFAULT wrote 01 00; with length 2"},
+             {"parameter", "parameter", phase::c_type, "SQL_BIT", "", false, 1,
+              "parameter 2 is of SQL type -1; size 65536"}}) {
+        varnel_report::repro_case c = sqlite_case(a.inPhase, true, a.type);
+        c.describing = a.describing;
+        c.typeInfoName = a.typeInfoName;
+        c.listedForBit = a.listed;
+        c.where = std::string("describe / ") + a.name;
+        c.showed = "what the report showed";
+        c.finding = "what the judge found";
+        const std::string name = std::string("describe-") + a.name;
+        const std::string source = varnel_report::c_program(c, "test");
+        write_text(dir / (name + ".c"), source);
+        run_result compiled = compile_repro(dir / (name + ".c"), dir / name);
+        ASSERT_EQ(compiled.exitStatus, 0) << name << ":\n" << compiled.err;
+        run_result ran = run_program({(dir / name).string()}, env);
+        EXPECT_EQ(came_of(ran.out), a.came) << name << ":\n" << ran.out;
+        EXPECT_EQ(ran.exitStatus, a.exitStatus) << name << ":\n" << ran.out;
+    }
+}
+
+// The description programs hold the report's texts of any bytes escaped:
+// a column type, a label and a finding that would end a comment or a
+// string, or form a trigraph, still compile, with MinGW-w64 too.
+TEST(ReproDescriptions, HostileTextsCompile)
+{
+    const std::filesystem::path dir = make_test_dir("repro_descriptions_hostile");
+    for (const char *describing : {"type info", "column", "default", "parameter"}) {
+        varnel_report::repro_case c = sqlite_case(varnel_report::phase::sql_type, false, "SQL_CHAR");
+        c.describing = describing;
+        c.runLabel = "a \"*/ label ?\?= x64";
+        c.typeInfoName = "bit */ \"?\?/\n";
+        c.sql.quote = "\"";
+        c.sql.columnTypes["SQL_CHAR"] = "character(10) \"*/\" ?\?= \\";
+        c.showed = std::string(300, '\x01') + "*/";
+        c.finding = "bool \"*/\" is listed as SQL_BIT but its column is described as SQL_VARCHAR ?\?)";
+        const std::string file = std::string("hostile-") + (describing[0] == 't' ? "type-info" : describing);
+        write_text(dir / (file + ".c"), varnel_report::c_program(c, "test"));
+        run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
+        EXPECT_EQ(compiled.exitStatus, 0) << file << ":\n" << compiled.err;
+        const std::string mingw = !wide_build() ? "/usr/bin/i686-w64-mingw32-gcc" : "/usr/bin/x86_64-w64-mingw32-gcc";
+        if (!std::filesystem::exists(mingw))
+            continue;
+        run_result windows = run_program({mingw, "-std=c89", "-pedantic", "-Wall", "-Wextra", "-Werror", "-o",
+                                          (dir / (file + ".exe")).string(), (dir / (file + ".c")).string(), "-lodbc32"},
+                                         {{"PATH", "/usr/bin:/bin"}});
+        EXPECT_EQ(windows.exitStatus, 0) << file << ":\n" << windows.err;
+    }
+}
+
 // With sentinels a row says what the driver did not write and what it
 // wrote beyond one byte; the scripted driver writes two bytes, or a wrong
 // indicator, or both bytes of nothing but the value 0.

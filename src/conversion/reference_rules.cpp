@@ -43,11 +43,30 @@ const reference_rule rules[] = {
     {sql_to_c, family_binary, value_any, false, false, "07006", "SQLGetData"},
 };
 
-// "Column Size", "Decimal Digits", "Transfer Octet Length" and "Display
-// Size": SQL_BIT is 1, 0, 1 and 1; "C Data Types": its default C type is
-// SQL_C_BIT.
-const type_description descriptions[] = {
-    {SQL_BIT, 1, 0, 1, 1, SQL_C_BIT},
+// What the reference says a bit is described as. Appendix D's tables of
+// the column size ("SQL_BIT: 1"), the decimal digits ("All exact numeric
+// types other than SQL_DECIMAL and SQL_NUMERIC: 0"), the transfer octet
+// length ("SQL_BIT: 1", the bytes transferred to the default C type) and
+// the display size ("SQL_BIT: 1 (1 digit)"); the C Data Types page's
+// default C type of SQL_BIT, SQL_C_BIT, and "SQL to C: Bit": the data, 0 or
+// 1, with the size of SQL_C_BIT as its length. SQLColAttribute's
+// SQL_DESC_CONCISE_TYPE is the type SQLDescribeCol's DataTypePtr names, and
+// SQLGetTypeInfo names the data source's types of an SQL type, so a column
+// of such a type is of that SQL type.
+const description_rule description_rules[] = {
+    {describe_column_size, SQL_BIT, 1, "Column Size"},
+    {describe_decimal_digits, SQL_BIT, 0, "Decimal Digits"},
+    {describe_octet_length, SQL_BIT, 1, "Transfer Octet Length"},
+    {describe_display_size, SQL_BIT, 1, "Display Size"},
+    {describe_type_info_size, SQL_BIT, 1, "Column Size"},
+    {describe_concise_type, 0, 0, "SQLColAttribute"},
+    {describe_listed_type, SQL_BIT, SQL_BIT, "SQLGetTypeInfo"},
+    {describe_default_c_type, SQL_BIT, SQL_C_BIT, "C Data Types"},
+    {describe_default_length, SQL_BIT, 1, "Transfer Octet Length"},
+    {describe_default_values, SQL_BIT, 2, "SQL to C: Bit"},
+    {describe_default_indicator, SQL_BIT, 1, "SQL to C: Bit"},
+    {describe_parameter_type, SQL_BIT, SQL_BIT, "SQLDescribeParam"},
+    {describe_parameter_size, SQL_BIT, 1, "Column Size"},
 };
 
 // A rule that the table does not hold: not defined, on no page.
@@ -192,16 +211,16 @@ bool bit_converts_to(std::int32_t sqlType)
     return family == family_numeric || family == family_character || family == family_bit;
 }
 
-const type_description *description_of(std::int32_t sqlType)
-{
-    for (const type_description &description : descriptions) {
-        if (description.sqlType == sqlType)
-            return &description;
-    }
-    return nullptr;
-}
-
 bool integer_sql_type(std::int32_t sqlType)
 {
     return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER || sqlType == SQL_BIGINT;
+}
+
+const description_rule *description_rule_for(description_field field, std::int32_t sqlType)
+{
+    for (const description_rule &rule : description_rules) {
+        if (rule.field == field && (rule.sqlType == sqlType || rule.sqlType == 0))
+            return &rule;
+    }
+    return nullptr;
 }

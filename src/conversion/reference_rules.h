@@ -1,9 +1,10 @@
 // The ODBC reference's outcomes for every conversion varnel makes, as one
 // table: Appendix D's "C to SQL" and "SQL to C" pages for numeric,
 // character, bit and binary data, and SQLGetData's 07006 for a conversion
-// the appendix does not define. varnel-report judges by it and the repro
-// writer words its programs' expectations from it; nothing else states a
-// rule of the reference.
+// the appendix does not define; and, as a second table, what the reference
+// says a driver describes a bit as (--describe). varnel-report judges by
+// them and the repro writer words its programs' expectations from them;
+// nothing else states a rule of the reference.
 #pragma once
 
 #include <cstdint>
@@ -69,18 +70,34 @@ bool bit_converts_to(std::int32_t sqlType);
 // stored in it as one of the whole numbers around it.
 bool integer_sql_type(std::int32_t sqlType);
 
-// How the reference describes a column of an SQL type: its column size,
-// decimal digits, transfer octet length and display size (the pages of
-// those names in Appendix D) and its default C type ("C Data Types"), what
-// SQL_C_DEFAULT reads it as.
-struct type_description {
-    std::int32_t sqlType;
-    long columnSize;
-    int decimalDigits;
-    long octetLength;
-    long displaySize;
-    std::int32_t defaultCType;
+// What a description of a column, a type or a parameter gives, as the
+// description rules name it.
+enum description_field {
+    describe_column_size,       // SQLDescribeCol's ColumnSize
+    describe_decimal_digits,    // SQLDescribeCol's DecimalDigits
+    describe_octet_length,      // SQL_DESC_OCTET_LENGTH
+    describe_display_size,      // SQL_DESC_DISPLAY_SIZE
+    describe_type_info_size,    // SQLGetTypeInfo's COLUMN_SIZE of a row of this DATA_TYPE
+    describe_concise_type,      // SQL_DESC_CONCISE_TYPE: the type SQLDescribeCol gives (any type)
+    describe_listed_type,       // the type a column of a type SQLGetTypeInfo lists for this one is described as
+    describe_default_c_type,    // the C type SQL_C_DEFAULT stands for
+    describe_default_length,    // the bytes SQL_C_DEFAULT transfers at most
+    describe_default_values,    // the values it holds: 0 or 1 (value: how many, from 0)
+    describe_default_indicator, // the length/indicator it gives
+    describe_parameter_type,    // SQLDescribeParam's type of a parameter inserted into a column of this type
+    describe_parameter_size,    // its ParameterSize
 };
 
-// The description of this SQL type; nullptr for one the table has not.
-const type_description *description_of(std::int32_t sqlType);
+// One row of the description rules: for a description of this SQL type
+// (0: of any type), the field must be value (describe_concise_type: the
+// type described; a type or a C type is its code).
+struct description_rule {
+    description_field field;
+    std::int32_t sqlType;
+    long long value;
+    const char *page; // the page of the reference that says so
+};
+
+// The rule for this field of a description of this SQL type, or nullptr
+// when the reference gives none.
+const description_rule *description_rule_for(description_field field, std::int32_t sqlType);

@@ -511,6 +511,13 @@ const sound_type *sound_type_of(const std::string &columnType)
     return nullptr;
 }
 
+// What the rule book says of this field of a bit's description.
+long bit_rule(description_field field)
+{
+    const description_rule *rule = description_rule_for(field, SQL_BIT);
+    return rule != nullptr ? static_cast<long>(rule->value) : 0;
+}
+
 // A column of this column type as the server describes it. SQL_BIT is
 // described as the reference's rule book has it; the other types, which
 // the reference describes by rules the rule book does not hold, with their
@@ -519,10 +526,12 @@ const sound_type *sound_type_of(const std::string &columnType)
 column_description description_of_column(const std::string &name, const std::string &columnType)
 {
     column_description d{name, SQL_VARCHAR, 20, 0, SQL_NULLABLE, "varchar", 20, 20, 20, 20, 0, SQL_TRUE};
-    if (const type_description *bit = description_of(SQL_BIT); columnType == "bit" && bit != nullptr) {
-        return {name,       SQL_BIT,          static_cast<SQLULEN>(bit->columnSize), static_cast<SQLSMALLINT>(bit->decimalDigits),
-                SQL_NULLABLE, "bit",          bit->octetLength,                     bit->displaySize,
-                bit->columnSize, bit->columnSize, bit->decimalDigits,                SQL_TRUE};
+    if (columnType == "bit") {
+        const long size = bit_rule(describe_column_size);
+        const long digits = bit_rule(describe_decimal_digits);
+        return {name,         SQL_BIT, static_cast<SQLULEN>(size),         static_cast<SQLSMALLINT>(digits),
+                SQL_NULLABLE, "bit",   bit_rule(describe_octet_length), bit_rule(describe_display_size),
+                size,         size,    digits,                          SQL_TRUE};
     }
     if (const sound_type *type = sound_type_of(columnType)) {
         long size = type->columnSize;
@@ -855,10 +864,9 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     // column type's default: the rule book's for bit, text for the others.
     const bool asDefault = targetType == SQL_C_DEFAULT;
     if (asDefault) {
-        const type_description *bit = description_of(SQL_BIT);
         targetType = override != nullptr && override->defaultAs ? *override->defaultAs
-                     : stmt->resultXType == "bit" && bit != nullptr ? static_cast<SQLSMALLINT>(bit->defaultCType)
-                                                                    : SQL_C_CHAR;
+                     : stmt->resultXType == "bit" ? static_cast<SQLSMALLINT>(bit_rule(describe_default_c_type))
+                                                  : SQL_C_CHAR;
         if (targetType != SQL_C_BIT && targetType != SQL_C_CHAR)
             return get_x_as_number(stmt, current, targetType, target, bufferLength, indicator, override);
     }

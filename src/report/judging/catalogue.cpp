@@ -69,4 +69,22 @@ bool binary_sql_type(const std::string &sqlType)
     return t != nullptr && (t->code == SQL_BINARY || t->code == SQL_VARBINARY || t->code == SQL_LONGVARBINARY);
 }
 
+std::optional<std::int32_t> header_sql_type_code(const std::string &name)
+{
+    return sql_type_header_code(name.c_str());
+}
+
+std::string header_sql_type_text(std::int32_t code)
+{
+    const char *name = sql_type_header_name(code);
+    return name != nullptr ? std::string(name) : std::to_string(code);
+}
+
+std::string c_type_name_of(std::int32_t code)
+{
+    const auto found =
+        std::find_if(std::begin(c_types), std::end(c_types), [code](const type_entry &t) { return t.code == code; });
+    return found == std::end(c_types) ? std::string() : std::string(found->name);
+}
+
 } // namespace varnel_report

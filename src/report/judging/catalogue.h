@@ -4,6 +4,8 @@
 // The ODBC headers stay behind this file.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +31,15 @@ int sql_type_column_size(const std::string &sqlType);
 // Whether the SQL type of this name is SQL_BINARY, SQL_VARBINARY or
 // SQL_LONGVARBINARY.
 bool binary_sql_type(const std::string &sqlType);
+
+// The code of an SQL type by the ODBC header's name ("SQL_INTEGER"), as a
+// --describe report prints a type; empty for a name the headers lack. And
+// back: the header's name of a code, or its number for a code without one.
+std::optional<std::int32_t> header_sql_type_code(const std::string &name);
+std::string header_sql_type_text(std::int32_t code);
+
+// The name of the C type of this code ("SQL_C_BIT"), among those of the
+// C-type phase; "" for another code.
+std::string c_type_name_of(std::int32_t code);
 
 } // namespace varnel_report

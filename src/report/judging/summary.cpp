@@ -1,6 +1,7 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
 #include "judging/column_types.h"
+#include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "judging/sentinel_verdicts.h"
 
@@ -236,6 +237,17 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
             same->edgeCells.push_back(e);
             same->keys.push_back({label, edge_where(edges[e]), j.finding});
         }
+        // The deviating descriptions, each of its place.
+        if (a.run->describe.present) {
+            const std::vector<description_judgement> described = judge_descriptions(*a.run);
+            for (size_t d = 0; d < described.size(); d++) {
+                if (described[d].result != verdict::deviation)
+                    continue;
+                const std::string where = description_where(description_rows()[d]);
+                groups.push_back(
+                    {label, where, described[d].finding, {}, false, {{label, where, described[d].finding}}, {}, {}});
+            }
+        }
     }
     for (finding_group &g : groups) {
         // A group of one cell names its place, as a finding of one place does.
@@ -372,6 +384,13 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
             if (j.result == verdict::deviation)
                 findings.push_back({a.run->label, edge_where(edge_cells()[e]), j.finding});
         }
+        if (a.run->describe.present) {
+            const std::vector<description_judgement> described = judge_descriptions(*a.run);
+            for (size_t d = 0; d < described.size(); d++) {
+                if (described[d].result == verdict::deviation)
+                    findings.push_back({a.run->label, description_where(description_rows()[d]), described[d].finding});
+            }
+        }
     }
     return findings;
 }
@@ -426,6 +445,7 @@ const mode_row MODES[] = {
     {"--sentinels", [](const report &run) { return run.sentinels; }},
     {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
     {"--edges", [](const report &run) { return run.edges.present; }},
+    {"--describe", [](const report &run) { return run.describe.present; }},
 };
 
 } // namespace
@@ -493,6 +513,7 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
                         {where_of(matrix_rows()[i]), mark(ja.result) + ja.text, mark(jb.result) + jb.text});
             }
             append_edge_differences(*a.run, *b.run, &pair.differences);
+            append_description_differences(*a.run, *b.run, &pair.differences);
             const run_identity &ia = a.run->identity;
             const run_identity &ib = b.run->identity;
             if (ia.known && ib.known) {

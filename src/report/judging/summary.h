@@ -39,7 +39,7 @@ std::string shown_error(const report &run, const std::string &error, const std::
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells', then
-// its deviating edge cells'.
+// its deviating edge cells', then its deviating descriptions'.
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 // The same of runs not judged yet.
@@ -108,8 +108,9 @@ struct build_pair {
 
 // The modes the run was made in, as varnel's options name them, in this
 // order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
-// "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase);
-// none for a default run. Only runs of the same modes are compared.
+// "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase),
+// "--describe" (it printed the type info of SQL_BIT); none for a default
+// run. Only runs of the same modes are compared.
 std::vector<std::string> run_modes(const report &run);
 
 // The modes as a text: "--portable --edges", or "no mode".

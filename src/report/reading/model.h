@@ -2,6 +2,7 @@
 // where, what came back, and how each conversion is judged.
 #pragma once
 
+#include "reading/describe.h"
 #include "reading/edges.h"
 #include "reading/row_forms.h"
 
@@ -119,10 +120,14 @@ struct report {
     std::vector<cell> cells;
     std::vector<failure> unplaced; // failures where varnel makes no call (an input error too)
     edge_run edges;                // the edge phase of a run with --edges
-    bool unreadable = false;       // not read at all: the OS refused, or it is no varnel report
-    bool complete = false;         // "disconnecting" was reached
-    bool budgetEnded = false;      // "max errors, exiting"
-    bool cut = false;              // neither: the report stops short
+    describe_run describe;         // the descriptions of a run with --describe
+    // The failed describe calls, on their own counter: none of them is a
+    // failure of a cell, a pass or the run.
+    std::vector<failure> describeFailures;
+    bool unreadable = false;  // not read at all: the OS refused, or it is no varnel report
+    bool complete = false;    // "disconnecting" was reached
+    bool budgetEnded = false; // "max errors, exiting"
+    bool cut = false;         // neither: the report stops short
     size_t lines = 0;
     std::vector<std::string> errors; // "FILE:LINE: what is wrong"
 };

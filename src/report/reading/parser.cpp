@@ -72,7 +72,10 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         if (line.starts_with(start))
             return true;
     }
-    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE)}) {
+    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE),
+                                   std::string_view(LINE_DESCRIBE_COUNTER), std::string_view(LINE_DESCRIBE_TYPE_ROW),
+                                   std::string_view(LINE_DESCRIBE_COLUMN), std::string_view(LINE_DESCRIBE_PARAMETER),
+                                   std::string_view(LINE_DESCRIBE_BUDGET)}) {
         if (line.starts_with(start))
             return true;
     }
@@ -167,6 +170,7 @@ public:
             return unreadable_report(run_.label, run_.file, fmt::format("{}: not a varnel report", run_.file));
 
         close_failure();
+        close_describe_failure();
         close_group(closed_by::end_of_run);
         name_lookups();
         run_.lines = lines_.size();
@@ -615,10 +619,10 @@ private:
         index_ = end;
     }
 
-    // The lines of a failure's report; false when the line is none of them.
-    bool read_failure_line(std::string_view line)
+    // The lines of the report of the failure f, when there is one; false
+    // when the line is none of them.
+    bool read_failure_line(failure *f, std::string_view line)
     {
-        failure *f = open_ ? &*open_ : nullptr;
         if (f == nullptr)
             return false;
         std::string_view rest = line;
@@ -686,6 +690,23 @@ private:
             unknown(line);
             return;
         }
+        if (read_describe_line(line))
+            return;
+        // A row line's read of x as SQL_C_DEFAULT, taken off: the rest is
+        // the row line as a run without --describe prints it.
+        if (run_.describe.present) {
+            if (std::optional<split_default> parted = take_default_field(line)) {
+                if (std::optional<parsed_row> row = split_row(parted->row)) {
+                    parted->read.rowName = row->name;
+                    parted->read.reportLine = line_number();
+                    if (described_read *read = current_read())
+                        read->defaults.push_back(std::move(parted->read));
+                    line = parted->row;
+                }
+            }
+        }
+        if (line.starts_with(HEADING) && (phase_ || inEdges_))
+            start_read(line.substr(HEADING.size()));
         if (read_edge_line(line))
             return;
         std::string_view rest = line;
@@ -700,7 +721,7 @@ private:
                 return;
             }
         }
-        if (read_failure_line(line)) {
+        if (read_failure_line(open_ ? &*open_ : nullptr, line)) {
             recognised_ = true;
             return;
         }
@@ -710,6 +731,137 @@ private:
             recognised_ = true;
         else
             unknown(line);
+    }
+
+    // A read-back begins: the descriptions that follow are its own.
+    void start_read(std::string_view sqlType)
+    {
+        readHeadings_++;
+        readPlace_ = inEdges_                    ? read_place::edges
+                     : phase_ == phase::sql_type ? read_place::sql_type
+                                                 : read_place::c_type;
+        readType_ = sqlType;
+    }
+
+    // The descriptions of the read-back under way, begun on its first line
+    // of them; null before any heading.
+    described_read *current_read()
+    {
+        if (readHeadings_ == 0)
+            return nullptr;
+        if (describedHeading_ != readHeadings_) {
+            described_read read;
+            read.place = readPlace_;
+            read.truePass = truePass_;
+            read.sqlType = readType_;
+            run_.describe.reads.push_back(std::move(read));
+            describedHeading_ = readHeadings_;
+        }
+        return &run_.describe.reads.back();
+    }
+
+    void close_describe_failure()
+    {
+        if (describeOpen_) {
+            describeOpen_->step = "describe";
+            run_.describeFailures.push_back(std::move(*describeOpen_));
+            describeOpen_.reset();
+        }
+    }
+
+    // The lines of --describe: the describe calls' own failures, the type
+    // info, the descriptions of x and of parameter 2. None of them ends or
+    // places a failure of the run's other calls: those stay open across
+    // them. False when the line is none of them.
+    bool read_describe_line(std::string_view line)
+    {
+        std::string_view rest = line;
+        if (connecting_ && consume(&rest, LINE_DESCRIBE_COUNTER)) {
+            if (std::optional<int> counter = number_in(rest)) {
+                close_failure();
+                close_describe_failure();
+                describeOpen_ = failure{};
+                describeOpen_->counter = *counter;
+                describeOpen_->reportLine = line_number();
+                describe_run &d = run_.describe;
+                d.failures = *counter;
+                if (d.present && !d.typeInfoEnded && !phase_)
+                    (d.allTypesListed ? d.columnTypeInfoFailed : d.bitTypeInfoFailed) = true;
+                recognised_ = true;
+                return true;
+            }
+            return false;
+        }
+        if (describeOpen_) {
+            if (read_failure_line(&*describeOpen_, line))
+                return true;
+            close_describe_failure();
+        }
+        describe_run &d = run_.describe;
+        if (connecting_ && line == LINE_DESCRIBE_BUDGET) {
+            close_failure();
+            d.budgetSpent = true;
+            return true;
+        }
+        rest = line;
+        // The type info, after the notes of the modes and before the phases.
+        if (connecting_ && !phase_ && !inEdges_ && consume(&rest, LINE_DESCRIBE_TYPE_INFO)) {
+            close_failure();
+            if (!d.present && rest == "SQL_BIT") {
+                d.present = true;
+                return true;
+            }
+            if (d.present && !d.allTypesListed && rest.ends_with(LINE_DESCRIBE_TYPE_INFO_ALL)) {
+                d.allTypesListed = true;
+                rest.remove_suffix(std::string_view(LINE_DESCRIBE_TYPE_INFO_ALL).size());
+                d.bitColumnType = rest;
+                return true;
+            }
+            return false;
+        }
+        if (!d.present)
+            return false;
+        if (!phase_ && line == LINE_DESCRIBE_TYPE_INFO_END && !d.typeInfoEnded) {
+            close_failure();
+            d.typeInfoEnded = true;
+            return true;
+        }
+        if (!phase_ && !d.typeInfoEnded && consume(&rest, LINE_DESCRIBE_TYPE_ROW)) {
+            std::optional<type_info_row> row = read_type_info_row(rest);
+            if (!row)
+                return false;
+            close_failure();
+            row->reportLine = line_number();
+            (d.allTypesListed ? d.columnTypeInfo : d.bitTypeInfo).push_back(std::move(*row));
+            return true;
+        }
+        rest = line;
+        if (consume(&rest, LINE_DESCRIBE_COLUMN)) {
+            std::optional<described_read> description = read_column_description(rest);
+            described_read *read = current_read();
+            if (!description || read == nullptr || read->described)
+                return false;
+            close_failure();
+            description->place = read->place;
+            description->truePass = read->truePass;
+            description->sqlType = read->sqlType;
+            description->defaults = std::move(read->defaults);
+            description->reportLine = line_number();
+            *read = std::move(*description);
+            return true;
+        }
+        rest = line;
+        if (phase_ && !inEdges_ && consume(&rest, LINE_DESCRIBE_PARAMETER)) {
+            std::optional<described_parameter> parameter = read_parameter_description(rest);
+            std::optional<described_parameter> &slot = *phase_ == phase::c_type ? d.cTypeParameter : d.sqlTypeParameter;
+            if (!parameter || slot)
+                return false;
+            close_failure();
+            parameter->reportLine = line_number();
+            slot = std::move(*parameter);
+            return true;
+        }
+        return false;
     }
 
     // The edge phase runs from its banner, after the two phases, to
@@ -957,6 +1109,13 @@ private:
     size_t unknownLines_ = 0;
     bool inEdges_ = false;
     edge_reader edges_;
+    // The read-backs' headings so far, and the last one's place: the
+    // descriptions after a heading are its read-back's.
+    size_t readHeadings_ = 0;
+    size_t describedHeading_ = 0;
+    read_place readPlace_ = read_place::c_type;
+    std::string readType_;
+    std::optional<failure> describeOpen_; // a failed describe call's report under way
 };
 
 } // namespace

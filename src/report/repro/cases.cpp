@@ -1,5 +1,6 @@
 // Which findings get a program, what each program needs of its run and
 // cell, and writing them into the folder that --repro names.
+#include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
@@ -188,6 +189,36 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
             const std::string base =
                 fmt::format("{}--edges-{}-{}-{}", label, edge_half_name(cell.half), c.type, file_part(c.value));
             add(std::move(c), base);
+        }
+        // The deviating descriptions, each in the column type and phase of
+        // its row.
+        if (!run.describe.present)
+            continue;
+        const std::vector<description_judgement> described = judge_descriptions(run);
+        for (size_t d = 0; d < described.size(); d++) {
+            const description_row &row = description_rows()[d];
+            const description_judgement &j = described[d];
+            if (j.result != verdict::deviation)
+                continue;
+            repro_case c = case_of_run(run, *sql);
+            static const char *const ASPECTS[] = {"type info", "type info", "column", "default", "parameter"};
+            c.describing = ASPECTS[static_cast<int>(row.aspect)];
+            c.inPhase = row.place == read_place::sql_type ? phase::sql_type : phase::c_type;
+            c.truePass = row.truePass;
+            c.type = row.place == read_place::sql_type && !row.sqlType.empty() ? row.sqlType : "SQL_BIT";
+            c.typeInfoName =
+                row.aspect == description_aspect::type_info_column ? description_column_type(run, row) : "";
+            c.listedForBit = listed_for_bit(run, description_column_type(run, row));
+            c.where = description_where(row);
+            c.showed = j.text;
+            c.finding = j.finding;
+            std::string part;
+            for (size_t at = 0; at < row.name.size(); at++) {
+                if (row.name.compare(at, 3, " / ") == 0)
+                    at += 2;
+                part += row.name[at] == ' ' || row.name[at] == '/' ? '-' : row.name[at];
+            }
+            add(std::move(c), fmt::format("{}--describe-{}", label, file_part(part)));
         }
     }
     return cases;

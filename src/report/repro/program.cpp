@@ -786,6 +786,8 @@ void set_last_binding(marks &m, const repro_case &c)
 
 std::string c_program(const repro_case &c, const std::string &reportVersion)
 {
+    if (!c.describing.empty())
+        return description_program(c, reportVersion);
     if (c.readingEdge)
         return reading_program(c, reportVersion);
     const bool cPhase = c.inPhase == phase::c_type;

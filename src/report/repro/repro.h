@@ -54,13 +54,21 @@ struct repro_case {
     std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
     std::string expected;     // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
                               // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
-    std::string where;        // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
-    std::string showed;       // the cell as the report shows it: "insert 22003"
+    // A description finding's program (--describe): what it describes, "" for
+    // a cell's; the type info's rows of this type name ("" for SQLGetTypeInfo
+    // of SQL_BIT); whether the driver lists x's column type for SQL_BIT.
+    std::string describing; // "type info", "column", "default", "parameter"
+    std::string finding;    // the description's finding
+    std::string typeInfoName;
+    bool listedForBit = false;
+    std::string where;                 // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
+    std::string showed;                // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
 };
 
 // One case for each cell of the runs whose verdict is a deviation, the
-// edge values sent as SQL_BIT and those read as SQL_C_BIT among them; a
+// edge values sent as SQL_BIT and those read as SQL_C_BIT among them, and
+// each deviating description of a --describe run; a
 // finding of a run that no cell holds gives none, nor a run whose SQL
 // sql_of refuses, said in a line of `refused` each. File names are unique.
 std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector<std::string> *refused = nullptr);
@@ -69,6 +77,11 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
 // names the varnel-report that made it. Every text of the report stands in
 // it as an escaped literal or a comment that can't end early.
 std::string c_program(const repro_case &c, const std::string &reportVersion);
+
+// The program of a description finding (c.describing): the table made of
+// x's column type, a row inserted as varnel's phase inserts it, and the one
+// description the finding is of, compared with the rule book's rules.
+std::string description_program(const repro_case &c, const std::string &reportVersion);
 
 // Writes one program per case into dir, made if need be, and says on `err`
 // (standard error: standard output may be the Markdown) why a run gets none

@@ -4,6 +4,7 @@
 // nlohmann's initializer lists copy every value they hold.
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/text.h"
@@ -171,6 +172,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["judgements"] = judgements_json(judged);
     if (run.edges.present)
         out["edges"] = edges_json(run);
+    if (run.describe.present)
+        out["descriptions"] = descriptions_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -189,6 +192,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
     out["runs"] = std::move(all);
     if (any_edges(runs))
         out["edge_values"] = edge_counts_json(runs);
+    if (any_descriptions(runs))
+        out["descriptions"] = description_counts_json(runs);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The JUnit XML form of the result, the one CI systems read: a testsuite
-// per run, a testcase per cell of the matrix, and for a run with an edge
-// phase a testsuite of its edge cells. A deviation is a failure
+// per run, a testcase per cell of the matrix, for a run with an edge
+// phase a testsuite of its edge cells, and for a run with --describe one of
+// its descriptions. A deviation is a failure
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. A run that could not be judged (not connected, SQL not
@@ -11,6 +12,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/text.h"
@@ -166,6 +168,13 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
             all.tests += edges.tests;
             all.failures += edges.failures;
             all.skipped += edges.skipped;
+        }
+        if (run.describe.present) {
+            junit_totals described;
+            suites += description_testsuite(run, baseline, &described);
+            all.tests += described.tests;
+            all.failures += described.failures;
+            all.skipped += described.skipped;
         }
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

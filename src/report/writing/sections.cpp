@@ -7,6 +7,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/writer.h"
@@ -103,7 +104,7 @@ bool known_group(const finding_group &g, const baseline_findings &baseline)
 
 void summary(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
              const std::vector<build_pair> &pairs, const std::vector<std::string> &unpaired,
-             const std::vector<summary_count> &edgeCounts)
+             const std::vector<summary_count> &modeCounts)
 {
     const verdict_counts c = count_verdicts(judged);
     const size_t known = known_deviations(judged, baseline);
@@ -115,7 +116,7 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     };
     if (known > 0)
         counts.insert(counts.begin() + 4, {"known", known, "of those deviations known to the baseline"});
-    counts.insert(counts.end(), edgeCounts.begin(), edgeCounts.end());
+    counts.insert(counts.end(), modeCounts.begin(), modeCounts.end());
     const bool anyMeasured = std::any_of(judged.begin(), judged.end(), measured_any);
     w.summary(counts, builds_agreement(pairs, !unpaired.empty(), anyMeasured));
 }
@@ -323,7 +324,7 @@ void builds(writer &w, const std::vector<build_pair> &pairs, const std::vector<s
     if (pairs.empty() && !unpaired.empty()) {
         unpaired_list(w, unpaired,
                       "No data source has runs of both builds in the same modes (varnel's options --portable, "
-                      "--sentinels, --bindcol, --edges); not compared:");
+                      "--sentinels, --bindcol, --edges, --describe); not compared:");
         return;
     }
     if (pairs.empty()) {
@@ -405,7 +406,10 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<build_pair> pairs = build_pairs(judged);
     const std::vector<std::string> unpaired = unpaired_by_modes(judged);
     w.heading(1, title(runs));
-    summary(w, judged, baseline, pairs, unpaired, edge_summary_counts(runs, baseline));
+    std::vector<summary_count> modeCounts = edge_summary_counts(runs, baseline);
+    for (summary_count &c : description_summary_counts(runs, baseline))
+        modeCounts.push_back(std::move(c));
+    summary(w, judged, baseline, pairs, unpaired, modeCounts);
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
     legend(w);
@@ -414,6 +418,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     w.heading(2, "Findings");
     findings_list(w, judged, baseline);
     edge_section(w, runs, baseline);
+    description_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs, unpaired);

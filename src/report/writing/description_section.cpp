@@ -1,0 +1,208 @@
+// The Descriptions section and its place in each form of the result.
+#include "writing/description_section.h"
+
+#include "judging/descriptions.h"
+#include "judging/summary.h"
+#include "writing/text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace varnel_report {
+
+bool any_descriptions(const std::vector<report> &runs)
+{
+    return std::any_of(runs.begin(), runs.end(), [](const report &run) { return run.describe.present; });
+}
+
+namespace {
+
+bool description_known(const baseline_findings &baseline, const report &run, const description_row &row,
+                       const description_judgement &j)
+{
+    return j.result == verdict::deviation && in_baseline(baseline, {run.label, description_where(row), j.finding});
+}
+
+} // namespace
+
+std::vector<summary_count> description_summary_counts(const std::vector<report> &runs,
+                                                      const baseline_findings &baseline)
+{
+    if (!any_descriptions(runs))
+        return {};
+    const description_counts c = count_descriptions(runs);
+    std::vector<summary_count> counts = {
+        {"descriptions", c.cells, c.cells == 1 ? "description" : "descriptions"},
+        {"description-conforming", c.conforming, "conform"},
+        {"description-deviation", c.deviation, "deviate"},
+        {"description-not-defined", c.notDefined, "without a rule"},
+        {"description-not-measured", c.notMeasured, "not measured"},
+        {"description-not-reached", c.notReached, "not reached"},
+    };
+    size_t known = 0;
+    for (const report &run : runs) {
+        if (!run.describe.present)
+            continue;
+        const std::vector<description_judgement> judged = judge_descriptions(run);
+        for (size_t i = 0; i < judged.size(); i++)
+            known += description_known(baseline, run, description_rows()[i], judged[i]) ? 1U : 0U;
+    }
+    if (known > 0)
+        counts.insert(counts.begin() + 3, {"description-known", known, "of those descriptions known to the baseline"});
+    return counts;
+}
+
+void description_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
+{
+    if (!any_descriptions(runs))
+        return;
+    w.heading(2, "Descriptions");
+    w.paragraph(fmt::format("varnel --describe asks the driver what a bit is: SQLGetTypeInfo of SQL_BIT and of the "
+                            "bit column's type (each row's name, DATA_TYPE and COLUMN_SIZE), SQLDescribeCol and "
+                            "SQLColAttribute of x after each select (type, column size, decimal digits, octet "
+                            "length, display size), x read once more as SQL_C_DEFAULT on every row, and "
+                            "SQLDescribeParam of the insert's parameter 2. {} A row whose column type has none of "
+                            "these rules shows what was described, without a verdict. A describe call that failed "
+                            "is counted apart and is no failure of a cell.",
+                            description_rules_text()));
+    table_spec t{"descriptions", "", {"description"}, {}};
+    std::vector<const report *> shown;
+    std::vector<std::vector<description_judgement>> judged;
+    for (const report &run : runs) {
+        if (run.describe.present) {
+            shown.push_back(&run);
+            judged.push_back(judge_descriptions(run));
+            t.header.push_back(run.label);
+        }
+    }
+    std::vector<list_entry> deviations(shown.size());
+    for (size_t r = 0; r < shown.size(); r++)
+        deviations[r].text = shown[r]->label;
+    for (size_t i = 0; i < description_rows().size(); i++) {
+        const description_row &row = description_rows()[i];
+        // A row no run reached (a step a run skipped, the edge phase of runs
+        // without --edges) is left out.
+        if (std::all_of(judged.begin(), judged.end(),
+                        [i](const auto &j) { return j[i].result == verdict::not_reached; }))
+            continue;
+        std::vector<table_cell> cells = {{row.name, {}, false, {}}};
+        for (size_t r = 0; r < shown.size(); r++) {
+            const description_judgement &j = judged[r][i];
+            table_cell c{j.text, j.result, description_known(baseline, *shown[r], row, j), {}};
+            if (j.result == verdict::deviation) {
+                c.details.push_back(j.finding);
+                deviations[r].items.push_back(
+                    fmt::format("{}: {}{}", row.name, j.finding, c.known ? " (known, in the baseline)" : ""));
+            }
+            cells.push_back(std::move(c));
+        }
+        t.rows.push_back(std::move(cells));
+    }
+    w.table(t);
+    for (const report *run : shown) {
+        if (run->describe.budgetSpent)
+            w.paragraph(fmt::format("{}: the describe calls' own error budget ended them early ({} failed).",
+                                    run->label, run->describe.failures));
+        else if (run->describe.failures > 0)
+            w.paragraph(fmt::format("{}: {} describe {} failed.", run->label, run->describe.failures,
+                                    run->describe.failures == 1 ? "call" : "calls"));
+    }
+    std::vector<list_entry> deviating;
+    for (list_entry &e : deviations) {
+        if (e.items.empty())
+            continue;
+        e.text = fmt::format("{}: {} {} deviate", e.text, e.items.size(),
+                             e.items.size() == 1 ? "description" : "descriptions");
+        deviating.push_back(std::move(e));
+    }
+    if (deviating.empty())
+        w.paragraph("No description deviates.");
+    else
+        w.list("description-deviations", deviating);
+}
+
+nlohmann::json descriptions_json(const report &run)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    const std::vector<description_judgement> judged = judge_descriptions(run);
+    for (size_t i = 0; i < judged.size(); i++) {
+        const description_judgement &j = judged[i];
+        nlohmann::json out = nlohmann::json::object();
+        out["where"] = json_text(description_where(description_rows()[i]));
+        out["verdict"] = verdict_name(j.result);
+        out["text"] = json_text(j.text);
+        out["pages"] = json_text(j.pages);
+        out["finding"] = json_text(j.finding);
+        rows.push_back(std::move(out));
+    }
+    nlohmann::json out = nlohmann::json::object();
+    out["bit_column_type"] = json_text(run.describe.bitColumnType);
+    out["type_info_ended"] = run.describe.typeInfoEnded;
+    out["budget_spent"] = run.describe.budgetSpent;
+    out["failures"] = run.describe.failures;
+    out["rows"] = std::move(rows);
+    return out;
+}
+
+nlohmann::json description_counts_json(const std::vector<report> &runs)
+{
+    nlohmann::json out = nlohmann::json::object();
+    for (const summary_count &c : description_summary_counts(runs, {}))
+        out[c.key] = c.count;
+    return out;
+}
+
+std::string description_testsuite(const report &run, const baseline_findings &baseline, junit_totals *totals)
+{
+    junit_totals counts;
+    std::string cases;
+    const std::vector<description_judgement> judged = judge_descriptions(run);
+    for (size_t i = 0; i < judged.size(); i++) {
+        const description_judgement &j = judged[i];
+        const std::string where = description_where(description_rows()[i]);
+        counts.tests++;
+        cases +=
+            fmt::format("<testcase classname=\"{} descriptions\" name=\"{}\">\n", xml_text(run.label), xml_text(where));
+        switch (j.result) {
+        case verdict::conforming:
+            cases += fmt::format("<system-out>{} ({})</system-out>\n", xml_text(j.text), xml_text(j.pages));
+            break;
+        case verdict::deviation: {
+            const auto known = baseline.find(baseline_form({run.label, where, j.finding}));
+            if (known != baseline.end()) {
+                counts.skipped++;
+                cases += fmt::format(
+                    "<skipped message=\"{}\"/>\n",
+                    xml_text(fmt::format("known deviation, in the baseline: {} ({})", known->second, j.finding)));
+                break;
+            }
+            counts.failures++;
+            cases += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", xml_text(j.finding),
+                                 xml_text(j.text));
+            break;
+        }
+        case verdict::not_defined:
+            counts.skipped++;
+            cases += fmt::format("<skipped message=\"no rule of the ODBC reference: {}\"/>\n", xml_text(j.text));
+            break;
+        case verdict::not_measured:
+            counts.skipped++;
+            cases += fmt::format("<skipped message=\"not measured: {}\"/>\n", xml_text(j.text));
+            break;
+        default:
+            counts.skipped++;
+            cases += "<skipped message=\"not reached\"/>\n";
+            break;
+        }
+        cases += "</testcase>\n";
+    }
+    totals->tests += counts.tests;
+    totals->failures += counts.failures;
+    totals->skipped += counts.skipped;
+    return fmt::format("<testsuite name=\"{} descriptions\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n"
+                       "{}</testsuite>\n",
+                       xml_text(run.label), counts.tests, counts.failures, counts.skipped, cases);
+}
+
+} // namespace varnel_report
