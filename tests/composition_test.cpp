@@ -1,8 +1,9 @@
-// Every combination of the modes --portable, --sentinels, --bindcol and
-// --edges, against SQLite, MariaDB and PostgreSQL (its portable forms) and
+// Every combination of the modes --portable, --sentinels, --bindcol,
+// --edges and --describe, against SQLite, MariaDB and PostgreSQL (its portable forms) and
 // against the scripted driver with each of a set of its faults: varnel-report
 // reads every report, and a cell's verdict stays what it is without the
 // mode, but where the mode's own finding adds to it, as the lists below say.
+#include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "reading/model.h"
 #include "support/local_servers.h"
@@ -23,16 +24,18 @@ namespace {
 
 using varnel_report::verdict;
 
-const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges"};
+const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges", "--describe"};
 constexpr unsigned PORTABLE = 1U;
 constexpr unsigned SENTINELS = 2U;
 constexpr unsigned BINDCOL = 4U;
 constexpr unsigned EDGES = 8U;
+constexpr unsigned DESCRIBE = 16U;
+constexpr unsigned MODE_COMBINATIONS = 32U;
 
 std::vector<std::string> mode_args(unsigned modes)
 {
     std::vector<std::string> args;
-    for (unsigned bit = 0; bit < 4; bit++) {
+    for (unsigned bit = 0; bit < 5; bit++) {
         if ((modes & (1U << bit)) != 0U)
             args.emplace_back(MODES[bit]);
     }
@@ -69,6 +72,17 @@ verdicts judged(const varnel_report::report &run)
             v.texts[varnel_report::edge_where(cell)] = j.text;
         }
     }
+    // The descriptions: what the driver says is the same whatever else
+    // the run does, but for the rows the other modes add (the edge phase's
+    // read-back) and what only the sentinels' decoding can show.
+    if (run.describe.present) {
+        const std::vector<varnel_report::description_judgement> all = varnel_report::judge_descriptions(run);
+        for (size_t i = 0; i < all.size(); i++) {
+            const std::string where = varnel_report::description_where(varnel_report::description_rows()[i]);
+            v.cells[where] = all[i].result;
+            v.texts[where] = all[i].text;
+        }
+    }
     return v;
 }
 
@@ -76,7 +90,7 @@ verdicts judged(const varnel_report::report &run)
 struct allowed_change {
     const char *source; // "sqlite", "mariadb", "postgresql", "scripted FAULT"
     unsigned mode;      // the mode whose adding changes it
-    const char *where;  // the cell, or "*" for every cell of the run
+    const char *where;  // the cell, "*" for every cell of the run, "PREFIX*" for those it starts
     const char *reason;
     bool wideOnly = false; // a change that only a 64-bit SQLLEN can show
 };
@@ -97,7 +111,21 @@ const allowed_change ALLOWED[] = {
     // a bound w gets the row's name.
     {"scripted name_without_nul", BINDCOL, "*", "the fault reaches SQLGetData, not the bound path", false},
     {"scripted reads_past_the_value", SENTINELS, "*", "the over-read takes the guard's bytes into the value", false},
+    // A value the bound fetch refuses on its row (the guard's bytes read
+    // past the value, a 2 the driver took): the scripted driver then has no
+    // row for the SQL_C_DEFAULT read after the fetch.
+    {"scripted reads_past_the_value", BINDCOL, "describe / *",
+     "a bound fetch that failed on its row leaves SQL_C_DEFAULT no row to read", false},
+    {"scripted accepts_anything", BINDCOL, "describe / *",
+     "a bound fetch that failed on its row leaves SQL_C_DEFAULT no row to read", false},
 };
+
+bool where_matches(const std::string &pattern, const std::string &where)
+{
+    if (pattern.ends_with('*'))
+        return where.starts_with(pattern.substr(0, pattern.size() - 1));
+    return where == pattern;
+}
 
 // The allowances a run used: each of the list must stand for a change
 // that happens, or it hides nothing and goes.
@@ -106,7 +134,7 @@ std::set<const allowed_change *> usedAllowances;
 const allowed_change *allowed(const std::string &source, unsigned mode, const std::string &where)
 {
     for (const allowed_change &a : ALLOWED) {
-        if (source == a.source && mode == a.mode && (std::string(a.where) == "*" || where == a.where)) {
+        if (source == a.source && mode == a.mode && where_matches(a.where, where)) {
             usedAllowances.insert(&a);
             return &a;
         }
@@ -125,17 +153,23 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
         EXPECT_FALSE(run.unreadable);
         EXPECT_FALSE(run.cut) << "cut after line " << run.lines;
         EXPECT_EQ(run.edges.present, (modes & EDGES) != 0U);
+        EXPECT_EQ(run.describe.present, (modes & DESCRIBE) != 0U);
+        EXPECT_TRUE(run.describeFailures.empty() || (modes & DESCRIBE) != 0U);
         EXPECT_EQ(run.sentinels, (modes & SENTINELS) != 0U);
         EXPECT_EQ(run.readPath, (modes & BINDCOL) != 0U ? "SQLBindCol" : "SQLGetData");
         all[modes] = judged(run);
     }
     for (const auto &[modes, shown] : all) {
-        for (unsigned mode : {SENTINELS, BINDCOL, EDGES}) {
+        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE}) {
             if ((modes & mode) == 0U || all.count(modes & ~mode) == 0)
                 continue;
             const verdicts &without = all.at(modes & ~mode);
             for (const auto &[where, result] : without.cells) {
                 if (shown.cells.count(where) == 0 || shown.cells.at(where) == result)
+                    continue;
+                // The edge phase's read-back is a row of the descriptions
+                // only a run with the edge phase has.
+                if (mode == EDGES && result == verdict::not_reached && where.starts_with("describe / edges /"))
                     continue;
                 EXPECT_NE(allowed(source, mode, where), nullptr)
                     << source << ": " << where << " is " << without.texts.at(where) << " with "
@@ -167,7 +201,7 @@ void expect_source_composes(const real_source &source)
         dsn = "dorvane_test";
     }
     std::map<unsigned, varnel_report::report> runs;
-    for (unsigned modes = 0; modes < 16; modes++) {
+    for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
         if (source.portableOnly && (modes & PORTABLE) == 0U)
             continue;
         std::vector<std::string> args = {varnel_binary()};
@@ -179,7 +213,7 @@ void expect_source_composes(const real_source &source)
         runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
         EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
     }
-    EXPECT_EQ(runs.size(), source.portableOnly ? 8U : 16U);
+    EXPECT_EQ(runs.size(), source.portableOnly ? MODE_COMBINATIONS / 2 : MODE_COMBINATIONS);
     expect_composes(source.name, runs);
 }
 
@@ -242,7 +276,7 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
     for (const scripted_fault &fault : FAULTS) {
         SCOPED_TRACE(fault.label);
         std::map<unsigned, varnel_report::report> runs;
-        for (unsigned modes = 0; modes < 16; modes++) {
+        for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
             scripted_result made = run_scripted(std::string("composition_") + fault.label + "_" + std::to_string(modes),
                                                 fault.faults, mode_args(modes), {}, false);
             expect_clean_exit(made.run);
