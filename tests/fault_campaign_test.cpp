@@ -459,7 +459,8 @@ std::vector<describe_call> describe_calls()
         const bool ownCall = call == "SQLGetTypeInfo" || call == "SQLNumResultCols" || call == "SQLDescribeCol" ||
                              call.rfind("SQLColAttribute/", 0) == 0 || call == "SQLPrepare" || call == "SQLNumParams" ||
                              call == "SQLDescribeParam";
-        const bool ofTypeInfo = !statements && (call == "SQLFetch" || call == "SQLGetData" || call == "SQLFreeStmt/CLOSE");
+        const bool ofTypeInfo =
+            !statements && (call == "SQLFetch" || call == "SQLGetData" || call == "SQLFreeStmt/CLOSE");
         const bool closeAfterParameter = call == "SQLFreeStmt/CLOSE" && previous == "SQLDescribeParam";
         if (call == "SQLGetData" && entry.value("target_type", 0) == SQL_C_DEFAULT)
             calls.push_back({call, ++defaults, true});
@@ -525,22 +526,23 @@ TEST(FaultCampaign, EveryDescribeCallFailingEveryWayIsCountedOnTheDescribeCounte
                 fault["target_type"] = SQL_C_DEFAULT;
             std::string name = at.call;
             std::replace(name.begin(), name.end(), '/', '_');
-            const std::string label = "campaign/describe_" + name + "_" +
-                                      std::to_string(at.occurrence) + (at.asDefault ? "_default_" : "_") +
-                                      std::to_string(way);
-            for (const std::vector<std::string> &args : {std::vector<std::string>{"--describe"},
-                                                         std::vector<std::string>{"--describe", "--bindcol"}}) {
+            const std::string label = "campaign/describe_" + name + "_" + std::to_string(at.occurrence) +
+                                      (at.asDefault ? "_default_" : "_") + std::to_string(way);
+            for (const std::vector<std::string> &args :
+                 {std::vector<std::string>{"--describe"}, std::vector<std::string>{"--describe", "--bindcol"}}) {
                 if (args.size() > 1 && (way != SQL_ERROR || !at.asDefault))
                     continue; // the bound path differs only in its SQL_C_DEFAULT reads
                 // A fetch with no data ends the type info's rows: no failure.
                 const bool fails = !SQL_SUCCEEDED(way) && !(at.call == "SQLFetch" && way == SQL_NO_DATA);
-                runs.push_back({label + (args.size() > 1 ? "_bindcol" : ""), nlohmann::json::array({fault}), args,
-                                fails});
+                runs.push_back(
+                    {label + (args.size() > 1 ? "_bindcol" : ""), nlohmann::json::array({fault}), args, fails});
             }
         }
     }
-    runs.push_back({"campaign/describe_connect_fails", nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR)}),
-                    {"--describe"}, false});
+    runs.push_back({"campaign/describe_connect_fails",
+                    nlohmann::json::array({fault_at("SQLConnect", 1, SQL_ERROR)}),
+                    {"--describe"},
+                    false});
 
     std::vector<scripted_result> results(runs.size());
     std::atomic<size_t> next{0};

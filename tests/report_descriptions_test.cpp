@@ -20,6 +20,12 @@
 namespace varnel_test {
 namespace {
 
+// The first of a run's reading errors, or "" for a run read cleanly.
+std::string first_error(const varnel_report::report &run)
+{
+    return run.errors.empty() ? std::string() : run.errors.front();
+}
+
 using varnel_report::verdict;
 
 // A --describe report of a conforming driver: the C-type phase's TRUE pass
@@ -121,7 +127,7 @@ TEST_P(JudgesDescriptions, ByTheRuleBookAndTheDriversOwnWord)
 {
     const description_case &c = GetParam();
     const varnel_report::report run = varnel_report::parse_report(c.label, "report.txt", c.report);
-    ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+    ASSERT_TRUE(run.errors.empty()) << first_error(run);
     EXPECT_TRUE(run.describe.present);
     const varnel_report::description_judgement j = judged_at(run, c.where);
     EXPECT_EQ(j.result, c.result) << j.text << " / " << j.finding;
@@ -302,7 +308,7 @@ TEST(ReadsDescriptions, EveryFormOfAField)
         "Type info <bit> DATA_TYPE SQL_BIT COLUMN_SIZE 1 UNSIGNED_ATTRIBUTE NULL",
         "Type info failed DATA_TYPE failed COLUMN_SIZE 1 UNSIGNED_ATTRIBUTE 0");
     const varnel_report::report run = varnel_report::parse_report("forms", "report.txt", text);
-    ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+    ASSERT_TRUE(run.errors.empty()) << first_error(run);
     using form = varnel_report::described_field::form;
     const varnel_report::describe_run &d = run.describe;
     ASSERT_EQ(d.bitTypeInfo.size(), 1U);
@@ -457,7 +463,7 @@ TEST(ReadsDescriptions, EveryDescribeCallFailedLeavesTheRunAsItWas)
         const std::string described = every_describe_call_failed(plain);
         const varnel_report::report without = varnel_report::parse_report(name, "report.txt", plain);
         const varnel_report::report with = varnel_report::parse_report(name, "report.txt", described);
-        ASSERT_TRUE(with.errors.empty()) << name << ": " << with.errors.front();
+        ASSERT_TRUE(with.errors.empty()) << name << ": " << first_error(with);
         EXPECT_EQ(judged_without_descriptions(with), judged_without_descriptions(without)) << name;
         EXPECT_TRUE(with.describe.present) << name;
         EXPECT_TRUE(with.describe.budgetSpent) << name;

@@ -16,16 +16,16 @@ namespace {
 // "Transfer Octet Length", "Display Size": 1, 0, 1, 1), a nullable column
 // of the scripted server's type "bit", unsigned as every type that is not
 // numeric; its default C type is SQL_C_BIT, one byte.
-const std::string SOUND_COLUMN = "Described x: columns 3 type SQL_BIT size 1 digits 0 nullable 1 CONCISE_TYPE SQL_BIT "
-                                 "TYPE_NAME <bit> OCTET_LENGTH 1 DISPLAY_SIZE 1 LENGTH 1 PRECISION 1 SCALE 0 UNSIGNED 1";
+const std::string SOUND_COLUMN =
+    "Described x: columns 3 type SQL_BIT size 1 digits 0 nullable 1 CONCISE_TYPE SQL_BIT "
+    "TYPE_NAME <bit> OCTET_LENGTH 1 DISPLAY_SIZE 1 LENGTH 1 PRECISION 1 SCALE 0 UNSIGNED 1";
 const std::string SOUND_PARAMETER = "Described parameter 2: params 2 type SQL_BIT size 1 digits 0 nullable 1";
 const std::string SOUND_FIRST_ROW = "SQL_C_BIT: x is <1> with orind 1 default <01> with orind 1 as SQL_C_BIT";
 const std::vector<std::string> SOUND_TYPE_INFO = {
     "Type info of SQL_BIT",
     "Type info <bit> DATA_TYPE SQL_BIT COLUMN_SIZE 1 UNSIGNED_ATTRIBUTE NULL SQL_DATA_TYPE SQL_BIT",
     "Type info of bit in SQL_ALL_TYPES",
-    "Type info <bit> DATA_TYPE SQL_BIT COLUMN_SIZE 1 UNSIGNED_ATTRIBUTE NULL SQL_DATA_TYPE SQL_BIT",
-    "Type info end"};
+    "Type info <bit> DATA_TYPE SQL_BIT COLUMN_SIZE 1 UNSIGNED_ATTRIBUTE NULL SQL_DATA_TYPE SQL_BIT", "Type info end"};
 
 // SQL_C_DEFAULT's read of the first row, caught by its row and C type.
 nlohmann::json default_read(const nlohmann::json &answer)
@@ -136,15 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         describe_case{"length_wrong",
                       {attribute("LENGTH", {{"number", 8}})},
                       {column_line("LENGTH 1 PRECISION", "LENGTH 8 PRECISION")}},
-        describe_case{"precision_wrong",
-                      {attribute("PRECISION", {{"number", 3}})},
-                      {column_line("PRECISION 1", "PRECISION 3")}},
-        describe_case{"scale_wrong",
-                      {attribute("SCALE", {{"number", -1}})},
-                      {column_line("SCALE 0", "SCALE -1")}},
-        describe_case{"unsigned_wrong",
-                      {attribute("UNSIGNED", {{"number", 0}})},
-                      {column_line("UNSIGNED 1", "UNSIGNED 0")}},
+        describe_case{
+            "precision_wrong", {attribute("PRECISION", {{"number", 3}})}, {column_line("PRECISION 1", "PRECISION 3")}},
+        describe_case{"scale_wrong", {attribute("SCALE", {{"number", -1}})}, {column_line("SCALE 0", "SCALE -1")}},
+        describe_case{
+            "unsigned_wrong", {attribute("UNSIGNED", {{"number", 0}})}, {column_line("UNSIGNED 1", "UNSIGNED 0")}},
         describe_case{"octet_length_in_its_low_32_bits",
                       {attribute("OCTET_LENGTH", {{"number_low32", true}})},
                       {column_line("OCTET_LENGTH 1", "OCTET_LENGTH " + low_half("1"))}},
@@ -154,9 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         describe_case{"attribute_fails",
                       {attribute("SCALE", {{"rc", SQL_ERROR}, {"diag", HY000}})},
                       {"describe error counter: 1", "check_error> SQL_ERROR",
-                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #",
-                       "SQLSTATE: HY000", "Native Error Code: 0", "buffer: describe ",
-                       column_line("SCALE 0", "SCALE failed")}},
+                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #", "SQLSTATE: HY000",
+                       "Native Error Code: 0", "buffer: describe ", column_line("SCALE 0", "SCALE failed")}},
         describe_case{"describe_col_fails_without_a_record",
                       {{{"call", "SQLDescribeCol"}, {"occurrence", 1}, {"rc", SQL_ERROR}}},
                       {"describe error counter: 1", "check_error> SQL_ERROR",
@@ -183,9 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         describe_case{"default_fails",
                       {default_read({{"rc", SQL_ERROR}, {"diag", nlohmann::json::array({{{"state", "07006"}}})}})},
                       {"describe error counter: 1", "check_error> SQL_ERROR",
-                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #",
-                       "SQLSTATE: 07006", "Native Error Code: 0", "buffer:  ",
-                       "SQL_C_BIT: x is <1> with orind 1 default not read, rc -1 SQLSTATE 07006",
+                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #", "SQLSTATE: 07006",
+                       "Native Error Code: 0",
+                       "buffer:  ", "SQL_C_BIT: x is <1> with orind 1 default not read, rc -1 SQLSTATE 07006",
                        "SQL_C_TINYINT: x is <1> with orind 1 default <01> with orind 1 as SQL_C_BIT"}},
         describe_case{"default_succeeds_with_information",
                       {default_read({{"rc", SQL_SUCCESS_WITH_INFO}})},
@@ -196,13 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
         describe_case{"describe_param_fails",
                       {{{"call", "SQLDescribeParam"}, {"occurrence", 1}, {"rc", SQL_ERROR}, {"diag", HY000}}},
                       {"describe error counter: 1", "check_error> SQL_ERROR",
-                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #",
-                       "SQLSTATE: HY000", "Native Error Code: 0", "buffer: describe ",
+                       "return code = -1 reported from file: src/conversion/describe.cpp, line: #", "SQLSTATE: HY000",
+                       "Native Error Code: 0", "buffer: describe ",
                        "Described parameter 2: params 2 type failed size failed digits failed nullable failed"}},
-        describe_case{"describe_param_wrong_type_and_size",
-                      {{{"call", "SQLDescribeParam"}, {"occurrence", 1}, {"sql_type", SQL_VARCHAR}, {"column_size", 255}}},
-                      {"===Bool value is TRUE===",
-                       "Described parameter 2: params 2 type SQL_VARCHAR size 255 digits 0 nullable 1"}},
+        describe_case{
+            "describe_param_wrong_type_and_size",
+            {{{"call", "SQLDescribeParam"}, {"occurrence", 1}, {"sql_type", SQL_VARCHAR}, {"column_size", 255}}},
+            {"===Bool value is TRUE===",
+             "Described parameter 2: params 2 type SQL_VARCHAR size 255 digits 0 nullable 1"}},
         describe_case{"prepare_fails",
                       {{{"call", "SQLPrepare"}, {"occurrence", 1}, {"rc", SQL_ERROR}}},
                       {"describe error counter: 1", "check_error> SQL_ERROR",
@@ -231,7 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "return code = -1 reported from file: src/conversion/describe.cpp, line: #",
                        "Type info of bit in SQL_ALL_TYPES"}},
         describe_case{"type_info_of_every_type_names_the_type_in_capitals",
-                      {{{"call", "SQLGetTypeInfo"}, {"data_type", SQL_ALL_TYPES}, {"rows", {{{"type_name", "BIT"}}, {{"type_name", "bits"}}}}}},
+                      {{{"call", "SQLGetTypeInfo"},
+                        {"data_type", SQL_ALL_TYPES},
+                        {"rows", {{{"type_name", "BIT"}}, {{"type_name", "bits"}}}}}},
                       {"Type info of bit in SQL_ALL_TYPES",
                        "Type info <BIT> DATA_TYPE SQL_UNKNOWN_TYPE COLUMN_SIZE 255 UNSIGNED_ATTRIBUTE NULL "
                        "SQL_DATA_TYPE SQL_UNKNOWN_TYPE",

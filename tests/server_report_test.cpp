@@ -154,14 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
 // What each driver says the bit column, its type and the insert's parameter
 // are; PostgreSQL's twice, with its driver's BoolsAsChar on (the default)
 // and off.
-INSTANTIATE_TEST_SUITE_P(
-    Describe, ServerEdges,
-    testing::Values(edge_run_case{"mariadb", "mariadb", {"--describe"}, "mariadb-describe.txt"},
-                    edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--describe"},
-                                  "postgresql-portable-describe.txt"},
-                    edge_run_case{"postgresql_bools_portable", "postgresql-bools", {"--portable", "--describe"},
-                                  "postgresql-bools-portable-describe.txt"}),
-    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Describe, ServerEdges,
+                         testing::Values(edge_run_case{"mariadb", "mariadb", {"--describe"}, "mariadb-describe.txt"},
+                                         edge_run_case{"postgresql_portable",
+                                                       "postgresql",
+                                                       {"--portable", "--describe"},
+                                                       "postgresql-portable-describe.txt"},
+                                         edge_run_case{"postgresql_bools_portable",
+                                                       "postgresql-bools",
+                                                       {"--portable", "--describe"},
+                                                       "postgresql-bools-portable-describe.txt"}),
+                         [](const testing::TestParamInfo<edge_run_case> &param) {
+                             return std::string(param.param.label);
+                         });
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {

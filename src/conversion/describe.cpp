@@ -279,11 +279,10 @@ void describe_result_column(SQLHSTMT hstmt)
 {
     if (!describeOn || describe_budget_spent())
         return;
-    described_number columns = {false, 0};
     SQLSMALLINT columnCount = 0;
     SQLRETURN rc = SQLNumResultCols(hstmt, &columnCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    columns = {SQL_SUCCEEDED(rc), columnCount};
+    const described_number columns = {SQL_SUCCEEDED(rc), columnCount};
     if (describe_budget_spent())
         return;
 
@@ -328,8 +327,8 @@ void describe_result_column(SQLHSTMT hstmt)
                     static_cast<unsigned long long>(columnSize), static_cast<int>(decimalDigits),
                     static_cast<int>(nullable));
     } else {
-        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS LINE_DESCRIBE_FAILED
-                        LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED);
+        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS
+                        LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED);
     }
     std::printf(LINE_DESCRIBE_CONCISE_TYPE);
     print_number(conciseType, true);
@@ -432,8 +431,8 @@ void describe_insert_parameter(SQLHSTMT hstmt)
                     static_cast<unsigned long long>(parameterSize), static_cast<int>(decimalDigits),
                     static_cast<int>(nullable));
     } else {
-        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS LINE_DESCRIBE_FAILED
-                        LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED "\n");
+        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS
+                        LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED "\n");
     }
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);

@@ -61,10 +61,8 @@ struct mode_option {
 };
 
 const mode_option MODE_OPTIONS[] = {
-    {"--portable", &run_options::portable},
-    {"--sentinels", &run_options::sentinels},
-    {"--bindcol", &run_options::bindcol},
-    {"--edges", &run_options::edges},
+    {"--portable", &run_options::portable}, {"--sentinels", &run_options::sentinels},
+    {"--bindcol", &run_options::bindcol},   {"--edges", &run_options::edges},
     {"--describe", &run_options::describe},
 };
 

@@ -74,10 +74,10 @@ struct stmt_handle : handle_base {
     int readSize = 0;
     int writePast = 0;
     bool hasCursor = false;
-    bool typeInfo = false; // the cursor holds typeRows, not result
+    bool typeInfo = false;   // the cursor holds typeRows, not result
     std::string resultXType; // the column type of x in the selected table
     std::string prepared;    // the statement SQLPrepare was given, if any
-    int resultColumns = 2; // of result: w and x, or w, x and x again
+    int resultColumns = 2;   // of result: w and x, or w, x and x again
     std::vector<row> result;
     std::vector<type_info_row> typeRows;
     size_t position = 0; // rows fetched so far; the current row is position - 1
@@ -90,9 +90,9 @@ struct fault {
     std::string call;
     std::optional<std::string> statement;
     std::optional<int> column;
-    std::optional<int> infoType;  // the information type of SQLGetInfo
-    std::optional<int> dataType;  // the SQL type asked of SQLGetTypeInfo
-    std::optional<std::string> w; // the row's name: of the insert, or of the current row read
+    std::optional<int> infoType;   // the information type of SQLGetInfo
+    std::optional<int> dataType;   // the SQL type asked of SQLGetTypeInfo
+    std::optional<std::string> w;  // the row's name: of the insert, or of the current row read
     std::optional<int> targetType; // the C type SQLGetData reads as
     long from = 1;
     long count = -1; // -1: every matching call from `from` on

@@ -184,13 +184,13 @@ bool has_function(SQLUSMALLINT functionId, const fault *caught)
     if (functionId == SQL_API_SQLDESCRIBEPARAM)
         return caught == nullptr || !caught->supported || *caught->supported;
     static const SQLUSMALLINT functions[] = {
-        SQL_API_SQLALLOCHANDLE,  SQL_API_SQLFREEHANDLE,  SQL_API_SQLSETENVATTR,    SQL_API_SQLGETENVATTR,
-        SQL_API_SQLCONNECT,      SQL_API_SQLDISCONNECT,  SQL_API_SQLEXECDIRECT,    SQL_API_SQLBINDPARAMETER,
-        SQL_API_SQLBINDCOL,      SQL_API_SQLNUMRESULTCOLS, SQL_API_SQLROWCOUNT,    SQL_API_SQLGETTYPEINFO,
-        SQL_API_SQLFETCH,        SQL_API_SQLGETDATA,     SQL_API_SQLFREESTMT,      SQL_API_SQLCLOSECURSOR,
-        SQL_API_SQLCANCEL,       SQL_API_SQLENDTRAN,     SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR,
-        SQL_API_SQLSETSTMTATTR,  SQL_API_SQLGETSTMTATTR, SQL_API_SQLGETINFO,       SQL_API_SQLGETDIAGREC,
-        SQL_API_SQLGETDIAGFIELD, SQL_API_SQLGETFUNCTIONS, SQL_API_SQLDESCRIBECOL,  SQL_API_SQLCOLATTRIBUTE,
+        SQL_API_SQLALLOCHANDLE,  SQL_API_SQLFREEHANDLE,    SQL_API_SQLSETENVATTR,     SQL_API_SQLGETENVATTR,
+        SQL_API_SQLCONNECT,      SQL_API_SQLDISCONNECT,    SQL_API_SQLEXECDIRECT,     SQL_API_SQLBINDPARAMETER,
+        SQL_API_SQLBINDCOL,      SQL_API_SQLNUMRESULTCOLS, SQL_API_SQLROWCOUNT,       SQL_API_SQLGETTYPEINFO,
+        SQL_API_SQLFETCH,        SQL_API_SQLGETDATA,       SQL_API_SQLFREESTMT,       SQL_API_SQLCLOSECURSOR,
+        SQL_API_SQLCANCEL,       SQL_API_SQLENDTRAN,       SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR,
+        SQL_API_SQLSETSTMTATTR,  SQL_API_SQLGETSTMTATTR,   SQL_API_SQLGETINFO,        SQL_API_SQLGETDIAGREC,
+        SQL_API_SQLGETDIAGFIELD, SQL_API_SQLGETFUNCTIONS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
         SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,
     };
     return std::find(std::begin(functions), std::end(functions), functionId) != std::end(functions);
@@ -508,7 +508,8 @@ SQLRETURN SQLColAttribute(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, S
         if (fieldIdentifier == SQL_DESC_TYPE_NAME) {
             std::string text = caught != nullptr && caught->text ? *caught->text : d.typeName;
             copy_text(text, characterAttribute, bufferLength, stringLength);
-            if (characterAttribute != nullptr && static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
+            if (characterAttribute != nullptr &&
+                static_cast<size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= text.size()) {
                 add_diag(stmt, "01004", 0, "String data, right truncated");
                 return SQL_SUCCESS_WITH_INFO;
             }
@@ -542,14 +543,15 @@ SQLRETURN SQLPrepare(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGE
                        : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
                                                 : std::string(reinterpret_cast<const char *>(statementText),
                                                               static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
-    return scripted_call(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0, [&](const fault *) -> SQLRETURN {
-        if (stmt->hasCursor) {
-            add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
-            return SQL_ERROR;
-        }
-        stmt->prepared = text;
-        return SQL_SUCCESS;
-    });
+    return scripted_call(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0,
+                         [&](const fault *) -> SQLRETURN {
+                             if (stmt->hasCursor) {
+                                 add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
+                                 return SQL_ERROR;
+                             }
+                             stmt->prepared = text;
+                             return SQL_SUCCESS;
+                         });
 }
 
 SQLRETURN SQLNumParams(SQLHSTMT statementHandle, SQLSMALLINT *paramCount)

@@ -158,8 +158,8 @@ const fault *match_fault(const std::string &call, const std::string *statement, 
     for (fault &f : script()) {
         if (f.call != call || (f.statement && (statement == nullptr || *f.statement != *statement)) ||
             (f.w && (w == nullptr || *f.w != *w)) || (f.column && *f.column != column) ||
-            (f.targetType && *f.targetType != targetType) ||
-            (f.infoType && *f.infoType != column) || (f.dataType && *f.dataType != column))
+            (f.targetType && *f.targetType != targetType) || (f.infoType && *f.infoType != column) ||
+            (f.dataType && *f.dataType != column))
             continue;
         f.seen++;
         bool inRange = f.seen >= f.from && (f.count < 0 || f.seen < f.from + f.count);

@@ -18,7 +18,10 @@ namespace {
 
 struct table {
     std::vector<row> rows;
-    std::string xType; // the column type x was created with
+    // The column type x was created with; cppcheck misses its reads
+    // through the map's iterators.
+    // cppcheck-suppress unusedStructMember
+    std::string xType;
 };
 
 std::map<std::string, table> &tables()
@@ -102,10 +105,10 @@ type_info_row type_info_row_of(const sound_type &type)
 // The names of SQLGetTypeInfo's 19 columns, in order, as a script's row
 // names them.
 const char *const type_info_columns[] = {
-    "type_name",          "data_type",          "column_size",    "literal_prefix",     "literal_suffix",
-    "create_params",      "nullable",           "case_sensitive", "searchable",         "unsigned_attribute",
-    "fixed_prec_scale",   "auto_unique_value",  "local_type_name", "minimum_scale",     "maximum_scale",
-    "sql_data_type",      "sql_datetime_sub",   "num_prec_radix", "interval_precision",
+    "type_name",        "data_type",         "column_size",     "literal_prefix",     "literal_suffix",
+    "create_params",    "nullable",          "case_sensitive",  "searchable",         "unsigned_attribute",
+    "fixed_prec_scale", "auto_unique_value", "local_type_name", "minimum_scale",      "maximum_scale",
+    "sql_data_type",    "sql_datetime_sub",  "num_prec_radix",  "interval_precision",
 };
 static_assert(std::size(type_info_columns) == 19);
 
@@ -529,9 +532,18 @@ column_description description_of_column(const std::string &name, const std::str
     if (columnType == "bit") {
         const long size = bit_rule(describe_column_size);
         const long digits = bit_rule(describe_decimal_digits);
-        return {name,         SQL_BIT, static_cast<SQLULEN>(size),         static_cast<SQLSMALLINT>(digits),
-                SQL_NULLABLE, "bit",   bit_rule(describe_octet_length), bit_rule(describe_display_size),
-                size,         size,    digits,                          SQL_TRUE};
+        return {name,
+                SQL_BIT,
+                static_cast<SQLULEN>(size),
+                static_cast<SQLSMALLINT>(digits),
+                SQL_NULLABLE,
+                "bit",
+                bit_rule(describe_octet_length),
+                bit_rule(describe_display_size),
+                size,
+                size,
+                digits,
+                SQL_TRUE};
     }
     if (const sound_type *type = sound_type_of(columnType)) {
         long size = type->columnSize;
@@ -558,7 +570,8 @@ bool describe_column(const stmt_handle *stmt, SQLUSMALLINT column, column_descri
 {
     if (!stmt->hasCursor || stmt->typeInfo || column < 1 || column > stmt->resultColumns)
         return false;
-    *description = column == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", stmt->resultXType);
+    *description =
+        column == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", stmt->resultXType);
     return true;
 }
 
@@ -571,7 +584,8 @@ bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_des
     auto found = tables().find(match[2]);
     if (found == tables().end())
         return false;
-    *description = number == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", found->second.xType);
+    *description =
+        number == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", found->second.xType);
     return true;
 }
 
@@ -864,9 +878,12 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     // column type's default: the rule book's for bit, text for the others.
     const bool asDefault = targetType == SQL_C_DEFAULT;
     if (asDefault) {
-        targetType = override != nullptr && override->defaultAs ? *override->defaultAs
-                     : stmt->resultXType == "bit" ? static_cast<SQLSMALLINT>(bit_rule(describe_default_c_type))
-                                                  : SQL_C_CHAR;
+        long defaultType = SQL_C_CHAR;
+        if (override != nullptr && override->defaultAs)
+            defaultType = *override->defaultAs;
+        else if (stmt->resultXType == "bit")
+            defaultType = bit_rule(describe_default_c_type);
+        targetType = static_cast<SQLSMALLINT>(defaultType);
         if (targetType != SQL_C_BIT && targetType != SQL_C_CHAR)
             return get_x_as_number(stmt, current, targetType, target, bufferLength, indicator, override);
     }
