@@ -155,54 +155,16 @@ nlohmann::json description_counts_json(const std::vector<report> &runs)
 
 std::string description_testsuite(const report &run, const baseline_findings &baseline, junit_totals *totals)
 {
-    junit_totals counts;
-    std::string cases;
+    std::vector<junit_section_cell> cells;
     const std::vector<description_judgement> judged = judge_descriptions(run);
     for (size_t i = 0; i < judged.size(); i++) {
         const description_judgement &j = judged[i];
-        const std::string where = description_where(description_rows()[i]);
-        counts.tests++;
-        cases +=
-            fmt::format("<testcase classname=\"{} descriptions\" name=\"{}\">\n", xml_text(run.label), xml_text(where));
-        switch (j.result) {
-        case verdict::conforming:
-            cases += fmt::format("<system-out>{} ({})</system-out>\n", xml_text(j.text), xml_text(j.pages));
-            break;
-        case verdict::deviation: {
-            const auto known = baseline.find(baseline_form({run.label, where, j.finding}));
-            if (known != baseline.end()) {
-                counts.skipped++;
-                cases += fmt::format(
-                    "<skipped message=\"{}\"/>\n",
-                    xml_text(fmt::format("known deviation, in the baseline: {} ({})", known->second, j.finding)));
-                break;
-            }
-            counts.failures++;
-            cases += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", xml_text(j.finding),
-                                 xml_text(j.text));
-            break;
-        }
-        case verdict::not_defined:
-            counts.skipped++;
-            cases += fmt::format("<skipped message=\"no rule of the ODBC reference: {}\"/>\n", xml_text(j.text));
-            break;
-        case verdict::not_measured:
-            counts.skipped++;
-            cases += fmt::format("<skipped message=\"not measured: {}\"/>\n", xml_text(j.text));
-            break;
-        default:
-            counts.skipped++;
-            cases += "<skipped message=\"not reached\"/>\n";
-            break;
-        }
-        cases += "</testcase>\n";
+        cells.push_back({description_where(description_rows()[i]), j.result, j.finding, j.text,
+                         fmt::format("{} ({})", j.text, j.pages),
+                         fmt::format("no rule of the ODBC reference: {}", j.text),
+                         fmt::format("not measured: {}", j.text)});
     }
-    totals->tests += counts.tests;
-    totals->failures += counts.failures;
-    totals->skipped += counts.skipped;
-    return fmt::format("<testsuite name=\"{} descriptions\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n"
-                       "{}</testsuite>\n",
-                       xml_text(run.label), counts.tests, counts.failures, counts.skipped, cases);
+    return junit_section_suite(run, "descriptions", cells, baseline, totals);
 }
 
 } // namespace varnel_report

@@ -153,48 +153,14 @@ nlohmann::json edge_counts_json(const std::vector<report> &runs)
 
 std::string edge_testsuite(const report &run, const baseline_findings &baseline, junit_totals *totals)
 {
-    junit_totals counts;
-    std::string cases;
+    std::vector<junit_section_cell> cells;
     for (const edge_cell &cell : edge_cells()) {
         const edge_judgement j = judge_edge(run, cell);
-        counts.tests++;
-        cases += fmt::format("<testcase classname=\"{} edges\" name=\"{}\">\n", xml_text(run.label),
-                             xml_text(edge_where(cell)));
-        switch (j.result) {
-        case verdict::conforming:
-            cases += fmt::format("<system-out>{} (expected {})</system-out>\n", xml_text(j.text), xml_text(j.expected));
-            break;
-        case verdict::deviation: {
-            const auto known = baseline.find(baseline_form({run.label, edge_where(cell), j.finding}));
-            if (known != baseline.end()) {
-                counts.skipped++;
-                cases += fmt::format(
-                    "<skipped message=\"{}\"/>\n",
-                    xml_text(fmt::format("known deviation, in the baseline: {} ({})", known->second, j.finding)));
-                break;
-            }
-            counts.failures++;
-            cases += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", xml_text(j.finding),
-                                 xml_text(j.text));
-            break;
-        }
-        case verdict::not_defined:
-            counts.skipped++;
-            cases += fmt::format("<skipped message=\"not defined by the ODBC reference: {}\"/>\n", xml_text(j.text));
-            break;
-        default:
-            counts.skipped++;
-            cases += "<skipped message=\"not reached\"/>\n";
-            break;
-        }
-        cases += "</testcase>\n";
+        cells.push_back({edge_where(cell), j.result, j.finding, j.text,
+                         fmt::format("{} (expected {})", j.text, j.expected),
+                         fmt::format("not defined by the ODBC reference: {}", j.text), ""});
     }
-    totals->tests += counts.tests;
-    totals->failures += counts.failures;
-    totals->skipped += counts.skipped;
-    return fmt::format("<testsuite name=\"{} edges\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n{}"
-                       "</testsuite>\n",
-                       xml_text(run.label), counts.tests, counts.failures, counts.skipped, cases);
+    return junit_section_suite(run, "edges", cells, baseline, totals);
 }
 
 } // namespace varnel_report

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reading/model.h"
+#include "writing/junit_cases.h"
 #include "writing/output.h"
 #include "writing/writer.h"
 
@@ -33,12 +34,6 @@ nlohmann::json edges_json(const report &run);
 
 // The counts of edge_summary_counts as a JSON object.
 nlohmann::json edge_counts_json(const std::vector<report> &runs);
-
-struct junit_totals {
-    size_t tests = 0;
-    size_t failures = 0;
-    size_t skipped = 0;
-};
 
 // A testsuite "LABEL edges" of the run's edge cells: a deviation is a
 // failure, as --check weighs it; a deviation the baseline names, a value

@@ -116,12 +116,65 @@ std::string testcase(const assessment &a, size_t i, const baseline_findings &bas
     return out + skipped(j.text == "not read" ? "not reached: the report was not read" : "not reached");
 }
 
+std::string section_testcase(const report &run, const std::string &section, const junit_section_cell &cell,
+                             const baseline_findings &baseline, junit_totals *counts)
+{
+    std::string out =
+        fmt::format("<testcase classname=\"{} {}\" name=\"{}\">\n", x(run.label), x(section), x(cell.where));
+    auto skipped = [&](const std::string &why) {
+        counts->skipped++;
+        return fmt::format("<skipped message=\"{}\"/>\n", x(why));
+    };
+    switch (cell.result) {
+    case verdict::conforming:
+        out += fmt::format("<system-out>{}</system-out>\n", x(cell.conforming));
+        break;
+    case verdict::deviation:
+        if (const auto known = baseline.find(baseline_form({run.label, cell.where, cell.finding}));
+            known != baseline.end()) {
+            out += skipped(fmt::format("known deviation, in the baseline: {} ({})", known->second, cell.finding));
+            break;
+        }
+        counts->failures++;
+        out += fmt::format("<failure message=\"{}\" type=\"deviation\">{}</failure>\n", x(cell.finding), x(cell.text));
+        break;
+    case verdict::not_defined:
+        out += skipped(cell.notDefined);
+        break;
+    case verdict::not_measured:
+        out += skipped(cell.notMeasured.empty() ? "not reached" : cell.notMeasured);
+        break;
+    case verdict::not_reached:
+        out += skipped("not reached");
+        break;
+    }
+    return out + "</testcase>\n";
+}
+
 std::string property(const char *name, const std::string &value)
 {
     return fmt::format("<property name=\"{}\" value=\"{}\"/>\n", name, x(value));
 }
 
 } // namespace
+
+std::string junit_section_suite(const report &run, const std::string &section,
+                                const std::vector<junit_section_cell> &cells, const baseline_findings &baseline,
+                                junit_totals *totals)
+{
+    junit_totals counts;
+    std::string cases;
+    for (const junit_section_cell &cell : cells) {
+        counts.tests++;
+        cases += section_testcase(run, section, cell, baseline, &counts);
+    }
+    totals->tests += counts.tests;
+    totals->failures += counts.failures;
+    totals->skipped += counts.skipped;
+    return fmt::format("<testsuite name=\"{} {}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"{}\">\n{}"
+                       "</testsuite>\n",
+                       x(run.label), x(section), counts.tests, counts.failures, counts.skipped, cases);
+}
 
 std::string junit(const std::vector<report> &runs, const baseline_findings &baseline)
 {
