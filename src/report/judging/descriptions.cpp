@@ -433,32 +433,14 @@ void append_description_differences(const report &x64, const report &x86, std::v
     }
 }
 
-description_counts count_descriptions(const std::vector<report> &runs)
+verdict_counts count_descriptions(const std::vector<report> &runs)
 {
-    description_counts c;
+    verdict_counts c;
     for (const report &run : runs) {
         if (!run.describe.present)
             continue;
-        for (const description_judgement &j : judge_descriptions(run)) {
-            c.cells++;
-            switch (j.result) {
-            case verdict::conforming:
-                c.conforming++;
-                break;
-            case verdict::deviation:
-                c.deviation++;
-                break;
-            case verdict::not_defined:
-                c.notDefined++;
-                break;
-            case verdict::not_measured:
-                c.notMeasured++;
-                break;
-            default:
-                c.notReached++;
-                break;
-            }
-        }
+        for (const description_judgement &j : judge_descriptions(run))
+            count_verdict(j.result, &c);
     }
     return c;
 }

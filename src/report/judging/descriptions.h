@@ -72,16 +72,7 @@ bool listed_for_bit(const report &run, const std::string &columnType);
 // differences (nothing when neither has --describe).
 void append_description_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
 
-struct description_counts {
-    size_t cells = 0;
-    size_t conforming = 0;
-    size_t deviation = 0;
-    size_t notDefined = 0;
-    size_t notMeasured = 0;
-    size_t notReached = 0;
-};
-
-// Over the runs with --describe; cells 0 when none has it.
-description_counts count_descriptions(const std::vector<report> &runs);
+// Over the runs with --describe (runs counts none); cells 0 when none has it.
+verdict_counts count_descriptions(const std::vector<report> &runs);
 
 } // namespace varnel_report

@@ -108,31 +108,35 @@ std::string shown_error(const report &run, const std::string &error, const std::
     return error;
 }
 
+void count_verdict(verdict result, verdict_counts *counts)
+{
+    counts->cells++;
+    switch (result) {
+    case verdict::conforming:
+        counts->conforming++;
+        break;
+    case verdict::deviation:
+        counts->deviation++;
+        break;
+    case verdict::not_defined:
+        counts->notDefined++;
+        break;
+    case verdict::not_measured:
+        counts->notMeasured++;
+        break;
+    case verdict::not_reached:
+        counts->notReached++;
+        break;
+    }
+}
+
 verdict_counts count_verdicts(const std::vector<assessment> &judged)
 {
     verdict_counts counts;
     counts.runs = judged.size();
     for (const assessment &a : judged) {
-        for (const judgement &j : a.cells) {
-            counts.cells++;
-            switch (j.result) {
-            case verdict::conforming:
-                counts.conforming++;
-                break;
-            case verdict::deviation:
-                counts.deviation++;
-                break;
-            case verdict::not_defined:
-                counts.notDefined++;
-                break;
-            case verdict::not_measured:
-                counts.notMeasured++;
-                break;
-            case verdict::not_reached:
-                counts.notReached++;
-                break;
-            }
-        }
+        for (const judgement &j : a.cells)
+            count_verdict(j.result, &counts);
     }
     return counts;
 }

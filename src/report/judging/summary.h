@@ -57,6 +57,9 @@ struct verdict_counts {
 
 verdict_counts count_verdicts(const std::vector<assessment> &judged);
 
+// Counts one cell of this verdict (and the cell) into counts.
+void count_verdict(verdict result, verdict_counts *counts);
+
 // The findings of one run that share a cause: one text, found in one or
 // more cells (a deviation's finding), or a finding of the run's own with
 // the cells it left unmeasured (SQL not accepted).

@@ -31,7 +31,7 @@ std::vector<summary_count> description_summary_counts(const std::vector<report> 
 {
     if (!any_descriptions(runs))
         return {};
-    const description_counts c = count_descriptions(runs);
+    const verdict_counts c = count_descriptions(runs);
     std::vector<summary_count> counts = {
         {"descriptions", c.cells, c.cells == 1 ? "description" : "descriptions"},
         {"description-conforming", c.conforming, "conform"},
