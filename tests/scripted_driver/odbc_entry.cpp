@@ -218,6 +218,18 @@ const char *info_answer(SQLUSMALLINT infoType)
     }
 }
 
+// A statement's text as the application passed it: NUL-terminated
+// (SQL_NTS) or of the length given, a negative one taken as none.
+std::string statement_text(const SQLCHAR *statementText, SQLINTEGER textLength)
+{
+    if (statementText == nullptr)
+        return {};
+    const auto *chars = reinterpret_cast<const char *>(statementText);
+    if (textLength == SQL_NTS)
+        return chars;
+    return {chars, static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0))};
+}
+
 } // namespace
 
 extern "C" {
@@ -349,10 +361,7 @@ SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINT
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    std::string text = statementText == nullptr ? std::string()
-                       : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
-                                                : std::string(reinterpret_cast<const char *>(statementText),
-                                                              static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
+    std::string text = statement_text(statementText, textLength);
     std::optional<std::string> name = inserted_name(stmt, text);
     return scripted_call_on_row(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
                                 name ? &*name : nullptr, [&](const fault *caught) {
@@ -539,10 +548,7 @@ SQLRETURN SQLPrepare(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGE
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    std::string text = statementText == nullptr ? std::string()
-                       : textLength == SQL_NTS  ? std::string(reinterpret_cast<const char *>(statementText))
-                                                : std::string(reinterpret_cast<const char *>(statementText),
-                                                              static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0)));
+    std::string text = statement_text(statementText, textLength);
     return scripted_call(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0,
                          [&](const fault *) -> SQLRETURN {
                              if (stmt->hasCursor) {

@@ -279,13 +279,7 @@ std::string expected_text(const repro_case &c)
 // The comment's words for the program, its cut at blanks to fit.
 std::string describe_head(const repro_case &c, const std::string &reportVersion)
 {
-    std::string details = c.reportFile;
-    if (!c.varnelVersion.empty())
-        details += ", varnel " + c.varnelVersion;
-    if (!c.build.empty())
-        details += ", " + c.build;
-    if (!c.driver.empty())
-        details += ", " + c.driver;
+    const std::string details = case_origin(c);
     std::string text = c_comment_text(fmt::format(
         "The driver's description, {} ({}). Made by varnel-report {} --repro from the run "
         "{} ({}), whose report showed: {}; found: {}.",

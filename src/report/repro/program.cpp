@@ -633,13 +633,7 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
                                     "a read of the row failed */"
                                   : "");
     const std::string table = c.sql.quote + "testbool" + c.sql.quote;
-    std::string details = c.reportFile;
-    if (!c.varnelVersion.empty())
-        details += ", varnel " + c.varnelVersion;
-    if (!c.build.empty())
-        details += ", " + c.build;
-    if (!c.driver.empty())
-        details += ", " + c.driver;
+    const std::string details = case_origin(c);
     m.set("HEADER", comment_lines(fmt::format("{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
                                               "report showed: {}{}.",
                                               shows, c.where, reportVersion, c.runLabel, details,
@@ -923,6 +917,18 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));
     return m.fill(TEMPLATE + 1);
+}
+
+std::string case_origin(const repro_case &c)
+{
+    std::string origin = c.reportFile;
+    if (!c.varnelVersion.empty())
+        origin += ", varnel " + c.varnelVersion;
+    if (!c.build.empty())
+        origin += ", " + c.build;
+    if (!c.driver.empty())
+        origin += ", " + c.driver;
+    return origin;
 }
 
 } // namespace varnel_report

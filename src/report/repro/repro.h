@@ -78,6 +78,10 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
 // it as an escaped literal or a comment that can't end early.
 std::string c_program(const repro_case &c, const std::string &reportVersion);
 
+// Where a program's case comes from, for its head comment: the report
+// file, then varnel's version, the build and the driver where known.
+std::string case_origin(const repro_case &c);
+
 // The program of a description finding (c.describing): the table made of
 // x's column type, a row inserted as varnel's phase inserts it, and the one
 // description the finding is of, compared with the rule book's rules.
