@@ -206,7 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "Described parameter 2: not prepared"}},
         describe_case{"num_params_not_written",
                       {{{"call", "SQLNumParams"}, {"occurrence", 1}, {"write_nothing", true}}},
-                      {"Described parameter 2: params 0 type SQL_BIT size 1 digits 0 nullable 1"}},
+                      {"Described parameter 2: params not written type SQL_BIT size 1 digits 0 nullable 1"}},
+        // A field the driver never writes is never shown as a value of
+        // varnel's own.
+        describe_case{"describe_param_not_written",
+                      {{{"call", "SQLDescribeParam"}, {"occurrence", 1}, {"write_nothing", true}}},
+                      {"Described parameter 2: params 2 type not written size not written digits not written nullable "
+                       "not written"}},
+        describe_case{"describe_col_not_written",
+                      {{{"call", "SQLDescribeCol"}, {"occurrence", 1}, {"write_nothing", true}}},
+                      {column_line("type SQL_BIT size 1 digits 0 nullable 1",
+                                   "type not written size not written digits not written nullable not written")}},
         describe_case{"type_info_with_bad_rows",
                       {{{"call", "SQLGetTypeInfo"},
                         {"data_type", SQL_BIT},

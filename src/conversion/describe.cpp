@@ -67,6 +67,74 @@ void print_number(const described_number &number, bool isType)
         print_indicator_field(number.value, true);
 }
 
+// What SQLDescribeCol or SQLDescribeParam left of a type, its size, its
+// decimal digits and its nullability, each armed with the buffer sentinel
+// before the call, so that a field the driver never writes shows
+// as "not written" rather than as a value of varnel's own.
+struct described_type {
+    SQLSMALLINT type;
+    SQLULEN size;
+    SQLSMALLINT digits;
+    SQLSMALLINT nullable;
+};
+
+void arm_described_type(described_type *described)
+{
+    arm_buffer(&described->type, sizeof described->type, true);
+    arm_buffer(&described->size, sizeof described->size, true);
+    arm_buffer(&described->digits, sizeof described->digits, true);
+    arm_buffer(&described->nullable, sizeof described->nullable, true);
+}
+
+bool kept_sentinel(const void *field, std::size_t size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(field);
+    for (std::size_t i = 0; i < size; i++)
+        if (bytes[i] != BUFFER_SENTINEL)
+            return false;
+    return true;
+}
+
+// A count of columns or parameters armed with the buffer sentinel, as a
+// number print_number says "not written" of when it kept it.
+described_number counted(bool read, SQLSMALLINT count)
+{
+    described_number number = {read, count};
+    if (kept_sentinel(&count, sizeof count))
+        arm_indicator(&number.value, true);
+    return number;
+}
+
+// " type T size N digits N nullable N" after its LINE_DESCRIBE_TYPE; every
+// field "failed" when the call failed.
+void print_described_type(const described_type &described, bool read)
+{
+    if (!read) {
+        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS
+                        LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED);
+        return;
+    }
+    if (kept_sentinel(&described.type, sizeof described.type))
+        std::printf(LINE_NOT_WRITTEN);
+    else
+        print_sql_type(described.type);
+    std::printf(LINE_DESCRIBE_SIZE);
+    if (kept_sentinel(&described.size, sizeof described.size))
+        std::printf(LINE_NOT_WRITTEN);
+    else
+        std::printf("%llu", static_cast<unsigned long long>(described.size));
+    std::printf(LINE_DESCRIBE_DIGITS);
+    if (kept_sentinel(&described.digits, sizeof described.digits))
+        std::printf(LINE_NOT_WRITTEN);
+    else
+        std::printf("%d", static_cast<int>(described.digits));
+    std::printf(LINE_DESCRIBE_NULLABLE);
+    if (kept_sentinel(&described.nullable, sizeof described.nullable))
+        std::printf(LINE_NOT_WRITTEN);
+    else
+        std::printf("%d", static_cast<int>(described.nullable));
+}
+
 // A text field: "<TEXT>" as print_text_field gives it, "failed" after a
 // failed call.
 void print_text(const char *text, std::size_t size, SQLLEN length, bool read)
@@ -280,20 +348,19 @@ void describe_result_column(SQLHSTMT hstmt)
     if (!describeOn || describe_budget_spent())
         return;
     SQLSMALLINT columnCount = 0;
+    arm_buffer(&columnCount, sizeof columnCount, true);
     SQLRETURN rc = SQLNumResultCols(hstmt, &columnCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    const described_number columns = {SQL_SUCCEEDED(rc), columnCount};
+    const described_number columns = counted(SQL_SUCCEEDED(rc), columnCount);
     if (describe_budget_spent())
         return;
 
     SQLCHAR columnName[64] = {};
     SQLSMALLINT nameLength = 0;
-    SQLSMALLINT dataType = 0;
-    SQLULEN columnSize = 0;
-    SQLSMALLINT decimalDigits = 0;
-    SQLSMALLINT nullable = 0;
-    rc = SQLDescribeCol(hstmt, 2, columnName, sizeof columnName, &nameLength, &dataType, &columnSize, &decimalDigits,
-                        &nullable);
+    described_type column = {};
+    arm_described_type(&column);
+    rc = SQLDescribeCol(hstmt, 2, columnName, sizeof columnName, &nameLength, &column.type, &column.size,
+                        &column.digits, &column.nullable);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     const bool described = SQL_SUCCEEDED(rc);
 
@@ -321,15 +388,7 @@ void describe_result_column(SQLHSTMT hstmt)
     std::printf(LINE_DESCRIBE_COLUMN);
     print_number(columns, false);
     std::printf(LINE_DESCRIBE_TYPE);
-    if (described) {
-        print_sql_type(dataType);
-        std::printf(LINE_DESCRIBE_SIZE "%llu" LINE_DESCRIBE_DIGITS "%d" LINE_DESCRIBE_NULLABLE "%d",
-                    static_cast<unsigned long long>(columnSize), static_cast<int>(decimalDigits),
-                    static_cast<int>(nullable));
-    } else {
-        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS
-                        LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED);
-    }
+    print_described_type(column, described);
     std::printf(LINE_DESCRIBE_CONCISE_TYPE);
     print_number(conciseType, true);
     std::printf(LINE_DESCRIBE_TYPE_NAME);
@@ -404,19 +463,18 @@ void describe_insert_parameter(SQLHSTMT hstmt)
         return;
     }
     SQLSMALLINT paramCount = 0;
+    arm_buffer(&paramCount, sizeof paramCount, true);
     rc = SQLNumParams(hstmt, &paramCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    const described_number params = {SQL_SUCCEEDED(rc), paramCount};
+    const described_number params = counted(SQL_SUCCEEDED(rc), paramCount);
     // The statement has no cursor to close when the budget ends the
     // calls here: the insert that follows prepares it anew.
     if (describe_budget_spent())
         return;
 
-    SQLSMALLINT dataType = 0;
-    SQLULEN parameterSize = 0;
-    SQLSMALLINT decimalDigits = 0;
-    SQLSMALLINT nullable = 0;
-    rc = SQLDescribeParam(hstmt, 2, &dataType, &parameterSize, &decimalDigits, &nullable);
+    described_type parameter = {};
+    arm_described_type(&parameter);
+    rc = SQLDescribeParam(hstmt, 2, &parameter.type, &parameter.size, &parameter.digits, &parameter.nullable);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     const bool described = SQL_SUCCEEDED(rc);
     if (describe_budget_spent())
@@ -425,15 +483,8 @@ void describe_insert_parameter(SQLHSTMT hstmt)
     std::printf(LINE_DESCRIBE_PARAMETER LINE_DESCRIBE_PARAMS);
     print_number(params, false);
     std::printf(LINE_DESCRIBE_TYPE);
-    if (described) {
-        print_sql_type(dataType);
-        std::printf(LINE_DESCRIBE_SIZE "%llu" LINE_DESCRIBE_DIGITS "%d" LINE_DESCRIBE_NULLABLE "%d\n",
-                    static_cast<unsigned long long>(parameterSize), static_cast<int>(decimalDigits),
-                    static_cast<int>(nullable));
-    } else {
-        std::printf(LINE_DESCRIBE_FAILED LINE_DESCRIBE_SIZE LINE_DESCRIBE_FAILED LINE_DESCRIBE_DIGITS
-                        LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED "\n");
-    }
+    print_described_type(parameter, described);
+    std::printf("\n");
     rc = SQLFreeStmt(hstmt, SQL_CLOSE);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
