@@ -199,13 +199,16 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // those of the lookups, which only a portable run makes, the four of
     // the bound read-back, which only a --bindcol run makes, and those of
     // the edge phase, which only a run with --edges reaches, and those of
-    // the describe calls, which only --describe makes (their own campaign).
+    // the describe calls, which only --describe makes (their own campaign),
+    // and the check of SQLPrepare, which only --prepare makes (its own).
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
+    std::set<std::string> prepareSites = prepare_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site) &&
+            !prepareSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);

@@ -422,34 +422,39 @@ std::set<std::string> check_sites()
     return sites;
 }
 
-std::set<std::string> portable_check_sites()
+namespace {
+
+// The uses of the call check in one source file.
+std::set<std::string> check_sites_in(const std::string &file)
 {
     std::set<std::string> sites;
     for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/portable_sql.cpp:", 0) == 0)
+        if (site.rfind(file + ":", 0) == 0)
             sites.insert(site);
     }
     return sites;
+}
+
+} // namespace
+
+std::set<std::string> portable_check_sites()
+{
+    return check_sites_in("src/conversion/portable_sql.cpp");
 }
 
 std::set<std::string> edge_check_sites()
 {
-    std::set<std::string> sites;
-    for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/edge_phase.cpp:", 0) == 0)
-            sites.insert(site);
-    }
-    return sites;
+    return check_sites_in("src/conversion/edge_phase.cpp");
 }
 
 std::set<std::string> describe_check_sites()
 {
-    std::set<std::string> sites;
-    for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/describe.cpp:", 0) == 0)
-            sites.insert(site);
-    }
-    return sites;
+    return check_sites_in("src/conversion/describe.cpp");
+}
+
+std::set<std::string> prepare_check_sites()
+{
+    return check_sites_in("src/conversion/execution.cpp");
 }
 
 void expect_clean_exit(const run_result &run)
