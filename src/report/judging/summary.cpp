@@ -450,6 +450,7 @@ const mode_row MODES[] = {
     {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
     {"--edges", [](const report &run) { return run.edges.present; }},
     {"--describe", [](const report &run) { return run.describe.present; }},
+    {"--prepare", [](const report &run) { return run.executionPath != DIRECT_EXECUTION; }},
 };
 
 } // namespace
