@@ -457,6 +457,24 @@ std::set<std::string> prepare_check_sites()
     return check_sites_in("src/conversion/execution.cpp");
 }
 
+std::set<std::string> execution_check_sites()
+{
+    std::set<std::string> sites;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream in(entry.path());
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            lineNumber++;
+            if (line.find("RUN_STATEMENT_CHECK_RC(") != std::string::npos)
+                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
+                             std::to_string(lineNumber));
+        }
+    }
+    return sites;
+}
+
 void expect_clean_exit(const run_result &run)
 {
     EXPECT_FALSE(run.timedOut) << "varnel hung";

@@ -111,6 +111,10 @@ std::set<std::string> describe_check_sites();
 // SQLExecute stands where each statement's SQLExecDirect is checked.
 std::set<std::string> prepare_check_sites();
 
+// The places where an insert's or a select's execution is checked, on
+// either path (RUN_STATEMENT_CHECK_RC): a subset of check_sites.
+std::set<std::string> execution_check_sites();
+
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);
 
