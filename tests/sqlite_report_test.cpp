@@ -83,6 +83,20 @@ TEST(SqliteReport, WholeDescribeReportOnAFreshDatabase)
     expect_report("sqlite-describe.txt", run.out, dir);
 }
 
+// Every insert and select prepared and then executed: what SQLite's
+// driver does on that path, with the line that names it.
+TEST(SqliteReport, WholePrepareReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_prepare");
+    run_result run = run_program({varnel_binary(), "--prepare"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-prepare.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GT(lines.size(), 1U);
+    EXPECT_EQ(lines[1], "execution path: SQLPrepare, SQLExecute");
+}
+
 // The edge phase beside the other modes runs to its end; under the
 // x64-asan preset this is the sanitizers' run of it.
 TEST(SqliteReport, EdgesWithSentinelsAndPortableRunToTheirEnd)
