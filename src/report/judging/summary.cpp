@@ -465,6 +465,14 @@ std::vector<std::string> run_modes(const report &run)
     return modes;
 }
 
+std::string all_modes_text()
+{
+    std::vector<std::string> options;
+    for (const mode_row &m : MODES)
+        options.emplace_back(m.option);
+    return fmt::format("{}", fmt::join(options, ", "));
+}
+
 std::string modes_text(const report &run)
 {
     const std::vector<std::string> modes = run_modes(run);
