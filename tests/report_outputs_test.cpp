@@ -402,15 +402,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a-x64 against c-x86 (dorvane_test)"},
                      "The builds agree.",
                      {}},
-        pairing_case{
-            "every_mode_counts",
-            {{"p-x64", EVERY_MODE},
-             {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
-             {"q-x64", EVERY_MODE},
-             {"q-x86", EVERY_MODE}},
-            {"q-x64 against q-x86 (dorvane_test)"},
-            "The builds agree.",
-            {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}},
+        pairing_case{"every_mode_counts",
+                     {{"p-x64", EVERY_MODE},
+                      {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
+                      {"q-x64", EVERY_MODE},
+                      {"q-x86", EVERY_MODE}},
+                     {"q-x64 against q-x86 (dorvane_test)"},
+                     "The builds agree.",
+                     {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}},
         // The execution path is a mode too: a prepared run pairs only with
         // a prepared one.
         pairing_case{"prepared_only_beside_prepared",

@@ -141,8 +141,8 @@ TEST_P(ScriptedPrepareFaults, AFailedCallShowsInItsCellAsItsStep)
     const prepare_case &c = GetParam();
     for (const std::vector<std::string> &modes : OTHER_MODES) {
         SCOPED_TRACE(modes_name(modes));
-        scripted_result sound = run_scripted(std::string("prepare_") + c.label + "_sound" + modes_name(modes), {},
-                                             with_prepare(modes));
+        scripted_result sound =
+            run_scripted(std::string("prepare_") + c.label + "_sound" + modes_name(modes), {}, with_prepare(modes));
         scripted_result faulty = run_scripted(std::string("prepare_") + c.label + modes_name(modes),
                                               nlohmann::json::array({c.fault}), with_prepare(modes));
         expect_clean_exit(faulty.run);

@@ -576,8 +576,8 @@ SQLRETURN SQLPrepare(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGE
     std::string text = statement_text(statementText, textLength);
     std::optional<std::string> name = inserted_name(stmt, text);
     stmt->prepared.clear(); // a failed prepare leaves nothing to execute
-    return scripted_call_on_row(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0,
-                                name ? &*name : nullptr, [&](const fault *) -> SQLRETURN {
+    return scripted_call_on_row(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0, name ? &*name : nullptr,
+                                [&](const fault *) -> SQLRETURN {
                                     if (stmt->hasCursor) {
                                         add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
                                         return SQL_ERROR;
