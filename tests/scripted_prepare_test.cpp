@@ -1,8 +1,9 @@
 // varnel --prepare through the scripted driver, judged by varnel-report's
 // library: a sound driver gives the cells it gives to direct execution,
 // every insert and select is prepared and executed, a failed SQLPrepare
-// shows in its cell as the step "prepare" and a failed SQLExecute as the
-// statement itself, in the default run and under --edges and --describe.
+// shows in its cell (a select's in its pass's finding) as the step
+// "prepare" and a failed SQLExecute as the statement itself, in the
+// default run and under --edges and --describe.
 #include "judging/summary.h"
 #include "reading/model.h"
 #include "support/scripted_run.h"
@@ -187,6 +188,43 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"SQL_C_BIT as SQL type / TRUE / SQL_TINYINT", "insert 22003"}},
                      false}),
     [](const testing::TestParamInfo<prepare_case> &param) { return std::string(param.param.label); });
+
+// The first pass's select failing: its failure belongs to no cell but to
+// the pass. A failed prepare is named as such; a failed execution as the
+// direct run names its failed SQLExecDirect.
+std::vector<std::string> first_pass_findings(const std::string &name, const char *call,
+                                             const std::vector<std::string> &args)
+{
+    const nlohmann::json fault = {{"call", call},
+                                  {"statement", "select * from `testbool`"},
+                                  {"occurrence", 1},
+                                  {"rc", SQL_ERROR},
+                                  {"diag", nlohmann::json::array({{{"state", "HY000"}, {"message", "refused"}}})}};
+    scripted_result made = run_scripted(name, nlohmann::json::array({fault}), args);
+    expect_clean_exit(made.run);
+    const varnel_report::report run = varnel_report::parse_report(name, "report.txt", made.run.out);
+    EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
+    std::vector<std::string> found;
+    for (const varnel_report::run_finding &finding : varnel_report::run_findings(run)) {
+        if (finding.where == "C type as SQL_BIT / TRUE")
+            found.push_back(finding.text);
+    }
+    return found;
+}
+
+TEST(ScriptedPrepare, AFailedSelectIsThePassesFindingUnderItsStep)
+{
+    for (const std::vector<std::string> &modes : {std::vector<std::string>{}, std::vector<std::string>{"--edges"}}) {
+        SCOPED_TRACE(modes_name(modes));
+        EXPECT_EQ(first_pass_findings("prepare_select_prepare" + modes_name(modes), "SQLPrepare", with_prepare(modes)),
+                  std::vector<std::string>{"prepare HY000"});
+        const std::vector<std::string> direct =
+            first_pass_findings("prepare_select_direct" + modes_name(modes), "SQLExecDirect", modes);
+        ASSERT_EQ(direct.size(), 1U);
+        EXPECT_EQ(first_pass_findings("prepare_select_execute" + modes_name(modes), "SQLExecute", with_prepare(modes)),
+                  direct);
+    }
+}
 
 } // namespace
 } // namespace varnel_test
