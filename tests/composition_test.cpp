@@ -1,6 +1,7 @@
 // Every combination of the modes --portable, --sentinels, --bindcol,
-// --edges, --describe and --prepare, against SQLite, MariaDB and PostgreSQL (its portable forms) and
-// against the scripted driver with each of a set of its faults: varnel-report
+// --edges, --describe and --prepare, against SQLite and against the scripted
+// driver with each of a set of its faults, and those without --prepare
+// against MariaDB and PostgreSQL (its portable forms): varnel-report
 // reads every report, and a cell's verdict stays what it is without the
 // mode, but where the mode's own finding adds to it, as the lists below say.
 #include "judging/descriptions.h"
