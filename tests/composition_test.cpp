@@ -1,6 +1,7 @@
 // Every combination of the modes --portable, --sentinels, --bindcol,
-// --edges and --describe, against SQLite, MariaDB and PostgreSQL (its portable forms) and
-// against the scripted driver with each of a set of its faults: varnel-report
+// --edges, --describe and --prepare, against SQLite and against the scripted
+// driver with each of a set of its faults, and those without --prepare
+// against MariaDB and PostgreSQL (its portable forms): varnel-report
 // reads every report, and a cell's verdict stays what it is without the
 // mode, but where the mode's own finding adds to it, as the lists below say.
 #include "judging/descriptions.h"
@@ -24,18 +25,19 @@ namespace {
 
 using varnel_report::verdict;
 
-const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges", "--describe"};
+const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges", "--describe", "--prepare"};
 constexpr unsigned PORTABLE = 1U;
 constexpr unsigned SENTINELS = 2U;
 constexpr unsigned BINDCOL = 4U;
 constexpr unsigned EDGES = 8U;
 constexpr unsigned DESCRIBE = 16U;
-constexpr unsigned MODE_COMBINATIONS = 32U;
+constexpr unsigned PREPARE = 32U;
+constexpr unsigned MODE_COMBINATIONS = 64U;
 
 std::vector<std::string> mode_args(unsigned modes)
 {
     std::vector<std::string> args;
-    for (unsigned bit = 0; bit < 5; bit++) {
+    for (unsigned bit = 0; bit < std::size(MODES); bit++) {
         if ((modes & (1U << bit)) != 0U)
             args.emplace_back(MODES[bit]);
     }
@@ -157,10 +159,11 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
         EXPECT_TRUE(run.describeFailures.empty() || (modes & DESCRIBE) != 0U);
         EXPECT_EQ(run.sentinels, (modes & SENTINELS) != 0U);
         EXPECT_EQ(run.readPath, (modes & BINDCOL) != 0U ? "SQLBindCol" : "SQLGetData");
+        EXPECT_EQ(run.executionPath, (modes & PREPARE) != 0U ? "SQLPrepare, SQLExecute" : "SQLExecDirect");
         all[modes] = judged(run);
     }
     for (const auto &[modes, shown] : all) {
-        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE}) {
+        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE, PREPARE}) {
             if ((modes & mode) == 0U || all.count(modes & ~mode) == 0)
                 continue;
             const verdicts &without = all.at(modes & ~mode);
@@ -181,11 +184,14 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
 
 // A real driver's data source through every combination of the modes;
 // PostgreSQL's only in its portable forms, as its default run's grave
-// accents are no SQL of PostgreSQL.
+// accents are no SQL of PostgreSQL. The servers' runs are not yet made
+// with --prepare: what their drivers' prepared paths change is still to
+// be seen and allowed for.
 struct real_source {
     const char *name;
     bool portableOnly;
     bool server;
+    bool withPrepare;
 };
 
 void expect_source_composes(const real_source &source)
@@ -202,7 +208,7 @@ void expect_source_composes(const real_source &source)
     }
     std::map<unsigned, varnel_report::report> runs;
     for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
-        if (source.portableOnly && (modes & PORTABLE) == 0U)
+        if ((source.portableOnly && (modes & PORTABLE) == 0U) || (!source.withPrepare && (modes & PREPARE) != 0U))
             continue;
         std::vector<std::string> args = {varnel_binary()};
         for (const std::string &arg : mode_args(modes))
@@ -213,7 +219,7 @@ void expect_source_composes(const real_source &source)
         runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
         EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
     }
-    EXPECT_EQ(runs.size(), source.portableOnly ? MODE_COMBINATIONS / 2 : MODE_COMBINATIONS);
+    EXPECT_EQ(runs.size(), MODE_COMBINATIONS / (source.portableOnly ? 2 : 1) / (source.withPrepare ? 1 : 2));
     expect_composes(source.name, runs);
 }
 
@@ -231,13 +237,14 @@ void expect_allowances_used(const std::vector<std::string> &sources)
 // SQLite's database is the test's own: it runs beside the others.
 TEST(Composition, EveryModeComposesAgainstSqlite)
 {
-    expect_source_composes({"sqlite", false, false});
+    expect_source_composes({"sqlite", false, false, true});
     expect_allowances_used({"sqlite"});
 }
 
 TEST(Composition, EveryModeComposesAgainstTheServers)
 {
-    for (const real_source &source : {real_source{"mariadb", false, true}, real_source{"postgresql", true, true}}) {
+    for (const real_source &source :
+         {real_source{"mariadb", false, true, false}, real_source{"postgresql", true, true, false}}) {
         REQUIRE_SERVER(source.name);
         expect_source_composes(source);
     }
@@ -251,15 +258,21 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
         const char *label;
         nlohmann::json faults;
     };
+    // A fault of the insert's execution catches it on either path.
+    auto onEitherPath = [](nlohmann::json entry) {
+        nlohmann::json prepared = entry;
+        prepared["call"] = "SQLExecute";
+        return nlohmann::json::array({entry, prepared});
+    };
     const scripted_fault FAULTS[] = {
         {"sound", nlohmann::json::array()},
         {"write_nothing", {{{"call", "SQLGetData"}, {"column", 2}, {"write_nothing", true}}}},
         {"two_bytes", {{{"call", "SQLGetData"}, {"column", 2}, {"write_bytes", 2}, {"value", 257}}}},
         {"indicator_low32", {{{"call", "SQLGetData"}, {"column", 2}, {"indicator_low32", true}}}},
         {"name_unwritten", {{{"call", "SQLGetData"}, {"column", 1}, {"write_nothing", true}}}},
-        {"write_past", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"write_past", 2}}}},
+        {"write_past", onEitherPath({{"call", "SQLExecDirect"}, {"statement", INSERT}, {"write_past", 2}})},
         {"insert_refused",
-         {{{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT"}, {"rc", -1}, {"diag", {{{"state", "22003"}}}}}}},
+         onEitherPath({{"call", "SQLExecDirect"}, {"w", "SQL_C_SHORT"}, {"rc", -1}, {"diag", {{{"state", "22003"}}}}})},
         {"read_null", {{{"call", "SQLGetData"}, {"column", 2}, {"null", true}}}},
         {"name_without_nul",
          {{{"call", "SQLGetData"},
@@ -267,8 +280,8 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
            {"w", "SQL_C_SHORT"},
            {"text", "SQL_C_SHORT_TWENTY_BYTES"},
            {"no_nul", true}}}},
-        {"reads_past_the_value", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"read_size", 8}}}},
-        {"accepts_anything", {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"accept_as", 2}}}},
+        {"reads_past_the_value", onEitherPath({{"call", "SQLExecDirect"}, {"statement", INSERT}, {"read_size", 8}})},
+        {"accepts_anything", onEitherPath({{"call", "SQLExecDirect"}, {"statement", INSERT}, {"accept_as", 2}})},
         // A type name that would change varnel's create statement.
         {"hostile_type_name",
          {{{"call", "SQLGetTypeInfo"}, {"data_type", SQL_BIT}, {"rows", {{{"type_name", "bit); drop table x; --"}}}}}}},

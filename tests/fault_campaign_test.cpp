@@ -199,13 +199,16 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // those of the lookups, which only a portable run makes, the four of
     // the bound read-back, which only a --bindcol run makes, and those of
     // the edge phase, which only a run with --edges reaches, and those of
-    // the describe calls, which only --describe makes (their own campaign).
+    // the describe calls, which only --describe makes (their own campaign),
+    // and the check of SQLPrepare, which only --prepare makes (its own).
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
+    std::set<std::string> prepareSites = prepare_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
-        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site))
+        if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site) &&
+            !prepareSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -585,6 +588,115 @@ TEST(FaultCampaign, EveryDescribeCallFailingEveryWayIsCountedOnTheDescribeCounte
     }
     for (const std::string &site : describe_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+}
+
+} // namespace
+} // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// Every SQLPrepare and SQLExecute of a clean run's two phases, as
+// positions: those a clean --prepare run makes.
+std::vector<std::pair<std::string, long>> prepared_calls(const std::string &name, const std::vector<std::string> &args)
+{
+    scripted_result clean = run_scripted(name, nlohmann::json::array(), args);
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    for (const nlohmann::json &entry : clean.log) {
+        const std::string call = entry.value("call", "");
+        if (call == "SQLPrepare" || call == "SQLExecute")
+            calls.emplace_back(call, ++seen[call]);
+    }
+    return calls;
+}
+
+// Every SQLPrepare and SQLExecute of a --prepare run fails, once per run,
+// hard and every other way: each run ends well and counts each failure
+// once; a prepare that did not succeed is said to be not executed; and
+// the check of SQLPrepare, and that of each statement's
+// execution outside the edge phase, report from their own places.
+TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
+{
+    const std::vector<std::pair<std::string, long>> calls = prepared_calls("campaign/prepare_clean", {"--prepare"});
+    // The C-type phase's 20 inserts and 2 selects, the SQL-type phase's 26 of each.
+    ASSERT_EQ(calls.size(), 2U * 74U);
+    std::vector<outcome> outcomes = run_campaign(failing_every_way(calls), {"--prepare"});
+
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+        // Each failed prepare is reported, then said not executed, but for
+        // one whose report spent the budget and ended the run. An execution
+        // left waiting for data makes every later call on the statement a
+        // function sequence error, the prepares too.
+        const size_t notExecuted = count_prefix(o.lines, "prepare failed, not executed");
+        const bool budgetEnded = o.lines.back() == "max errors, exiting";
+        const size_t prepareReports = count_prefix(o.lines, "reported from file: src/conversion/execution.cpp");
+        EXPECT_LE(notExecuted, prepareReports);
+        EXPECT_GE(notExecuted + (budgetEnded ? 1U : 0U), prepareReports);
+        if (o.at.call == "SQLPrepare" && !SQL_SUCCEEDED(o.at.rc)) {
+            EXPECT_GE(notExecuted, 1U);
+        } else if (o.at.rc != SQL_NEED_DATA) {
+            EXPECT_EQ(notExecuted, 0U);
+        }
+        EXPECT_EQ(count_prefix(o.lines, "execution path: SQLPrepare, SQLExecute"), 1U);
+    }
+    for (const std::string &site : prepare_check_sites())
+        EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+    for (const std::string &site : execution_check_sites()) {
+        if (!edge_check_sites().count(site)) {
+            EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+        }
+    }
+}
+
+// Every SQLPrepare and SQLExecute of the edge phase fails hard, once per
+// run, under --prepare --edges: the edge phase counts it on its own
+// counter and ends, the run disconnects, and the check of SQLPrepare and
+// the edge phase's check of each execution report from their places.
+TEST(FaultCampaign, EveryPrepareAndExecuteOfTheEdgePhaseFailingEndsWell)
+{
+    const std::vector<std::string> args = {"--prepare", "--edges"};
+    const std::vector<std::pair<std::string, long>> twoPhases = prepared_calls("campaign/prepare_plain", {"--prepare"});
+    std::map<std::string, long> ofTwoPhases;
+    for (const auto &[call, occurrence] : twoPhases)
+        ofTwoPhases[call] = std::max(ofTwoPhases[call], occurrence);
+    std::vector<position> positions;
+    for (const auto &[call, occurrence] : prepared_calls("campaign/prepare_edges_clean", args)) {
+        if (occurrence > ofTwoPhases[call])
+            positions.push_back({call, occurrence, SQL_ERROR});
+    }
+    ASSERT_GT(positions.size(), 80U);
+    std::vector<outcome> outcomes = run_campaign(positions, args);
+
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence));
+        ASSERT_FALSE(o.run.timedOut) << "hung";
+        ASSERT_EQ(o.run.signal, 0) << "crashed";
+        ASSERT_EQ(o.run.exitStatus, 0);
+        ASSERT_FALSE(o.lines.empty());
+        EXPECT_EQ(o.lines.back(), "disconnecting");
+        EXPECT_EQ(count_prefix(o.lines, "Edge values end"), 1U);
+        EXPECT_EQ(count_prefix(o.lines, "prepare failed, not executed"), o.at.call == "SQLPrepare" ? 1U : 0U);
+        for (const std::string &line : split_lines(o.run.out)) {
+            if (const std::optional<std::string> place = reported_location(line)) {
+                EXPECT_TRUE(sites.count(*place)) << "no call check stands at " << *place;
+                seen.insert(*place);
+            }
+        }
+    }
+    for (const std::string &site : prepare_check_sites())
+        EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+    for (const std::string &site : execution_check_sites()) {
+        if (edge_check_sites().count(site)) {
+            EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+        }
+    }
 }
 
 } // namespace

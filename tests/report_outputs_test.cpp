@@ -402,15 +402,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a-x64 against c-x86 (dorvane_test)"},
                      "The builds agree.",
                      {}},
-        pairing_case{
-            "every_mode_counts",
-            {{"p-x64", EVERY_MODE},
-             {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
-             {"q-x64", EVERY_MODE},
-             {"q-x86", EVERY_MODE}},
-            {"q-x64 against q-x86 (dorvane_test)"},
-            "The builds agree.",
-            {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}}),
+        pairing_case{"every_mode_counts",
+                     {{"p-x64", EVERY_MODE},
+                      {"p-x86", {"--portable", "--sentinels", "--bindcol"}},
+                      {"q-x64", EVERY_MODE},
+                      {"q-x86", EVERY_MODE}},
+                     {"q-x64 against q-x86 (dorvane_test)"},
+                     "The builds agree.",
+                     {"p-x64 (--portable --sentinels --bindcol --edges) and p-x86 (--portable --sentinels --bindcol)"}},
+        // The execution path is a mode too: a prepared run pairs only with
+        // a prepared one.
+        pairing_case{"prepared_only_beside_prepared",
+                     {{"r-x64", {"--prepare"}}, {"r-x86", {}}, {"s-x64", {"--prepare"}}, {"s-x86", {"--prepare"}}},
+                     {"s-x64 against s-x86 (dorvane_test)"},
+                     "The builds agree.",
+                     {"r-x64 (--prepare) and r-x86 (no mode)"}}),
     [](const testing::TestParamInfo<pairing_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // The Edge values section's expected column holds the reference's outcome

@@ -209,6 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(j.source->failures[0].records[1].message, "  ");
                         EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_LONG")].text, "1/1");
                     }},
+        // The line after a failed prepare says which call failed, in a run
+        // that names its execution path; varnel prints it in no other.
+        parser_case{"prepare_failed_names_the_prepare",
+                    text_file([] {
+                        return with_line(read_text(expected_dir() / "sqlite-prepare.txt"), 19,
+                                         "prepare failed, not executed");
+                    }),
+                    0,
+                    {},
+                    true,
+                    [](const std::filesystem::path &, const run_result &, const varnel_report::report &parsed) {
+                        EXPECT_EQ(parsed.executionPath, "SQLPrepare, SQLExecute");
+                        auto all = judgements(parsed);
+                        EXPECT_EQ(all[where(phase::c_type, true, "SQL_C_NUMERIC")].text, "prepare 07009");
+                        EXPECT_EQ(all[where(phase::c_type, false, "SQL_C_NUMERIC")].text, "insert 07009");
+                    }},
+        parser_case{"prepare_failed_without_the_execution_path",
+                    text_file([] { return with_line(expected_sqlite_report(), 18, "prepare failed, not executed"); }),
+                    2,
+                    {"FILE:18: varnel never prints this line: prepare failed, not executed"},
+                    true},
         parser_case{"line_of_one_mib",
                     text_file([] { return with_line(expected_sqlite_report(), 21, ONE_MIB); }),
                     2,

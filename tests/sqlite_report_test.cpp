@@ -83,6 +83,20 @@ TEST(SqliteReport, WholeDescribeReportOnAFreshDatabase)
     expect_report("sqlite-describe.txt", run.out, dir);
 }
 
+// Every insert and select prepared and then executed: what SQLite's
+// driver does on that path, with the line that names it.
+TEST(SqliteReport, WholePrepareReportOnAFreshDatabase)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_prepare");
+    run_result run = run_program({varnel_binary(), "--prepare"}, sqlite_env(dir));
+    expect_clean_exit(run);
+    EXPECT_EQ(run.err, "");
+    expect_report("sqlite-prepare.txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GT(lines.size(), 1U);
+    EXPECT_EQ(lines[1], "execution path: SQLPrepare, SQLExecute");
+}
+
 // The edge phase beside the other modes runs to its end; under the
 // x64-asan preset this is the sanitizers' run of it.
 TEST(SqliteReport, EdgesWithSentinelsAndPortableRunToTheirEnd)
@@ -190,8 +204,10 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
+    std::set<std::string> prepareSites = prepare_check_sites();
     EXPECT_EQ(describeSites.size(), 16U) << "the describe calls check 16 calls";
-    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size(), 27U)
+    EXPECT_EQ(prepareSites.size(), 1U) << "the prepared path checks SQLPrepare in one place";
+    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size() - prepareSites.size(), 27U)
         << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
            "unbind), each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";

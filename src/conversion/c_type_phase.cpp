@@ -3,6 +3,7 @@
 // testbool; each pass reads the ten rows back and deletes them.
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
+#include "conversion/execution.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
 #include "conversion/report_lines.h"
@@ -78,8 +79,7 @@ void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
         std::printf("(%lld)\n", static_cast<long long>(*orind));
 
-        rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
-        CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        RUN_STATEMENT_CHECK_RC(hstmt, insert_statement());
         if (sentinels_on())
             check_guard(row, cType.name);
         check_name_guard(row, cType.name);

@@ -14,6 +14,7 @@
 
 #include "conversion/catalogues.h"
 #include "conversion/edge_values.h"
+#include "conversion/execution.h"
 #include "conversion/readback.h"
 #include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
@@ -53,19 +54,31 @@ struct send_buffers {
 
 send_buffers sent;
 
-// Executes text and checks it. A driver that answers SQL_NEED_DATA waits
-// for data at execution that the phase never offers, and every later call
-// on the statement would be a function sequence error, up to the
-// disconnect: the phase cancels that execution (checked too) and goes on.
-SQLRETURN execute(SQLHSTMT hstmt, const char *text)
+// A driver that answers SQL_NEED_DATA waits for data at execution that the
+// phase never offers, and every later call on the statement would be a
+// function sequence error, up to the disconnect: the phase cancels that
+// execution (checked too) and goes on. Returns rc.
+SQLRETURN cancel_waiting_execution(SQLHSTMT hstmt, SQLRETURN rc)
 {
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(text), SQL_NTS);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     if (rc == SQL_NEED_DATA) {
         SQLRETURN cancelRc = SQLCancel(hstmt);
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, cancelRc);
     }
     return rc;
+}
+
+// Executes a create or a drop directly and checks it.
+SQLRETURN execute(SQLHSTMT hstmt, const char *text)
+{
+    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(text), SQL_NTS);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    return cancel_waiting_execution(hstmt, rc);
+}
+
+// Runs an insert or a select on the run's execution path and checks it.
+SQLRETURN run(SQLHSTMT hstmt, const char *text)
+{
+    return cancel_waiting_execution(hstmt, RUN_STATEMENT_CHECK_RC(hstmt, text));
 }
 
 // The buffer of send's C type, holding its value, and its size in *size.
@@ -148,7 +161,7 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
                     sqlstates);
         return;
     }
-    rc = execute(hstmt, insert_statement());
+    rc = run(hstmt, insert_statement());
     if (edge_budget_spent())
         return;
     diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
@@ -203,7 +216,7 @@ bool read_name(SQLHSTMT hstmt, unsigned char *name, std::size_t size)
 // follows the last, and the cursor is closed.
 void read_each_row(SQLHSTMT hstmt, const char *select, bool (*readRow)(SQLHSTMT), const char *endLine)
 {
-    SQLRETURN rc = execute(hstmt, select);
+    SQLRETURN rc = run(hstmt, select);
     for (int rowLines = 0; !edge_budget_spent() && SQL_SUCCEEDED(rc);) {
         if (!SQL_SUCCEEDED(SQLFetch(hstmt)) || !readRow(hstmt) || row_lines_spent(++rowLines))
             break;
@@ -304,7 +317,7 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
         std::snprintf(wLiteral, sizeof wLiteral, "'%s'", name);
         char insert[2 * CREATE_STATEMENT_SIZE] = "";
         format_literal_insert(insert, sizeof insert, wLiteral, literal);
-        execute(hstmt, insert);
+        run(hstmt, insert);
     }
     if (edge_budget_spent())
         return;

@@ -6,11 +6,11 @@
 
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
+#include "conversion/execution.h"
 #include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
-#include "harness/odbc_text.h"
 
 #include <cstdint>
 
@@ -141,8 +141,7 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
 
     // Under --describe x is selected twice, the second for SQL_C_DEFAULT.
     const char *select = describe_on() ? edge_select_statement() : select_statement();
-    SQLRETURN rc = SQLExecDirect(hstmt, odbc_text(select), SQL_NTS);
-    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    SQLRETURN rc = RUN_STATEMENT_CHECK_RC(hstmt, select);
     // In the edge phase, a spent budget means no more calls at all.
     if (edge_budget_spent())
         return;

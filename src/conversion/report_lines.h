@@ -55,6 +55,12 @@
 #define LINE_SENTINELS "sentinels: "
 #define LINE_READ_PATH "read path: "
 
+// The line after "connecting to" that names the execution path of the
+// inserts and selects under --prepare, and the line after a check of a
+// failed SQLPrepare: that statement was not executed.
+#define LINE_EXECUTION_PATH "execution path: "
+#define LINE_PREPARE_FAILED "prepare failed, not executed"
+
 // After an insert whose parameter wrote past its value, or into the name.
 #define LINE_GUARD "guard after "
 #define LINE_GUARD_NAME "the name of "

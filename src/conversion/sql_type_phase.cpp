@@ -3,6 +3,7 @@
 // its single insert.
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
+#include "conversion/execution.h"
 #include "conversion/phases.h"
 #include "conversion/readback.h"
 #include "conversion/report_lines.h"
@@ -66,8 +67,7 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     std::printf("(%lld)\n", static_cast<long long>(bound.orind));
 
-    rc = SQLExecDirect(hstmt, odbc_text(insert_statement()), SQL_NTS);
-    CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    RUN_STATEMENT_CHECK_RC(hstmt, insert_statement());
     if (sentinels_on())
         check_guard(SQL_TYPE_SLOT, "SQL_C_BIT");
     check_name_guard(SQL_TYPE_SLOT, name);

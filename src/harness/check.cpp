@@ -51,6 +51,23 @@ void report_describe_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN
     }
 }
 
+void check_rc_at(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
+{
+    if ((rc & ~1) == 0)
+        return;
+    if (edge_phase_running) {
+        report_edge_failure(handleType, handle, rc, line, file);
+        return;
+    }
+    error_counter++;
+    std::printf(LINE_COUNTER "%d\n", error_counter);
+    check_error(handleType, handle, rc, line, file);
+    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && error_counter > MAX_ERRORS) {
+        std::printf(LINE_BUDGET "\n");
+        std::exit(0);
+    }
+}
+
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
     switch (rc) {

@@ -81,20 +81,11 @@ void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc,
 // above MAX_ERRORS ends the process with status 0 without releasing anything.
 // In the edge phase it is EDGE_CHECK_RC.
 #define CHECK_RC(handleType, handle, rc)                                                                               \
-    do {                                                                                                               \
-        const int checkedRc = static_cast<SQLRETURN>(rc);                                                              \
-        if ((checkedRc & ~1) != 0 && edge_phase_running) {                                                             \
-            report_edge_failure((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);        \
-        } else if ((checkedRc & ~1) != 0) {                                                                            \
-            error_counter++;                                                                                           \
-            std::printf(LINE_COUNTER "%d\n", error_counter);                                                           \
-            check_error((handleType), (handle), static_cast<SQLRETURN>(checkedRc), __LINE__, __FILE__);                \
-            if ((checkedRc == SQL_ERROR || checkedRc == SQL_INVALID_HANDLE) && error_counter > MAX_ERRORS) {           \
-                std::printf(LINE_BUDGET "\n");                                                                         \
-                std::exit(0);                                                                                          \
-            }                                                                                                          \
-        }                                                                                                              \
-    } while (0)
+    check_rc_at((handleType), (handle), static_cast<SQLRETURN>(rc), __LINE__, __FILE__)
+
+// The call check of CHECK_RC, reporting line and file as its place: for a
+// check that stands for a call made elsewhere on its caller's behalf.
+void check_rc_at(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
 // The call check of the edge phase: counts into edge_error_counter and
 // reports as CHECK_RC does; a hard error above MAX_EDGE_ERRORS ends the

@@ -6,6 +6,7 @@
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
 #include "conversion/edge_phase.h"
+#include "conversion/execution.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
 #include "conversion/report_lines.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     mask_password_in_messages(options.password);
     use_read_modes(options.sentinels, options.bindcol);
     use_describe(options.describe);
+    use_prepare(options.prepare);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -72,6 +74,7 @@ int main(int argc, char **argv)
     if (options.portable)
         use_portable_sql(hdbc, hstmt);
     print_read_modes();
+    print_execution_path();
     describe_types(hdbc, hstmt);
 
     // The table may not be there yet: this result is of no interest.

@@ -43,6 +43,10 @@ const char USAGE_TEXT[] = "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]
                           "               each select (SQLDescribeCol, SQLColAttribute), x read\n"
                           "               as SQL_C_DEFAULT, and the insert's parameter\n"
                           "               (SQLDescribeParam)\n"
+                          "  --prepare    prepare every insert and select with SQLPrepare and run\n"
+                          "               it with SQLExecute instead of SQLExecDirect, with the\n"
+                          "               same bindings; the report's \"execution path:\" line\n"
+                          "               says so\n"
                           "  --           ends the options, for a DSN that starts with '-'\n"
                           "\n"
                           "An unknown option, or an option after DSN, is a usage error (exit\n"
@@ -63,7 +67,7 @@ struct mode_option {
 const mode_option MODE_OPTIONS[] = {
     {"--portable", &run_options::portable}, {"--sentinels", &run_options::sentinels},
     {"--bindcol", &run_options::bindcol},   {"--edges", &run_options::edges},
-    {"--describe", &run_options::describe},
+    {"--describe", &run_options::describe}, {"--prepare", &run_options::prepare},
 };
 
 bool is_help(const char *arg)
@@ -94,7 +98,7 @@ command_line_result usage_error(const char *what, const char *arg)
 
 command_line_result read_command_line(int argc, char **argv, const char *defaultPassword, run_options *options)
 {
-    *options = run_options{false, false, false, false, false, "dorvane_test", "root", defaultPassword};
+    *options = run_options{false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
     int next = 1;
     for (; next < argc; next++) {
         const char *arg = argv[next];

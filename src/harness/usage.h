@@ -11,6 +11,7 @@ struct run_options {
     bool bindcol;   // --bindcol: the read-back binds its columns
     bool edges;     // --edges: the edge phase after the two phases
     bool describe;  // --describe: what the driver says the bit column and parameter are
+    bool prepare;   // --prepare: inserts and selects prepared, then executed
     const char *dataSource;
     const char *user;
     const char *password;

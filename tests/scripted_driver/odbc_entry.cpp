@@ -191,7 +191,7 @@ bool has_function(SQLUSMALLINT functionId, const fault *caught)
         SQL_API_SQLCANCEL,       SQL_API_SQLENDTRAN,       SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR,
         SQL_API_SQLSETSTMTATTR,  SQL_API_SQLGETSTMTATTR,   SQL_API_SQLGETINFO,        SQL_API_SQLGETDIAGREC,
         SQL_API_SQLGETDIAGFIELD, SQL_API_SQLGETFUNCTIONS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
-        SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,
+        SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,     SQL_API_SQLEXECUTE,
     };
     return std::find(std::begin(functions), std::end(functions), functionId) != std::end(functions);
 }
@@ -356,15 +356,15 @@ SQLRETURN SQLDisconnect(SQLHDBC connectionHandle)
     });
 }
 
-SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGER textLength)
+namespace {
+
+// Runs text as the call (SQLExecDirect, or SQLExecute of the prepared
+// text) with the parameters bound now, as the script decides.
+SQLRETURN execute_text(stmt_handle *stmt, const char *call, const std::string &text)
 {
-    auto *stmt = static_cast<stmt_handle *>(statementHandle);
-    if (stmt == nullptr)
-        return SQL_INVALID_HANDLE;
-    std::string text = statement_text(statementText, textLength);
     std::optional<std::string> name = inserted_name(stmt, text);
-    return scripted_call_on_row(stmt, {{"call", "SQLExecDirect"}, {"statement", text}}, &text, 0,
-                                name ? &*name : nullptr, [&](const fault *caught) {
+    return scripted_call_on_row(stmt, {{"call", call}, {"statement", text}}, &text, 0, name ? &*name : nullptr,
+                                [&](const fault *caught) {
                                     if (caught != nullptr && caught->readParams)
                                         read_bound_parameters(stmt);
                                     stmt->readSize = caught != nullptr ? caught->readSize : 0;
@@ -374,6 +374,31 @@ SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINT
                                     stmt->writePast = 0;
                                     return rc;
                                 });
+}
+
+} // namespace
+
+SQLRETURN SQLExecDirect(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGER textLength)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    return execute_text(stmt, "SQLExecDirect", statement_text(statementText, textLength));
+}
+
+// Runs the text SQLPrepare kept, as SQLExecDirect would; HY010 without one.
+SQLRETURN SQLExecute(SQLHSTMT statementHandle)
+{
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    if (stmt->prepared.empty()) {
+        stmt->diags.clear();
+        add_diag(stmt, "HY010", 0, "function sequence error: no statement prepared");
+        return SQL_ERROR;
+    }
+    const std::string text = stmt->prepared;
+    return execute_text(stmt, "SQLExecute", text);
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumber, SQLSMALLINT inputOutputType,
@@ -549,15 +574,17 @@ SQLRETURN SQLPrepare(SQLHSTMT statementHandle, SQLCHAR *statementText, SQLINTEGE
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
     std::string text = statement_text(statementText, textLength);
-    return scripted_call(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0,
-                         [&](const fault *) -> SQLRETURN {
-                             if (stmt->hasCursor) {
-                                 add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
-                                 return SQL_ERROR;
-                             }
-                             stmt->prepared = text;
-                             return SQL_SUCCESS;
-                         });
+    std::optional<std::string> name = inserted_name(stmt, text);
+    stmt->prepared.clear(); // a failed prepare leaves nothing to execute
+    return scripted_call_on_row(stmt, {{"call", "SQLPrepare"}, {"statement", text}}, &text, 0, name ? &*name : nullptr,
+                                [&](const fault *) -> SQLRETURN {
+                                    if (stmt->hasCursor) {
+                                        add_diag(stmt, "24000", 0, "invalid cursor state: a cursor is open");
+                                        return SQL_ERROR;
+                                    }
+                                    stmt->prepared = text;
+                                    return SQL_SUCCESS;
+                                });
 }
 
 SQLRETURN SQLNumParams(SQLHSTMT statementHandle, SQLSMALLINT *paramCount)

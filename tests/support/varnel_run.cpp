@@ -422,32 +422,55 @@ std::set<std::string> check_sites()
     return sites;
 }
 
-std::set<std::string> portable_check_sites()
+namespace {
+
+// The uses of the call check in one source file.
+std::set<std::string> check_sites_in(const std::string &file)
 {
     std::set<std::string> sites;
     for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/portable_sql.cpp:", 0) == 0)
+        if (site.rfind(file + ":", 0) == 0)
             sites.insert(site);
     }
     return sites;
+}
+
+} // namespace
+
+std::set<std::string> portable_check_sites()
+{
+    return check_sites_in("src/conversion/portable_sql.cpp");
 }
 
 std::set<std::string> edge_check_sites()
 {
-    std::set<std::string> sites;
-    for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/edge_phase.cpp:", 0) == 0)
-            sites.insert(site);
-    }
-    return sites;
+    return check_sites_in("src/conversion/edge_phase.cpp");
 }
 
 std::set<std::string> describe_check_sites()
 {
+    return check_sites_in("src/conversion/describe.cpp");
+}
+
+std::set<std::string> prepare_check_sites()
+{
+    return check_sites_in("src/conversion/execution.cpp");
+}
+
+std::set<std::string> execution_check_sites()
+{
     std::set<std::string> sites;
-    for (const std::string &site : check_sites()) {
-        if (site.rfind("src/conversion/describe.cpp:", 0) == 0)
-            sites.insert(site);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream in(entry.path());
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            lineNumber++;
+            if (line.find("RUN_STATEMENT_CHECK_RC(") != std::string::npos)
+                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
+                             std::to_string(lineNumber));
+        }
     }
     return sites;
 }

@@ -106,6 +106,15 @@ std::set<std::string> edge_check_sites();
 // which only a run with --describe reaches.
 std::set<std::string> describe_check_sites();
 
+// The uses of the call check that only a run with --prepare reaches: the
+// check of SQLPrepare, in src/conversion/execution.cpp. The check of
+// SQLExecute stands where each statement's SQLExecDirect is checked.
+std::set<std::string> prepare_check_sites();
+
+// The places where an insert's or a select's execution is checked, on
+// either path (RUN_STATEMENT_CHECK_RC): a subset of check_sites.
+std::set<std::string> execution_check_sites();
+
 // The run ended by itself, with status 0, in time.
 void expect_clean_exit(const run_result &run);
 

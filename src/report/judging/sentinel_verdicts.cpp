@@ -115,7 +115,8 @@ std::string leftover_note(const report &run, const cell &c, const readback_row &
 
 std::string read_mode_text(const report &run)
 {
-    return run.sentinels ? run.readPath + ", sentinels" : run.readPath;
+    const std::string read = run.sentinels ? run.readPath + ", sentinels" : run.readPath;
+    return run.executionPath == DIRECT_EXECUTION ? read : fmt::format("{}; {}", read, run.executionPath);
 }
 
 } // namespace varnel_report

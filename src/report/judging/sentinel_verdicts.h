@@ -27,7 +27,8 @@ std::string marked_row_text(const readback_row &r);
 std::string leftover_note(const report &run, const cell &c, const readback_row &r);
 
 // How the run read its rows, for the runs table: "SQLGetData",
-// "SQLBindCol", with ", sentinels" when it used them.
+// "SQLBindCol", with ", sentinels" when it used them, and "; " and the
+// execution path in a run with --prepare.
 std::string read_mode_text(const report &run);
 
 } // namespace varnel_report

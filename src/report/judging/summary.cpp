@@ -450,6 +450,7 @@ const mode_row MODES[] = {
     {"--bindcol", [](const report &run) { return run.readPath == "SQLBindCol"; }},
     {"--edges", [](const report &run) { return run.edges.present; }},
     {"--describe", [](const report &run) { return run.describe.present; }},
+    {"--prepare", [](const report &run) { return run.executionPath != DIRECT_EXECUTION; }},
 };
 
 } // namespace
@@ -462,6 +463,14 @@ std::vector<std::string> run_modes(const report &run)
             modes.emplace_back(m.option);
     }
     return modes;
+}
+
+std::string all_modes_text()
+{
+    std::vector<std::string> options;
+    for (const mode_row &m : MODES)
+        options.emplace_back(m.option);
+    return fmt::format("{}", fmt::join(options, ", "));
 }
 
 std::string modes_text(const report &run)

@@ -112,9 +112,13 @@ struct build_pair {
 // The modes the run was made in, as varnel's options name them, in this
 // order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
 // "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase),
-// "--describe" (it printed the type info of SQL_BIT); none for a default
-// run. Only runs of the same modes are compared.
+// "--describe" (it printed the type info of SQL_BIT), "--prepare" (it
+// named the execution path); none for a default run. Only runs of the same
+// modes are compared.
 std::vector<std::string> run_modes(const report &run);
+
+// Every mode run_modes knows, in its order, joined by ", ".
+std::string all_modes_text();
 
 // The modes as a text: "--portable --edges", or "no mode".
 std::string modes_text(const report &run);

@@ -12,6 +12,9 @@
 
 namespace varnel_report {
 
+// The execution path of a run without an "execution path: " line.
+inline constexpr const char DIRECT_EXECUTION[] = "SQLExecDirect";
+
 struct diag_record {
     std::string sqlstate;
     int native = 0;
@@ -46,6 +49,9 @@ struct failure {
                         // a lookup: "portable lookup SQLGetTypeInfo(SQL_REAL)"
     std::vector<diag_record> records;
     size_t reportLine = 0;
+    // The statement's SQLPrepare (--prepare), followed by "prepare failed,
+    // not executed": it keeps the statement's steps, and step says "prepare".
+    bool prepare = false;
 
     // The SQLSTATE of the first record, or "" without one.
     std::string sqlstate() const;
@@ -113,6 +119,9 @@ struct report {
     std::vector<std::string> sqlDialect; // "portable SQL: ..." lines after "connecting to", verbatim
     bool sentinels = false;              // a "sentinels: " line: buffers re-armed before every read
     std::string readPath = "SQLGetData"; // "SQLBindCol" after a "read path: SQLBindCol" line
+    // How the inserts and selects ran: the text of an "execution path: "
+    // line (--prepare), else DIRECT_EXECUTION.
+    std::string executionPath = DIRECT_EXECUTION;
     run_identity identity;
     std::vector<failure> setup;
     std::vector<failure> teardown;

@@ -75,7 +75,8 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
     for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE),
                                    std::string_view(LINE_DESCRIBE_COUNTER), std::string_view(LINE_DESCRIBE_TYPE_ROW),
                                    std::string_view(LINE_DESCRIBE_COLUMN), std::string_view(LINE_DESCRIBE_PARAMETER),
-                                   std::string_view(LINE_DESCRIBE_BUDGET)}) {
+                                   std::string_view(LINE_DESCRIBE_BUDGET), std::string_view(LINE_EXECUTION_PATH),
+                                   std::string_view(LINE_PREPARE_FAILED)}) {
         if (line.starts_with(start))
             return true;
     }
@@ -301,6 +302,7 @@ private:
             }
             if (k == 0)
                 error((*failures)[0].reportLine, "a failure where varnel makes no call");
+            name_prepares(failures);
             return;
         }
         std::vector<size_t> lo(n);
@@ -333,6 +335,18 @@ private:
                 steps |= slots[s];
             (*failures)[i].steps = steps;
             (*failures)[i].step = step_words(steps);
+        }
+        name_prepares(failures);
+    }
+
+    // A failure that "prepare failed, not executed" followed is the
+    // statement's SQLPrepare: it keeps the steps of its statement, and says
+    // "prepare".
+    static void name_prepares(std::vector<failure> *failures)
+    {
+        for (failure &f : *failures) {
+            if (f.prepare)
+                f.step = "prepare";
         }
     }
 
@@ -705,6 +719,8 @@ private:
                 }
             }
         }
+        if (read_prepare_failed(line))
+            return;
         if (line.starts_with(HEADING) && (phase_ || inEdges_))
             start_read(line.substr(HEADING.size()));
         if (read_edge_line(line))
@@ -731,6 +747,23 @@ private:
             recognised_ = true;
         else
             unknown(line);
+    }
+
+    // "prepare failed, not executed" in a run with --prepare: the failure
+    // just reported was the statement's SQLPrepare. In the edge phase the
+    // value's line that follows gives the prepare's result itself. False
+    // when the line is not that one.
+    bool read_prepare_failed(std::string_view line)
+    {
+        if (line != LINE_PREPARE_FAILED || run_.executionPath == DIRECT_EXECUTION)
+            return false;
+        recognised_ = true;
+        if (inEdges_)
+            return true;
+        close_failure();
+        if (!group_.empty())
+            group_.back().prepare = true;
+        return true;
     }
 
     // A read-back begins: the descriptions that follow are its own.

@@ -25,6 +25,10 @@ bool read_mode_line(std::string_view line, report *run)
         run->sentinels = true;
         return true;
     }
+    if (consume(&line, LINE_EXECUTION_PATH) && !line.empty()) {
+        run->executionPath = line;
+        return true;
+    }
     if (line.starts_with(READ_PATH_LINE)) {
         std::string_view path = line.substr(READ_PATH_LINE.size());
         run->readPath = std::string(path.substr(0, path.find(' ')));

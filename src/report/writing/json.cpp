@@ -156,6 +156,8 @@ nlohmann::json run_json(const assessment &judged, const std::filesystem::path &b
     out["sql_dialect"] = std::move(dialect);
     out["read_path"] = run.readPath;
     out["sentinels"] = run.sentinels;
+    if (run.executionPath != DIRECT_EXECUTION)
+        out["execution_path"] = run.executionPath;
     out["modes"] = run_modes(run);
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);

@@ -309,7 +309,7 @@ void unused_baseline(writer &w, const std::vector<report> &runs, const std::vect
 }
 
 // The runs of both builds that are not compared, since their modes differ.
-void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const char *intro)
+void unpaired_list(writer &w, const std::vector<std::string> &unpaired, const std::string &intro)
 {
     std::vector<list_entry> entries;
     entries.reserve(unpaired.size());
@@ -323,8 +323,9 @@ void builds(writer &w, const std::vector<build_pair> &pairs, const std::vector<s
 {
     if (pairs.empty() && !unpaired.empty()) {
         unpaired_list(w, unpaired,
-                      "No data source has runs of both builds in the same modes (varnel's options --portable, "
-                      "--sentinels, --bindcol, --edges, --describe); not compared:");
+                      fmt::format("No data source has runs of both builds in the same modes (varnel's options {}); "
+                                  "not compared:",
+                                  all_modes_text()));
         return;
     }
     if (pairs.empty()) {
