@@ -151,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         edge_run_case{"postgresql_portable", "postgresql", {"--portable", "--edges"}, "postgresql-portable-edges.txt"}),
     [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
+// The prepared path: every insert and select through SQLPrepare and
+// SQLExecute.
+INSTANTIATE_TEST_SUITE_P(Prepare, ServerEdges,
+                         testing::Values(edge_run_case{"mariadb", "mariadb", {"--prepare"}, "mariadb-prepare.txt"},
+                                         edge_run_case{"postgresql_portable",
+                                                       "postgresql",
+                                                       {"--portable", "--prepare"},
+                                                       "postgresql-portable-prepare.txt"}),
+                         [](const testing::TestParamInfo<edge_run_case> &param) {
+                             return std::string(param.param.label);
+                         });
+
 // What each driver says the bit column, its type and the insert's parameter
 // are; PostgreSQL's twice, with its driver's BoolsAsChar on (the default)
 // and off.
