@@ -404,7 +404,11 @@ std::filesystem::path expected_dir()
     return source_dir() / "tests" / "expected";
 }
 
-std::set<std::string> check_sites()
+namespace {
+
+// The places in src/ (FILE:LINE) of every line of a .cpp file that holds
+// marker, but for a macro's definition.
+std::set<std::string> lines_marked(const std::string &marker)
 {
     std::set<std::string> sites;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
@@ -414,12 +418,19 @@ std::set<std::string> check_sites()
         int lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
             lineNumber++;
-            if (line.find("CHECK_RC(") != std::string::npos && line.find("#define") == std::string::npos)
+            if (line.find(marker) != std::string::npos && line.find("#define") == std::string::npos)
                 sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
                              std::to_string(lineNumber));
         }
     }
     return sites;
+}
+
+} // namespace
+
+std::set<std::string> check_sites()
+{
+    return lines_marked("CHECK_RC(");
 }
 
 namespace {
@@ -459,20 +470,7 @@ std::set<std::string> prepare_check_sites()
 
 std::set<std::string> execution_check_sites()
 {
-    std::set<std::string> sites;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_dir() / "src")) {
-        if (entry.path().extension() != ".cpp")
-            continue;
-        std::ifstream in(entry.path());
-        int lineNumber = 0;
-        for (std::string line; std::getline(in, line);) {
-            lineNumber++;
-            if (line.find("RUN_STATEMENT_CHECK_RC(") != std::string::npos)
-                sites.insert(std::filesystem::relative(entry.path(), source_dir()).string() + ":" +
-                             std::to_string(lineNumber));
-        }
-    }
-    return sites;
+    return lines_marked("RUN_STATEMENT_CHECK_RC(");
 }
 
 void expect_clean_exit(const run_result &run)
