@@ -16,6 +16,22 @@ namespace {
 bool edgeBudgetSpent = false;
 bool describeBudgetSpent = false;
 
+// Counts a failed call into a counter of its own, reports it, and spends
+// that counter's budget (said once by budgetLine) on a hard error that
+// finds the counter above maxErrors.
+void report_counted_failure(int *counter, int maxErrors, bool *budgetSpent, const char *counterLine,
+                            const char *budgetLine, SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line,
+                            const char *file)
+{
+    (*counter)++;
+    std::printf("%s%d\n", counterLine, *counter);
+    check_error(handleType, handle, rc, line, file);
+    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && *counter > maxErrors && !*budgetSpent) {
+        *budgetSpent = true;
+        std::printf("%s\n", budgetLine);
+    }
+}
+
 } // namespace
 
 bool edge_budget_spent()
@@ -25,13 +41,8 @@ bool edge_budget_spent()
 
 void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
-    edge_error_counter++;
-    std::printf(LINE_EDGE_COUNTER "%d\n", edge_error_counter);
-    check_error(handleType, handle, rc, line, file);
-    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && edge_error_counter > MAX_EDGE_ERRORS && !edgeBudgetSpent) {
-        edgeBudgetSpent = true;
-        std::printf(LINE_EDGE_BUDGET "\n");
-    }
+    report_counted_failure(&edge_error_counter, MAX_EDGE_ERRORS, &edgeBudgetSpent, LINE_EDGE_COUNTER, LINE_EDGE_BUDGET,
+                           handleType, handle, rc, line, file);
 }
 
 bool describe_budget_spent()
@@ -41,14 +52,8 @@ bool describe_budget_spent()
 
 void report_describe_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
-    describe_error_counter++;
-    std::printf(LINE_DESCRIBE_COUNTER "%d\n", describe_error_counter);
-    check_error(handleType, handle, rc, line, file);
-    if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && describe_error_counter > MAX_DESCRIBE_ERRORS &&
-        !describeBudgetSpent) {
-        describeBudgetSpent = true;
-        std::printf(LINE_DESCRIBE_BUDGET "\n");
-    }
+    report_counted_failure(&describe_error_counter, MAX_DESCRIBE_ERRORS, &describeBudgetSpent, LINE_DESCRIBE_COUNTER,
+                           LINE_DESCRIBE_BUDGET, handleType, handle, rc, line, file);
 }
 
 void check_rc_at(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
