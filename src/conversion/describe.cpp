@@ -86,23 +86,29 @@ void arm_described_type(described_type *described)
     arm_buffer(&described->nullable, sizeof described->nullable, true);
 }
 
-bool kept_sentinel(const void *field, std::size_t size)
+// A field armed with the buffer sentinel that the driver left alone.
+template <typename Field> bool untouched(const Field &field)
 {
-    const auto *bytes = static_cast<const unsigned char *>(field);
-    for (std::size_t i = 0; i < size; i++)
-        if (bytes[i] != BUFFER_SENTINEL)
-            return false;
-    return true;
+    return all_bytes_are(&field, sizeof field, BUFFER_SENTINEL);
 }
 
-// A count of columns or parameters armed with the buffer sentinel, as a
-// number print_number says "not written" of when it kept it.
-described_number counted(bool read, SQLSMALLINT count)
+// A small number armed with the buffer sentinel: "not written" when the
+// driver left it alone.
+void print_small_field(SQLSMALLINT value)
 {
-    described_number number = {read, count};
-    if (kept_sentinel(&count, sizeof count))
-        arm_indicator(&number.value, true);
-    return number;
+    if (untouched(value))
+        std::printf(LINE_NOT_WRITTEN);
+    else
+        std::printf("%d", static_cast<int>(value));
+}
+
+// A count of columns or parameters: "failed" after a failed call.
+void print_count(bool read, SQLSMALLINT count)
+{
+    if (read)
+        print_small_field(count);
+    else
+        std::printf(LINE_DESCRIBE_FAILED);
 }
 
 // " type T size N digits N nullable N" after its LINE_DESCRIBE_TYPE; every
@@ -114,25 +120,19 @@ void print_described_type(const described_type &described, bool read)
                         LINE_DESCRIBE_FAILED LINE_DESCRIBE_NULLABLE LINE_DESCRIBE_FAILED);
         return;
     }
-    if (kept_sentinel(&described.type, sizeof described.type))
+    if (untouched(described.type))
         std::printf(LINE_NOT_WRITTEN);
     else
         print_sql_type(described.type);
     std::printf(LINE_DESCRIBE_SIZE);
-    if (kept_sentinel(&described.size, sizeof described.size))
+    if (untouched(described.size))
         std::printf(LINE_NOT_WRITTEN);
     else
         std::printf("%llu", static_cast<unsigned long long>(described.size));
     std::printf(LINE_DESCRIBE_DIGITS);
-    if (kept_sentinel(&described.digits, sizeof described.digits))
-        std::printf(LINE_NOT_WRITTEN);
-    else
-        std::printf("%d", static_cast<int>(described.digits));
+    print_small_field(described.digits);
     std::printf(LINE_DESCRIBE_NULLABLE);
-    if (kept_sentinel(&described.nullable, sizeof described.nullable))
-        std::printf(LINE_NOT_WRITTEN);
-    else
-        std::printf("%d", static_cast<int>(described.nullable));
+    print_small_field(described.nullable);
 }
 
 // A text field: "<TEXT>" as print_text_field gives it, "failed" after a
@@ -351,7 +351,7 @@ void describe_result_column(SQLHSTMT hstmt)
     arm_buffer(&columnCount, sizeof columnCount, true);
     SQLRETURN rc = SQLNumResultCols(hstmt, &columnCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    const described_number columns = counted(SQL_SUCCEEDED(rc), columnCount);
+    const bool columnsCounted = SQL_SUCCEEDED(rc);
     if (describe_budget_spent())
         return;
 
@@ -386,7 +386,7 @@ void describe_result_column(SQLHSTMT hstmt)
         return;
 
     std::printf(LINE_DESCRIBE_COLUMN);
-    print_number(columns, false);
+    print_count(columnsCounted, columnCount);
     std::printf(LINE_DESCRIBE_TYPE);
     print_described_type(column, described);
     std::printf(LINE_DESCRIBE_CONCISE_TYPE);
@@ -466,7 +466,7 @@ void describe_insert_parameter(SQLHSTMT hstmt)
     arm_buffer(&paramCount, sizeof paramCount, true);
     rc = SQLNumParams(hstmt, &paramCount);
     DESCRIBE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    const described_number params = counted(SQL_SUCCEEDED(rc), paramCount);
+    const bool paramsCounted = SQL_SUCCEEDED(rc);
     // The statement has no cursor to close when the budget ends the
     // calls here: the insert that follows prepares it anew.
     if (describe_budget_spent())
@@ -481,7 +481,7 @@ void describe_insert_parameter(SQLHSTMT hstmt)
         return;
 
     std::printf(LINE_DESCRIBE_PARAMETER LINE_DESCRIBE_PARAMS);
-    print_number(params, false);
+    print_count(paramsCounted, paramCount);
     std::printf(LINE_DESCRIBE_TYPE);
     print_described_type(parameter, described);
     std::printf("\n");

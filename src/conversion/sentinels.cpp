@@ -44,6 +44,8 @@ bool slot_in_range(int slot)
     return slot >= 0 && slot < SLOT_COUNT;
 }
 
+} // namespace
+
 bool all_bytes_are(const void *buffer, std::size_t size, unsigned char byte)
 {
     const auto *bytes = static_cast<const unsigned char *>(buffer);
@@ -52,8 +54,6 @@ bool all_bytes_are(const void *buffer, std::size_t size, unsigned char byte)
             return false;
     return true;
 }
-
-} // namespace
 
 void use_read_modes(bool sentinels, bool bindcol)
 {

@@ -33,6 +33,10 @@ void print_read_modes();
 // otherwise leaves them alone).
 void arm_row_buffers(unsigned char *name, std::size_t nameSize, std::uint16_t *value, SQLLEN *indicator);
 
+// Whether each of the size bytes at buffer is byte: a buffer that kept
+// the sentinel it was armed with.
+bool all_bytes_are(const void *buffer, std::size_t size, unsigned char byte);
+
 // Fill one output buffer, or an indicator, with its sentinel when armed
 // is true; leave it alone otherwise.
 void arm_buffer(void *buffer, std::size_t size, bool armed);
