@@ -215,20 +215,15 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         all.failures += counts.failures;
         all.errors += counts.errors;
         all.skipped += counts.skipped;
-        if (run.edges.present) {
-            junit_totals edges;
-            suites += edge_testsuite(run, baseline, &edges);
-            all.tests += edges.tests;
-            all.failures += edges.failures;
-            all.skipped += edges.skipped;
-        }
-        if (run.describe.present) {
-            junit_totals described;
-            suites += description_testsuite(run, baseline, &described);
-            all.tests += described.tests;
-            all.failures += described.failures;
-            all.skipped += described.skipped;
-        }
+        // The sections beside the matrix, each a suite of its own.
+        junit_totals sections;
+        if (run.edges.present)
+            suites += edge_testsuite(run, baseline, &sections);
+        if (run.describe.present)
+            suites += description_testsuite(run, baseline, &sections);
+        all.tests += sections.tests;
+        all.failures += sections.failures;
+        all.skipped += sections.skipped;
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\">\n"
