@@ -205,9 +205,15 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> prepareSites = prepare_check_sites();
+    std::set<std::string> arraysSites = arrays_check_sites();
     EXPECT_EQ(describeSites.size(), 16U) << "the describe calls check 16 calls";
     EXPECT_EQ(prepareSites.size(), 1U) << "the prepared path checks SQLPrepare in one place";
-    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size() - prepareSites.size(), 27U)
+    EXPECT_EQ(arraysSites.size(), 10U) << "the array paths check 10 places: an array insert's 2 binds and "
+                                          "its execution, a block cursor's 3 binds, its fetch and its unbind, "
+                                          "and every attribute in one of 2 helpers";
+    EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size() - prepareSites.size() -
+                  arraysSites.size(),
+              27U)
         << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
            "unbind), each on a line of its own";
     EXPECT_EQ(portableSites.size(), 6U) << "the lookups of a portable run check 6 calls";

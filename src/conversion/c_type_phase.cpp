@@ -1,6 +1,9 @@
 // The C-type phase: a boolean held in each of the ten C types of c_types is
 // bound as an SQL_BIT parameter and inserted into the bit column of
-// testbool; each pass reads the ten rows back and deletes them.
+// testbool; each pass reads the ten rows back and deletes them. Under
+// --arrays the TRUE pass sends each C type as a parameter array of TRUE,
+// FALSE and NULL instead.
+#include "conversion/arrays.h"
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
 #include "conversion/execution.h"
@@ -58,9 +61,28 @@ void set_false_values(c_type_values *values)
     values->nsStruct.sign = 1;
 }
 
-void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values)
+// One C type's insert as a parameter array of the values of the TRUE
+// pass, then of the FALSE pass, then NULL.
+void insert_as_parameter_array(SQLHSTMT hstmt, int row, c_type_values *values)
+{
+    const type_entry &cType = c_types[row];
+    c_type_values falseValues = *values;
+    set_false_values(&falseValues);
+    SQLLEN *orind = &values->orind[row];
+    SQLLEN falseIndicator = 0;
+    const void *trueValue = value_buffer_for(values, cType.code, orind);
+    const void *falseValue = value_buffer_for(&falseValues, cType.code, &falseIndicator);
+    insert_parameter_array(hstmt, cType.name, static_cast<SQLSMALLINT>(cType.code), trueValue, falseValue,
+                           c_type_size(cType.code), *orind);
+}
+
+void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values, bool arrays)
 {
     for (int row = 0; row < C_TYPE_COUNT; row++) {
+        if (arrays) {
+            insert_as_parameter_array(hstmt, row, values);
+            continue;
+        }
         const type_entry &cType = c_types[row];
         const SQLULEN columnSize = 1;
         const SQLSMALLINT decimalDigits = 0;
@@ -113,9 +135,9 @@ void run_c_type_phase(SQLHSTMT hstmt, c_type_values *values)
 {
     std::printf("\n" LINE_BANNER_TRUE "\n");
     describe_insert_parameter(hstmt);
-    run_c_type_pass(hstmt, values);
+    run_c_type_pass(hstmt, values, arrays_on());
 
     set_false_values(values);
     std::printf("\n" LINE_BANNER_FALSE "\n");
-    run_c_type_pass(hstmt, values);
+    run_c_type_pass(hstmt, values, false);
 }

@@ -4,6 +4,7 @@
 // are read with SQLGetData, or bound once with SQLBindCol under --bindcol.
 #include "conversion/readback.h"
 
+#include "conversion/arrays.h"
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
 #include "conversion/execution.h"
@@ -24,14 +25,6 @@ struct row_buffers {
     SQLLEN orind;
 };
 
-// Whether the loop goes on after this fetch: only a fetch that found a row
-// moves on. Any other answer (no cursor, a fetch still executing or waiting
-// for data, a code ODBC does not know) would come again on every fetch.
-bool found_a_row(SQLRETURN fetchRc)
-{
-    return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
-}
-
 // The row line, with x read once more as SQL_C_DEFAULT under --describe.
 void print_row(SQLHSTMT hstmt, const row_buffers *row)
 {
@@ -51,7 +44,7 @@ void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
             std::printf(LINE_EOD "\n");
             break;
         }
-        if (!found_a_row(fetchRc))
+        if (!fetch_found_a_row(fetchRc))
             break;
 
         row->strInd = SQL_NTS;
@@ -69,10 +62,14 @@ void read_rows_with_get_data(SQLHSTMT hstmt, row_buffers *row)
     }
 }
 
-// Whether the failed fetch's first record is of a row's data (class 22,
-// or 07 for a type it would not convert): the cursor stands on that row
-// and the next fetch moves on. No record, or any other class, is not.
-bool failed_on_the_row(SQLHSTMT hstmt)
+} // namespace
+
+bool fetch_found_a_row(SQLRETURN fetchRc)
+{
+    return fetchRc == SQL_SUCCESS || fetchRc == SQL_SUCCESS_WITH_INFO;
+}
+
+bool fetch_failed_on_the_row(SQLHSTMT hstmt)
 {
     SQLCHAR sqlstate[6] = {};
     SQLINTEGER native = 0;
@@ -83,6 +80,8 @@ bool failed_on_the_row(SQLHSTMT hstmt)
         return false;
     return (sqlstate[0] == '2' && sqlstate[1] == '2') || (sqlstate[0] == '0' && sqlstate[1] == '7');
 }
+
+namespace {
 
 // The fetch itself converts the bound columns, so it goes through the call
 // check, and a row whose conversion failed still gets its line. The
@@ -109,7 +108,7 @@ void read_rows_with_bound_columns(SQLHSTMT hstmt, row_buffers *row)
         CHECK_RC(SQL_HANDLE_STMT, hstmt, fetchRc);
         if (edge_budget_spent())
             return;
-        if (!found_a_row(fetchRc) && !(fetchRc == SQL_ERROR && failed_on_the_row(hstmt)))
+        if (!fetch_found_a_row(fetchRc) && !(fetchRc == SQL_ERROR && fetch_failed_on_the_row(hstmt)))
             break;
         print_row(hstmt, row);
         if (row_lines_spent(++rowLines))
@@ -148,7 +147,9 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
     if (SQL_SUCCEEDED(rc))
         describe_result_column(hstmt);
 
-    if (bindcol_on())
+    if (arrays_on())
+        read_rows_with_block_cursor(hstmt);
+    else if (bindcol_on())
         read_rows_with_bound_columns(hstmt, &row);
     else
         read_rows_with_get_data(hstmt, &row);

@@ -18,3 +18,13 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType);
 // Whether this row line was the last one a read may print (MAX_ROW_LINES,
 // a cursor that never moves on); says so with "stopped after 1000 rows".
 bool row_lines_spent(int rowLines);
+
+// Whether a read goes on after this fetch: only a fetch that found a row
+// moves on. Any other answer (no cursor, a fetch still executing or waiting
+// for data, a code ODBC does not know) would come again on every fetch.
+bool fetch_found_a_row(SQLRETURN fetchRc);
+
+// Whether the failed fetch's first record is of a row's data (class 22,
+// or 07 for a type it would not convert): the cursor stands on that row
+// and the next fetch moves on. No record, or any other class, is not.
+bool fetch_failed_on_the_row(SQLHSTMT hstmt);

@@ -61,6 +61,18 @@
 #define LINE_EXECUTION_PATH "execution path: "
 #define LINE_PREPARE_FAILED "prepare failed, not executed"
 
+// The array paths (--arrays): the line after "connecting to" that names
+// them, the line after each parameter array's execute and the one after
+// each fetch of a block cursor ("array: processed 3, status 0 0 0",
+// "block: fetched 4, status 0 0 0 0"), a status entry the driver left at
+// its pattern, and the guard after a block row's bit.
+#define LINE_ARRAYS "arrays: "
+#define LINE_ARRAY "array: processed "
+#define LINE_BLOCK "block: fetched "
+#define LINE_ARRAY_STATUS ", status "
+#define LINE_ARRAY_ENTRY_KEPT "-"
+#define LINE_GUARD_BIT "the bit of "
+
 // After an insert whose parameter wrote past its value, or into the name.
 #define LINE_GUARD "guard after "
 #define LINE_GUARD_NAME "the name of "

@@ -3,6 +3,7 @@
 // Every failed call is counted and reported and the run goes on; the exit
 // status is 0 on every run (2 for a usage error). The options before the
 // data source name switch on the modes of harness/usage.h.
+#include "conversion/arrays.h"
 #include "conversion/catalogues.h"
 #include "conversion/describe.h"
 #include "conversion/edge_phase.h"
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     use_read_modes(options.sentinels, options.bindcol);
     use_describe(options.describe);
     use_prepare(options.prepare);
+    use_arrays(options.arrays);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -75,6 +77,7 @@ int main(int argc, char **argv)
         use_portable_sql(hdbc, hstmt);
     print_read_modes();
     print_execution_path();
+    print_arrays_mode();
     describe_types(hdbc, hstmt);
 
     // The table may not be there yet: this result is of no interest.

@@ -47,6 +47,11 @@ const char USAGE_TEXT[] = "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]
                           "               it with SQLExecute instead of SQLExecDirect, with the\n"
                           "               same bindings; the report's \"execution path:\" line\n"
                           "               says so\n"
+                          "  --arrays     send each C type's TRUE as a parameter array of TRUE,\n"
+                          "               FALSE and NULL, and read every table back through a\n"
+                          "               block cursor of 4 rows bound row-wise; the report's\n"
+                          "               \"array:\" and \"block:\" lines give the status arrays\n"
+                          "               and the rows processed and fetched\n"
                           "  --           ends the options, for a DSN that starts with '-'\n"
                           "\n"
                           "An unknown option, or an option after DSN, is a usage error (exit\n"
@@ -68,6 +73,7 @@ const mode_option MODE_OPTIONS[] = {
     {"--portable", &run_options::portable}, {"--sentinels", &run_options::sentinels},
     {"--bindcol", &run_options::bindcol},   {"--edges", &run_options::edges},
     {"--describe", &run_options::describe}, {"--prepare", &run_options::prepare},
+    {"--arrays", &run_options::arrays},
 };
 
 bool is_help(const char *arg)
@@ -98,7 +104,7 @@ command_line_result usage_error(const char *what, const char *arg)
 
 command_line_result read_command_line(int argc, char **argv, const char *defaultPassword, run_options *options)
 {
-    *options = run_options{false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
+    *options = run_options{false, false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
     int next = 1;
     for (; next < argc; next++) {
         const char *arg = argv[next];

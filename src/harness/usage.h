@@ -12,6 +12,7 @@ struct run_options {
     bool edges;     // --edges: the edge phase after the two phases
     bool describe;  // --describe: what the driver says the bit column and parameter are
     bool prepare;   // --prepare: inserts and selects prepared, then executed
+    bool arrays;    // --arrays: parameter arrays and block cursors
     const char *dataSource;
     const char *user;
     const char *password;

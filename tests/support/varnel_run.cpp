@@ -468,6 +468,11 @@ std::set<std::string> prepare_check_sites()
     return check_sites_in("src/conversion/execution.cpp");
 }
 
+std::set<std::string> arrays_check_sites()
+{
+    return check_sites_in("src/conversion/arrays.cpp");
+}
+
 std::set<std::string> execution_check_sites()
 {
     return lines_marked("RUN_STATEMENT_CHECK_RC(");

@@ -111,6 +111,11 @@ std::set<std::string> describe_check_sites();
 // SQLExecute stands where each statement's SQLExecDirect is checked.
 std::set<std::string> prepare_check_sites();
 
+// The uses of the call check that only a run with --arrays reaches, all
+// in src/conversion/arrays.cpp: the array insert's and the block cursor's
+// binds, attributes, fetch and unbind, and the array insert's execution.
+std::set<std::string> arrays_check_sites();
+
 // The places where an insert's or a select's execution is checked, on
 // either path (RUN_STATEMENT_CHECK_RC): a subset of check_sites.
 std::set<std::string> execution_check_sites();
