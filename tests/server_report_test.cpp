@@ -180,6 +180,22 @@ INSTANTIATE_TEST_SUITE_P(Describe, ServerEdges,
                              return std::string(param.param.label);
                          });
 
+// The array paths: parameter arrays of TRUE, FALSE and NULL and block
+// cursors, on the direct path and on the prepared one.
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, ServerEdges,
+    testing::Values(edge_run_case{"mariadb", "mariadb", {"--arrays"}, "mariadb-arrays.txt"},
+                    edge_run_case{"mariadb_prepare", "mariadb", {"--prepare", "--arrays"}, "mariadb-prepare-arrays.txt"},
+                    edge_run_case{"postgresql_portable",
+                                  "postgresql",
+                                  {"--portable", "--arrays"},
+                                  "postgresql-portable-arrays.txt"},
+                    edge_run_case{"postgresql_portable_prepare",
+                                  "postgresql",
+                                  {"--portable", "--prepare", "--arrays"},
+                                  "postgresql-portable-prepare-arrays.txt"}),
+    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
+
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {
     REQUIRE_SERVER("mariadb");

@@ -97,13 +97,37 @@ TEST(SqliteReport, WholePrepareReportOnAFreshDatabase)
     EXPECT_EQ(lines[1], "execution path: SQLPrepare, SQLExecute");
 }
 
-// The edge phase beside the other modes runs to its end; under the
-// x64-asan preset this is the sanitizers' run of it.
-TEST(SqliteReport, EdgesWithSentinelsAndPortableRunToTheirEnd)
+// The array paths, direct and prepared: SQLite's driver runs a parameter
+// array and counts it, and leaves its status array as it found it.
+TEST(SqliteReport, WholeArraysReportsOnAFreshDatabase)
+{
+    for (const auto &[options, expected] :
+         {std::pair<std::vector<std::string>, std::string>{{"--arrays"}, "sqlite-arrays.txt"},
+          {{"--prepare", "--arrays"}, "sqlite-prepare-arrays.txt"}}) {
+        std::filesystem::path dir = make_test_dir("sqlite_" + expected.substr(0, expected.size() - 4));
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        expect_report(expected, run.out, dir);
+    }
+}
+
+// The edge phase beside the other modes runs to its end: with sentinels,
+// portable, prepared, and on the array paths with sentinels in the rows'
+// gaps. Under the x64-asan preset this is the sanitizers' run of them.
+TEST(SqliteReport, EdgesBesideTheOtherModesRunToTheirEnd)
 {
     for (const std::vector<std::string> &options :
-         {std::vector<std::string>{"--edges", "--sentinels"}, {"--portable", "--edges", "--sentinels"}}) {
-        std::filesystem::path dir = make_test_dir("sqlite_edges_modes_" + std::to_string(options.size()));
+         {std::vector<std::string>{"--edges", "--sentinels"},
+          {"--portable", "--edges", "--sentinels"},
+          {"--prepare", "--edges"},
+          {"--arrays", "--sentinels", "--edges"}}) {
+        std::string label;
+        for (const std::string &option : options)
+            label += option.substr(1);
+        std::filesystem::path dir = make_test_dir("sqlite_edges_modes" + label);
         std::vector<std::string> argv = {varnel_binary()};
         argv.insert(argv.end(), options.begin(), options.end());
         run_result run = run_program(argv, sqlite_env(dir));
@@ -208,9 +232,10 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
     std::set<std::string> arraysSites = arrays_check_sites();
     EXPECT_EQ(describeSites.size(), 16U) << "the describe calls check 16 calls";
     EXPECT_EQ(prepareSites.size(), 1U) << "the prepared path checks SQLPrepare in one place";
-    EXPECT_EQ(arraysSites.size(), 10U) << "the array paths check 10 places: an array insert's 2 binds and "
+    EXPECT_EQ(arraysSites.size(), 15U) << "the array paths check 15 places: an array insert's 2 binds and "
                                           "its execution, a block cursor's 3 binds, its fetch and its unbind, "
-                                          "and every attribute in one of 2 helpers";
+                                          "every attribute in one of 2 helpers, and the 5 calls that open the "
+                                          "arrays' own connection";
     EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size() - prepareSites.size() -
                   arraysSites.size(),
               27U)

@@ -15,14 +15,24 @@
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
 
+#include "harness/crash_line.h"
+#include "harness/odbc_text.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS] = {"", " FALSE", " NULL"};
 
 namespace {
 
 bool arraysOn = false;
+connection_settings arraySettings = {"", "", ""};
 
 // w's room in each row of the names.
 constexpr std::size_t ARRAY_NAME_ROOM = 24;
@@ -223,9 +233,10 @@ void unbind_block(SQLHSTMT hstmt)
 
 } // namespace
 
-void use_arrays(bool arrays)
+void use_arrays(bool arrays, connection_settings settings)
 {
     arraysOn = arrays;
+    arraySettings = settings;
 }
 
 bool arrays_on()
@@ -343,3 +354,82 @@ void read_rows_with_block_cursor(SQLHSTMT hstmt)
     }
     unbind_block(hstmt);
 }
+
+#ifdef _WIN32
+void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context)
+{
+    send(hstmt, context);
+}
+#else
+namespace {
+
+// What the child hands back: its counter, and whether its crash line is out.
+struct child_outcome {
+    int errorCounter;
+    int crashLinePrinted;
+};
+
+// The exit status of a child that ran all of send; a child whose budget
+// was spent exits with 0, as the run does.
+constexpr int CHILD_DONE = 3;
+
+[[noreturn]] void run_child(child_outcome *outcome, void (*send)(SQLHSTMT, void *), void *context)
+{
+    hand_a_crash_to_the_parent(&outcome->errorCounter, &outcome->crashLinePrinted);
+    SQLHENV henv = SQL_NULL_HENV;
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    rc = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    rc = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
+    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+    rc = SQLConnect(hdbc, odbc_text(arraySettings.dataSource), SQL_NTS, odbc_text(arraySettings.user), SQL_NTS,
+                    odbc_text(arraySettings.password), SQL_NTS);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+    rc = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
+    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+    send(hstmt, context);
+    SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
+    SQLDisconnect(hdbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, henv);
+    outcome->errorCounter = error_counter;
+    std::fflush(stdout);
+    _exit(CHILD_DONE);
+}
+
+} // namespace
+
+void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context)
+{
+    void *shared = mmap(nullptr, sizeof(child_outcome), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        send(hstmt, context);
+        return;
+    }
+    auto *outcome = static_cast<child_outcome *>(shared);
+    outcome->errorCounter = error_counter;
+    outcome->crashLinePrinted = 0;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+        run_child(outcome, send, context);
+    if (child < 0) {
+        munmap(shared, sizeof(child_outcome));
+        send(hstmt, context);
+        return;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    error_counter = outcome->errorCounter;
+    const bool crashLinePrinted = outcome->crashLinePrinted != 0;
+    munmap(shared, sizeof(child_outcome));
+    if (WIFSIGNALED(status) && !crashLinePrinted)
+        std::printf(LINE_CRASHED "%d" LINE_CRASHED_END "\n", WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) != CHILD_DONE)
+        std::exit(0); // the child spent the budget and said so
+}
+#endif

@@ -25,7 +25,14 @@ inline constexpr int BLOCK_CURSOR_ROWS = 4;
 extern const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS];
 
 // Switches the array paths on for the rest of the process; off until then.
-void use_arrays(bool arrays);
+// The settings are those of the run's connection, kept (not copied) for
+// the connection of run_parameter_arrays.
+struct connection_settings {
+    const char *dataSource;
+    const char *user;
+    const char *password;
+};
+void use_arrays(bool arrays, connection_settings settings);
 bool arrays_on();
 
 // The line after "connecting to" that names the array paths under
@@ -45,6 +52,15 @@ void print_arrays_mode();
 // and valid until the next call.
 void insert_parameter_array(SQLHSTMT hstmt, const char *cTypeName, SQLSMALLINT cType, const void *trueValue,
                             const void *falseValue, std::size_t size, SQLLEN valueIndicator);
+
+// Runs send, the parameter arrays of a pass, on a statement of a
+// connection of its own, in a child process: a driver that crashes on an
+// array (MariaDB's on text sent as SQL_BIT) ends that child, which prints
+// "crashed: signal N during the last call", and the run goes on with the
+// rows that went in. Its failed calls are counted on in the run's counter;
+// a child whose budget is spent ends the run as the budget does. Without
+// fork() (Windows) send runs in this process on hstmt.
+void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context);
 
 // Reads the open result of the read-back through a block cursor and
 // prints, after each fetch, "block: fetched N, status S S S S" and the row

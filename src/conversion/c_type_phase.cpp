@@ -76,13 +76,19 @@ void insert_as_parameter_array(SQLHSTMT hstmt, int row, c_type_values *values)
                            c_type_size(cType.code), *orind);
 }
 
+// Every C type's parameter array, on the statement run_parameter_arrays
+// gives it.
+void send_parameter_arrays(SQLHSTMT hstmt, void *context)
+{
+    for (int row = 0; row < C_TYPE_COUNT; row++)
+        insert_as_parameter_array(hstmt, row, static_cast<c_type_values *>(context));
+}
+
 void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values, bool arrays)
 {
-    for (int row = 0; row < C_TYPE_COUNT; row++) {
-        if (arrays) {
-            insert_as_parameter_array(hstmt, row, values);
-            continue;
-        }
+    if (arrays)
+        run_parameter_arrays(hstmt, send_parameter_arrays, values);
+    for (int row = 0; row < C_TYPE_COUNT && !arrays; row++) {
         const type_entry &cType = c_types[row];
         const SQLULEN columnSize = 1;
         const SQLSMALLINT decimalDigits = 0;

@@ -78,6 +78,11 @@
 #define LINE_GUARD_NAME "the name of "
 #define LINE_GUARD_END " overwritten"
 
+// The last line of a run that the driver's crash ended, after the lines of
+// the call it crashed in: "crashed: signal 11 during the last call".
+#define LINE_CRASHED "crashed: signal "
+#define LINE_CRASHED_END " during the last call"
+
 // The end of a read-back that never ends.
 #define LINE_STOPPED "stopped after "
 #define LINE_STOPPED_END " rows"

@@ -14,6 +14,7 @@
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
 #include "harness/check.h"
+#include "harness/crash_line.h"
 #include "harness/odbc_text.h"
 #include "harness/secret_mask.h"
 #include "harness/usage.h"
@@ -35,6 +36,7 @@ const char *default_password()
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // a run killed in a hanging call keeps every line before it
+    print_a_line_on_a_crash();
     run_options options;
     switch (read_command_line(argc, argv, default_password(), &options)) {
     case COMMAND_LINE_RUN:
@@ -54,7 +56,7 @@ int main(int argc, char **argv)
     use_read_modes(options.sentinels, options.bindcol);
     use_describe(options.describe);
     use_prepare(options.prepare);
-    use_arrays(options.arrays);
+    use_arrays(options.arrays, {options.dataSource, options.user, options.password});
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
