@@ -3,6 +3,7 @@
 #include "judging/column_types.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
+#include "judging/paths.h"
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
@@ -251,6 +252,10 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
             }
         }
     }
+    // The differences of the paths, each of its place, of the run on the
+    // other path.
+    for (const finding_key &f : path_findings(path_pairs(judged)))
+        groups.push_back({f.run, f.where, f.finding, {}, false, {f}, {}, {}});
     for (finding_group &g : groups) {
         // A group of one cell names its place, as a finding of one place does.
         if (g.where.empty() && g.cells.size() == 1 && !g.unmeasured)
@@ -394,6 +399,8 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
             }
         }
     }
+    for (finding_key &f : path_findings(path_pairs(judged)))
+        findings.push_back(std::move(f));
     return findings;
 }
 
