@@ -38,8 +38,7 @@ nlohmann::json row_call_fault(const char *call, const char *w, const char *state
 }
 
 // The report of a run against the scripted driver with these faults.
-std::string scripted_report(const std::string &name, const nlohmann::json &faults,
-                            const std::vector<std::string> &args)
+std::string scripted_report(const std::string &name, const nlohmann::json &faults, const std::vector<std::string> &args)
 {
     const scripted_result made = run_scripted(name, faults, args);
     expect_clean_exit(made.run);
@@ -178,8 +177,8 @@ TEST(ReportPaths, APreparedInsertThatFailsIsAFinding)
         // prepared run's own deviation is known; the baseline it writes holds
         // the difference, and --check takes that baseline as it is.
         const std::filesystem::path dir = make_test_dir(std::string("paths_check_") + c.label);
-        write_text(dir / "d.txt", scripted_report(std::string("paths_check_direct_") + c.label,
-                                                  nlohmann::json::array({c.fault}), {}));
+        write_text(dir / "d.txt",
+                   scripted_report(std::string("paths_check_direct_") + c.label, nlohmann::json::array({c.fault}), {}));
         write_text(dir / "p.txt", scripted_report(std::string("paths_check_prepared_") + c.label,
                                                   nlohmann::json::array({c.fault}), {"--prepare"}));
         const std::string d = "d-x64=" + (dir / "d.txt").string();
@@ -204,9 +203,8 @@ TEST(ReportPaths, APreparedInsertThatFailsIsAFinding)
         write_text(dir / "no-paths.json", withoutPaths.dump());
         run_result unknown = run_report({d, p, "--check", "--baseline", (dir / "no-paths.json").string()});
         EXPECT_EQ(unknown.exitStatus, 1);
-        EXPECT_EQ(unknown.err,
-                  fmt::format("varnel-report: --check failed: 1 new finding, the first p-x64: {}: {}\n", key.where,
-                              finding));
+        EXPECT_EQ(unknown.err, fmt::format("varnel-report: --check failed: 1 new finding, the first p-x64: {}: {}\n",
+                                           key.where, finding));
         EXPECT_TRUE(varnel_report::in_baseline({{varnel_report::baseline_form(key), "reviewed"}}, key));
         const std::string knownJunit = varnel_report::junit(runs, {{varnel_report::baseline_form(key), "reviewed"}});
         EXPECT_NE(knownJunit.find("known deviation, in the baseline: reviewed (" + finding + ")"), std::string::npos);
@@ -227,14 +225,18 @@ TEST(ReportPaths, RunsWithoutAPartnerHaveNoSection)
         std::vector<varnel_report::report> runs;
     };
     const alone_case CASES[] = {
-        {"other build", {varnel_report::parse_report("d-x86", "d.txt", direct),
-                         varnel_report::parse_report("p-x64", "p.txt", prepared)}},
-        {"other modes", {varnel_report::parse_report("d-x64", "d.txt", edges),
-                         varnel_report::parse_report("p-x64", "p.txt", prepared)}},
-        {"other data source", {varnel_report::parse_report("d-x64", "d.txt", other),
-                               varnel_report::parse_report("p-x64", "p.txt", prepared)}},
-        {"both prepared", {varnel_report::parse_report("q-x64", "q.txt", prepared),
-                           varnel_report::parse_report("p-x64", "p.txt", prepared)}},
+        {"other build",
+         {varnel_report::parse_report("d-x86", "d.txt", direct),
+          varnel_report::parse_report("p-x64", "p.txt", prepared)}},
+        {"other modes",
+         {varnel_report::parse_report("d-x64", "d.txt", edges),
+          varnel_report::parse_report("p-x64", "p.txt", prepared)}},
+        {"other data source",
+         {varnel_report::parse_report("d-x64", "d.txt", other),
+          varnel_report::parse_report("p-x64", "p.txt", prepared)}},
+        {"both prepared",
+         {varnel_report::parse_report("q-x64", "q.txt", prepared),
+          varnel_report::parse_report("p-x64", "p.txt", prepared)}},
     };
     for (const alone_case &c : CASES) {
         SCOPED_TRACE(c.label);
@@ -257,8 +259,8 @@ TEST(ReportPaths, ReproWritesThePreparedFormOfTheCell)
         const nlohmann::json faults = nlohmann::json::array({c.fault});
         const std::filesystem::path dir = make_test_dir(std::string("paths_repro_") + c.label);
         write_text(dir / "d.txt", scripted_report(std::string("paths_repro_direct_") + c.label, faults, {}));
-        write_text(dir / "p.txt", scripted_report(std::string("paths_repro_prepared_") + c.label, faults,
-                                                  {"--prepare"}));
+        write_text(dir / "p.txt",
+                   scripted_report(std::string("paths_repro_prepared_") + c.label, faults, {"--prepare"}));
         run_result made = run_report({"d-x64=" + (dir / "d.txt").string(), "p-x64=" + (dir / "p.txt").string(),
                                       "--repro", (dir / "repro").string()});
         EXPECT_EQ(made.exitStatus, 0) << made.err;

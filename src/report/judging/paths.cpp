@@ -72,10 +72,10 @@ std::vector<path_pair> path_pairs(const std::vector<assessment> &judged)
                     if (!c.differ())
                         continue;
                     const bool same = c.firstText == c.secondText;
-                    pair.differences.push_back(
-                        {c.where, path_where(c.where), c.first, c.firstText, c.second, c.secondText,
-                         fmt::format("direct {}, {} {}", side_text(c.first, c.firstText, same), kind.name,
-                                     side_text(c.second, c.secondText, same))});
+                    pair.differences.push_back({c.where, path_where(c.where), c.first, c.firstText, c.second,
+                                                c.secondText,
+                                                fmt::format("direct {}, {} {}", side_text(c.first, c.firstText, same),
+                                                            kind.name, side_text(c.second, c.secondText, same))});
                 }
                 pairs.push_back(std::move(pair));
             }

@@ -538,8 +538,7 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
                             measured_any(a) || measured_any(b)};
             for (const compared_cell &c : compared_cells(a, b)) {
                 if (c.differ())
-                    pair.differences.push_back(
-                        {c.where, mark(c.first) + c.firstText, mark(c.second) + c.secondText});
+                    pair.differences.push_back({c.where, mark(c.first) + c.firstText, mark(c.second) + c.secondText});
             }
             const run_identity &ia = a.run->identity;
             const run_identity &ib = b.run->identity;

@@ -89,7 +89,8 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
 // prepared and then executed, a failed prepare never executed, and the
 // others directly. A failed prepare is noted as the step "prepare", as
 // varnel-report's cell names it.
-const char RUN_DIRECT[] = R"C89(#define run(sql, step, deviation)                                                                                      \
+const char RUN_DIRECT[] =
+    R"C89(#define run(sql, step, deviation)                                                                                      \
     (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
 )C89";
 const char RUN_PREPARED[] = R"C89(
@@ -652,15 +653,15 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
                                   : "");
     const std::string table = c.sql.quote + "testbool" + c.sql.quote;
     const std::string details = case_origin(c);
-    m.set("HEADER", comment_lines(fmt::format("{}{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
-                                              "report showed: {}{}.",
-                                              shows,
-                                              c.prepared ? "; the insert and the select prepared with SQLPrepare, "
-                                                           "then run with SQLExecute"
-                                                         : "",
-                                              c.where, reportVersion, c.runLabel, details,
-                                              cut_to(c.showed, 60, c_comment_text),
-                                              expected.empty() ? "" : ", where the reference expects " + expected)));
+    m.set("HEADER",
+          comment_lines(fmt::format("{}{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
+                                    "report showed: {}{}.",
+                                    shows,
+                                    c.prepared ? "; the insert and the select prepared with SQLPrepare, "
+                                                 "then run with SQLExecute"
+                                               : "",
+                                    c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 60, c_comment_text),
+                                    expected.empty() ? "" : ", where the reference expects " + expected)));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));

@@ -80,9 +80,8 @@ void path_section(writer &w, const std::vector<path_pair> &pairs, const baseline
         table_spec t{"", "paths", path_header(pair), {}};
         for (const path_difference &d : pair.differences) {
             const bool known = path_known(baseline, pair, d);
-            t.rows.push_back({{d.place, {}, false, {}},
-                              {d.directText, d.direct, false, {}},
-                              {d.otherText, d.other, known, {}}});
+            t.rows.push_back(
+                {{d.place, {}, false, {}}, {d.directText, d.direct, false, {}}, {d.otherText, d.other, known, {}}});
         }
         w.table(t);
     }
@@ -128,17 +127,22 @@ std::string path_testsuites(const std::vector<path_pair> &pairs, const baseline_
             const auto differing = std::find_if(pair.differences.begin(), pair.differences.end(),
                                                 [&](const path_difference &d) { return d.where == where; });
             if (differing == pair.differences.end()) {
-                cells.push_back({where, verdict::conforming, {}, {}, fmt::format("both paths: {}", c.firstText), {}, {}});
+                cells.push_back(
+                    {where, verdict::conforming, {}, {}, fmt::format("both paths: {}", c.firstText), {}, {}});
                 continue;
             }
-            cells.push_back({where, verdict::deviation, differing->finding,
-                             fmt::format("direct ({}): {}{}\n{} ({}): {}{}", pair.direct->run->label, mark(c.first),
-                                         c.firstText, pair.kind->name, pair.other->run->label, mark(c.second),
-                                         c.secondText),
-                             {}, {}, {}});
+            cells.push_back(
+                {where,
+                 verdict::deviation,
+                 differing->finding,
+                 fmt::format("direct ({}): {}{}\n{} ({}): {}{}", pair.direct->run->label, mark(c.first), c.firstText,
+                             pair.kind->name, pair.other->run->label, mark(c.second), c.secondText),
+                 {},
+                 {},
+                 {}});
         }
-        suites += junit_section_suite(*pair.other->run, fmt::format("paths against {}", pair.direct->run->label),
-                                      cells, baseline, totals);
+        suites += junit_section_suite(*pair.other->run, fmt::format("paths against {}", pair.direct->run->label), cells,
+                                      baseline, totals);
     }
     return suites;
 }
