@@ -420,17 +420,14 @@ std::vector<description_judgement> judge_descriptions(const report &run)
     return judged;
 }
 
-void append_description_differences(const report &x64, const report &x86, std::vector<build_difference> *differences)
+void append_description_comparisons(const report &first, const report &second, std::vector<compared_cell> *compared)
 {
-    if (!x64.describe.present && !x86.describe.present)
+    if (!first.describe.present && !second.describe.present)
         return;
-    const std::vector<description_judgement> a = judge_descriptions(x64);
-    const std::vector<description_judgement> b = judge_descriptions(x86);
-    for (size_t i = 0; i < a.size(); i++) {
-        if (a[i].text != b[i].text || a[i].result != b[i].result)
-            differences->push_back({description_where(description_rows()[i]), mark(a[i].result) + a[i].text,
-                                    mark(b[i].result) + b[i].text});
-    }
+    const std::vector<description_judgement> a = judge_descriptions(first);
+    const std::vector<description_judgement> b = judge_descriptions(second);
+    for (size_t i = 0; i < a.size(); i++)
+        compared->push_back({description_where(description_rows()[i]), a[i].result, a[i].text, b[i].result, b[i].text});
 }
 
 verdict_counts count_descriptions(const std::vector<report> &runs)

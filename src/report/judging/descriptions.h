@@ -68,9 +68,9 @@ std::string description_column_type(const report &run, const description_row &ro
 // from there ("portable SQL: SQL_BIT as T").
 bool listed_for_bit(const report &run, const std::string &columnType);
 
-// The description rows in which the two builds' runs differ, added to
-// differences (nothing when neither has --describe).
-void append_description_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
+// The description rows of both runs, added to compared (nothing when
+// neither has --describe).
+void append_description_comparisons(const report &first, const report &second, std::vector<compared_cell> *compared);
 
 // Over the runs with --describe (runs counts none); cells 0 when none has it.
 verdict_counts count_descriptions(const std::vector<report> &runs);

@@ -481,15 +481,14 @@ edge_counts count_edges(const std::vector<report> &runs)
 } // namespace varnel_report
 namespace varnel_report {
 
-void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences)
+void append_edge_comparisons(const report &first, const report &second, std::vector<compared_cell> *compared)
 {
-    if (!x64.edges.present && !x86.edges.present)
+    if (!first.edges.present && !second.edges.present)
         return;
     for (const edge_cell &cell : edge_cells()) {
-        const edge_judgement a = judge_edge(x64, cell);
-        const edge_judgement b = judge_edge(x86, cell);
-        if (a.text != b.text || a.result != b.result)
-            differences->push_back({edge_where(cell), mark(a.result) + a.text, mark(b.result) + b.text});
+        const edge_judgement a = judge_edge(first, cell);
+        const edge_judgement b = judge_edge(second, cell);
+        compared->push_back({edge_where(cell), a.result, a.text, b.result, b.text});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "judging/column_types.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
+#include "judging/paths.h"
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
@@ -39,15 +40,13 @@ size_t build_token_at(const std::string &label)
     return std::string::npos;
 }
 
-// The build a label names, for pairing a 64-bit run with a 32-bit one: its
-// last token x64 or x86, so that "box-x64-x86" is the 32-bit run of "box-x64".
+} // namespace
+
 std::string build_of(const std::string &label)
 {
     const size_t at = build_token_at(label);
     return at == std::string::npos ? std::string() : label.substr(at, 3);
 }
-
-} // namespace
 
 // The notes of a portable run, short enough for a table cell: the quote,
 // how many column types the driver named, which types kept their fixed
@@ -253,6 +252,10 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
             }
         }
     }
+    // The differences of the paths, each of its place, of the run on the
+    // other path.
+    for (const finding_key &f : path_findings(path_pairs(judged)))
+        groups.push_back({f.run, f.where, f.finding, {}, false, {f}, {}, {}});
     for (finding_group &g : groups) {
         // A group of one cell names its place, as a finding of one place does.
         if (g.where.empty() && g.cells.size() == 1 && !g.unmeasured)
@@ -396,6 +399,8 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
             }
         }
     }
+    for (finding_key &f : path_findings(path_pairs(judged)))
+        findings.push_back(std::move(f));
     return findings;
 }
 
@@ -505,6 +510,19 @@ bool measured_any(const assessment &a)
     });
 }
 
+std::vector<compared_cell> compared_cells(const assessment &first, const assessment &second)
+{
+    std::vector<compared_cell> compared;
+    for (size_t i = 0; i < first.cells.size() && i < second.cells.size(); i++) {
+        const judgement &a = first.cells[i];
+        const judgement &b = second.cells[i];
+        compared.push_back({where_of(matrix_rows()[i]), a.result, a.text, b.result, b.text});
+    }
+    append_edge_comparisons(*first.run, *second.run, &compared);
+    append_description_comparisons(*first.run, *second.run, &compared);
+    return compared;
+}
+
 std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
 {
     std::vector<build_pair> pairs;
@@ -518,15 +536,10 @@ std::vector<build_pair> build_pairs(const std::vector<assessment> &judged)
                             {},
                             {},
                             measured_any(a) || measured_any(b)};
-            for (size_t i = 0; i < a.cells.size(); i++) {
-                const judgement &ja = a.cells[i];
-                const judgement &jb = b.cells[i];
-                if (ja.text != jb.text || ja.result != jb.result)
-                    pair.differences.push_back(
-                        {where_of(matrix_rows()[i]), mark(ja.result) + ja.text, mark(jb.result) + jb.text});
+            for (const compared_cell &c : compared_cells(a, b)) {
+                if (c.differ())
+                    pair.differences.push_back({c.where, mark(c.first) + c.firstText, mark(c.second) + c.secondText});
             }
-            append_edge_differences(*a.run, *b.run, &pair.differences);
-            append_description_differences(*a.run, *b.run, &pair.differences);
             const run_identity &ia = a.run->identity;
             const run_identity &ib = b.run->identity;
             if (ia.known && ib.known) {

@@ -39,7 +39,9 @@ std::string shown_error(const report &run, const std::string &error, const std::
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells', then
-// its deviating edge cells', then its deviating descriptions'.
+// its deviating edge cells', then its deviating descriptions'; then the
+// differences of the runs on another execution path from their direct
+// runs (judging/paths.h).
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 // The same of runs not judged yet.
@@ -96,6 +98,25 @@ struct build_difference {
     std::string x86;
 };
 
+// One place at which two runs are laid side by side: a cell of the matrix,
+// an edge cell or a description row, with each run's verdict and text there.
+struct compared_cell {
+    std::string where; // as findings name it: "phase / pass / type", "edges / ...", "describe / ..."
+    verdict first = verdict::not_reached;
+    std::string firstText;
+    verdict second = verdict::not_reached;
+    std::string secondText;
+    bool differ() const
+    {
+        return first != second || firstText != secondText;
+    }
+};
+
+// Every cell of the matrix, then the edge cells when either run has an
+// edge phase and the description rows when either has descriptions, in
+// the order of the sections, each with both runs' verdicts and texts.
+std::vector<compared_cell> compared_cells(const assessment &first, const assessment &second);
+
 struct build_pair {
     std::string title; // "LABEL against LABEL (data source)"
     std::vector<build_difference> differences;
@@ -126,9 +147,14 @@ std::string modes_text(const report &run);
 // Whether a cell of the run was measured: conforming, deviating or not defined.
 bool measured_any(const assessment &a);
 
-// The edge cells in which the two builds' runs differ, added to differences
-// (nothing when neither has an edge phase).
-void append_edge_differences(const report &x64, const report &x86, std::vector<build_difference> *differences);
+// The edge cells of both runs, added to compared (nothing when neither has
+// an edge phase).
+void append_edge_comparisons(const report &first, const report &second, std::vector<compared_cell> *compared);
+
+// The build a label names: its last token "x64" or "x86" (a token: letters
+// and digits between other characters), so that "box-x64-x86" is the
+// 32-bit run of "box-x64"; "" when it names none.
+std::string build_of(const std::string &label);
 
 // Cell by cell, the differences between the two builds of one data source
 // (runs whose labels' last token x64 or x86 names the build). A 64-bit run

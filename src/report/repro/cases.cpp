@@ -2,6 +2,7 @@
 // cell, and writing them into the folder that --repro names.
 #include "judging/descriptions.h"
 #include "judging/edges.h"
+#include "judging/paths.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
 #include "reading/line_prefix.h"
@@ -111,6 +112,7 @@ repro_case case_of_run(const report &run, const run_sql &sql)
     c.sql = sql;
     c.sentinels = run.sentinels;
     c.readPath = run.readPath == "SQLBindCol" ? read_path::bind_col : read_path::get_data;
+    c.prepared = run.executionPath != DIRECT_EXECUTION;
     return c;
 }
 
@@ -219,6 +221,37 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
                 part += row.name[at] == ' ' || row.name[at] == '/' ? '-' : row.name[at];
             }
             add(std::move(c), fmt::format("{}--describe-{}", label, file_part(part)));
+        }
+    }
+    // The cells of the matrix in which a run on another path differs from
+    // its direct run: the other run's cell, on its own path.
+    const std::vector<assessment> judged = assess_all(runs);
+    for (const path_pair &pair : path_pairs(judged)) {
+        const report &run = *pair.other->run;
+        std::string why;
+        const std::optional<run_sql> sql = sql_of(run, &why);
+        if (!sql)
+            continue; // named above, with the run's own cases
+        for (const path_difference &d : pair.differences) {
+            const auto row = std::find_if(matrix_rows().begin(), matrix_rows().end(),
+                                          [&](const matrix_row &r) { return where_of(r) == d.place; });
+            if (row == matrix_rows().end())
+                continue;
+            const judgement &j = pair.other->cells[static_cast<size_t>(row - matrix_rows().begin())];
+            repro_case c = case_of_run(run, *sql);
+            c.inPhase = row->inPhase;
+            c.truePass = row->truePass;
+            c.type = row->type;
+            c.where = d.where;
+            c.showed = d.finding;
+            for (size_t k = 0; j.source != nullptr && k < j.source->failures.size(); k++) {
+                const failure &f = j.source->failures[k];
+                if (!f.records.empty() && !f.records.front().message.empty())
+                    c.messages.push_back(f.records.front().message);
+            }
+            add(std::move(c), fmt::format("{}--paths-{}-{}-{}", file_part(run.label),
+                                          row->inPhase == phase::c_type ? "c-type" : "sql-type",
+                                          row->truePass ? "true" : "false", row->type));
         }
     }
     return cases;

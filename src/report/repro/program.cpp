@@ -43,9 +43,7 @@ static SQLHANDLE env, dbc, stmt;
 static char came[2048]@FIRST@@WORDS@; /* what came, in varnel-report's words@FIRST_NOTE@ */
 static int deviates, own@FAILED_READ@;@EDGE_STATICS@
 #define CHECK(call, type, step, deviation) check(#call, (call), type, step, deviation)
-#define run(sql, step, deviation)                                                                                      \
-    (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
-
+@RUN_DEFINE@
 /* n whole, in decimal or in hex (its bits): SQLLEN may be wider than long (Win64), and C89 has no long long. */
 static const char *len(SQLLEN n, int hex)
 {
@@ -83,8 +81,29 @@ static int check(const char *call, SQLRETURN rc, SQLSMALLINT type, const char *s
         note((char *)what, deviation);
     return SQL_SUCCEEDED(rc);
 }
-
+@RUN_FUNCTION@
 @BODY@)C89";
+
+// How a program runs its statements: each directly, as varnel does by
+// default; or, as varnel --prepare runs them, the insert and the select
+// prepared and then executed, a failed prepare never executed, and the
+// others directly. A failed prepare is noted as the step "prepare", as
+// varnel-report's cell names it.
+const char RUN_DIRECT[] =
+    R"C89(#define run(sql, step, deviation)                                                                                      \
+    (printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)(sql), SQL_NTS), SQL_HANDLE_STMT, step, deviation))
+)C89";
+const char RUN_PREPARED[] = R"C89(
+/* As varnel --prepare runs them: the insert and the select prepared, then executed (a failed prepare is not), the rest directly. */
+static int run(const char *sql, const char *step, int deviation)
+{
+    if (sql != INSERT && sql != SELECT)
+        return printf("SQLExecDirect %s\n", sql), CHECK(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT, step, deviation);
+    printf("SQLPrepare %s\n", sql);
+    return CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT, step != 0 ? "prepare" : 0, deviation) &&
+           (printf("SQLExecute\n"), CHECK(SQLExecute(stmt), SQL_HANDLE_STMT, step, deviation));
+}
+)C89";
 
 // How every program connects and gets its statement handle; a failure
 // of either ends it after the line that says what came.
@@ -634,11 +653,15 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
                                   : "");
     const std::string table = c.sql.quote + "testbool" + c.sql.quote;
     const std::string details = case_origin(c);
-    m.set("HEADER", comment_lines(fmt::format("{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
-                                              "report showed: {}{}.",
-                                              shows, c.where, reportVersion, c.runLabel, details,
-                                              cut_to(c.showed, 60, c_comment_text),
-                                              expected.empty() ? "" : ", where the reference expects " + expected)));
+    m.set("HEADER",
+          comment_lines(fmt::format("{}{} ({}). Made by varnel-report {} --repro from the run {} ({}), whose "
+                                    "report showed: {}{}.",
+                                    shows,
+                                    c.prepared ? "; the insert and the select prepared with SQLPrepare, "
+                                                 "then run with SQLExecute"
+                                               : "",
+                                    c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 60, c_comment_text),
+                                    expected.empty() ? "" : ", where the reference expects " + expected)));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));
@@ -648,6 +671,8 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
     m.set("SELECT", c_string_pieces(select, indent));
     m.set("SHOWED_PIECES", c_string_pieces(shown_text(c), indent));
     m.set("CONNECT", CONNECT);
+    m.set("RUN_DEFINE", c.prepared ? "" : RUN_DIRECT);
+    m.set("RUN_FUNCTION", c.prepared ? RUN_PREPARED : "");
 }
 
 // x's column type of an SQL type as the run created it: the portable one

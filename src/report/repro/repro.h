@@ -42,6 +42,9 @@ struct repro_case {
     std::string driver;        // "libmaodbc.so 03.01.0015, MariaDB 10.11.000019" from the sidecar, else ""
     run_sql sql;
     read_path readPath = read_path::get_data;
+    // The run's inserts and selects were prepared, then executed (varnel
+    // --prepare): the program runs its own so.
+    bool prepared = false;
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
     phase inPhase = phase::c_type;
     bool truePass = true;
@@ -67,8 +70,10 @@ struct repro_case {
 };
 
 // One case for each cell of the runs whose verdict is a deviation, the
-// edge values sent as SQL_BIT and those read as SQL_C_BIT among them, and
-// each deviating description of a --describe run; a
+// edge values sent as SQL_BIT and those read as SQL_C_BIT among them,
+// each deviating description of a --describe run, and each cell of the
+// matrix in which a prepared run differs from its direct one (the prepared
+// run's cell, named "paths / ..."); a
 // finding of a run that no cell holds gives none, nor a run whose SQL
 // sql_of refuses, said in a line of `refused` each. File names are unique.
 std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector<std::string> *refused = nullptr);

@@ -7,6 +7,7 @@
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
+#include "writing/path_section.h"
 #include "writing/text.h"
 
 namespace varnel_report {
@@ -133,11 +134,16 @@ nlohmann::json identity_json(const run_identity &id, const std::filesystem::path
     return out;
 }
 
-nlohmann::json run_json(const assessment &judged, const std::filesystem::path &base)
+// The run with its findings, those of the pairs it is on another path in
+// among them.
+nlohmann::json run_json(const assessment &judged, const std::vector<finding_key> &allFindings,
+                        const std::filesystem::path &base)
 {
     const report &run = *judged.run;
     nlohmann::json findings = nlohmann::json::array();
-    for (const finding_key &f : findings_of({judged})) {
+    for (const finding_key &f : allFindings) {
+        if (f.run != run.label)
+            continue;
         nlohmann::json out = nlohmann::json::object();
         out["where"] = text(f.where);
         out["finding"] = text(f.finding);
@@ -188,14 +194,18 @@ nlohmann::json to_json(const std::vector<report> &runs)
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     nlohmann::json all = nlohmann::json::array();
-    for (const assessment &judged : assess_all(runs))
-        all.push_back(run_json(judged, here));
+    const std::vector<assessment> judged = assess_all(runs);
+    const std::vector<finding_key> findings = findings_of(judged);
+    for (const assessment &a : judged)
+        all.push_back(run_json(a, findings, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
     if (any_edges(runs))
         out["edge_values"] = edge_counts_json(runs);
     if (any_descriptions(runs))
         out["descriptions"] = description_counts_json(runs);
+    if (const std::vector<path_pair> pairs = path_pairs(judged); !pairs.empty())
+        out["paths"] = paths_json(pairs);
     return out;
 }
 

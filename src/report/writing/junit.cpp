@@ -1,7 +1,8 @@
 // The JUnit XML form of the result, the one CI systems read: a testsuite
 // per run, a testcase per cell of the matrix, for a run with an edge
-// phase a testsuite of its edge cells, and for a run with --describe one of
-// its descriptions. A deviation is a failure
+// phase a testsuite of its edge cells, for a run with --describe one of
+// its descriptions, and for each pair of execution paths one of the places
+// both runs reached. A deviation is a failure
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. A run that could not be judged (not connected, SQL not
@@ -15,6 +16,7 @@
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
+#include "writing/path_section.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -180,7 +182,8 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
 {
     std::string suites;
     suite_counts all;
-    for (const assessment &a : assess_all(runs)) {
+    const std::vector<assessment> judged = assess_all(runs);
+    for (const assessment &a : judged) {
         const report &run = *a.run;
         suite_counts counts;
         std::string cases = run_testcases(a, baseline, &counts);
@@ -225,6 +228,12 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
         all.failures += sections.failures;
         all.skipped += sections.skipped;
     }
+    // The pairs of execution paths, a suite each.
+    junit_totals paths;
+    suites += path_testsuites(path_pairs(judged), baseline, &paths);
+    all.tests += paths.tests;
+    all.failures += paths.failures;
+    all.skipped += paths.skipped;
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<testsuites name=\"varnel-report\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\">\n"
                        "{}</testsuites>\n",

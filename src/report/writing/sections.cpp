@@ -1,6 +1,7 @@
 // The one walk over the sections of the terminal's and the page's result:
 // the summary line, the runs with the driver each reached, the matrix and
-// its legend, the findings grouped by cause, the comparison of the builds
+// its legend, the findings grouped by cause, the sections beside the matrix
+// (edge values, descriptions, paths), the comparison of the builds
 // and the failures outside cells. The writer of each format marks it up.
 #include "judging/catalogue.h"
 #include "judging/column_types.h"
@@ -10,6 +11,7 @@
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
+#include "writing/path_section.h"
 #include "writing/writer.h"
 
 #include <fmt/format.h>
@@ -406,9 +408,12 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     const std::vector<finding_key> findings = findings_of(judged);
     const std::vector<build_pair> pairs = build_pairs(judged);
     const std::vector<std::string> unpaired = unpaired_by_modes(judged);
+    const std::vector<path_pair> paths = path_pairs(judged);
     w.heading(1, title(runs));
     std::vector<summary_count> modeCounts = edge_summary_counts(runs, baseline);
     for (summary_count &c : description_summary_counts(runs, baseline))
+        modeCounts.push_back(std::move(c));
+    for (summary_count &c : path_summary_counts(paths, baseline))
         modeCounts.push_back(std::move(c));
     summary(w, judged, baseline, pairs, unpaired, modeCounts);
     runs_table(w, judged, findings);
@@ -420,6 +425,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     findings_list(w, judged, baseline);
     edge_section(w, runs, baseline);
     description_section(w, runs, baseline);
+    path_section(w, paths, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs, unpaired);
