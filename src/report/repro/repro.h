@@ -51,7 +51,9 @@ struct repro_case {
                               // of precision 1, an 8-byte text
     bool readingEdge = false; // an edge value of the reading half: `value` stored by a literal insert
                               // into an x of the SQL type `type`, read back as varnel's edge phase reads
-    std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
+    bool withoutIndicator = false; // the NULL of the reading half read without an indicator pointer
+    std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true",
+                              // "NULL" (sent as SQL_NULL_DATA, or stored as the literal NULL)
     std::string expected;     // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
                               // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
     // A description finding's program (--describe): what it describes, "" for
