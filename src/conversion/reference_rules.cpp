@@ -76,9 +76,9 @@ const description_rule description_rules[] = {
 // is 22002, "Indicator variable required but not supplied" (SQLFetch's
 // "Returns" say the same of a bound column).
 const null_rule null_rules[] = {
-    {null_sent, "", true, 0, false, "Using Length/Indicator Values"},
-    {null_read, "", false, SQL_NULL_DATA, false, "SQLGetData"},
-    {null_read_without_indicator, "22002", false, 0, false, "SQLGetData"},
+    {"", 0, "Using Length/Indicator Values", null_sent, true, false},
+    {"", SQL_NULL_DATA, "SQLGetData", null_read, false, false},
+    {"22002", 0, "SQLGetData", null_read_without_indicator, false, false},
 };
 
 // A rule that the table does not hold: not defined, on no page.

@@ -107,16 +107,16 @@ const description_rule *description_rule_for(description_field field, std::int32
 // read with a null one (StrLen_or_IndPtr NULL).
 enum null_case { null_sent, null_read, null_read_without_indicator };
 
-// One row of the NULL rules: the answer's SQLSTATE ("" for none), whether
-// the row then holds NULL (null_sent), the length/indicator the read sets
-// (0 where it sets none), and whether the value buffer is written.
+// One row of the NULL rules: the answer's SQLSTATE ("" for none), the
+// length/indicator the read sets (0 where it sets none), whether the row
+// then holds NULL (null_sent), and whether the value buffer is written.
 struct null_rule {
-    null_case which;
     const char *sqlstate;
-    bool storesNull;
     long long indicator;
-    bool writesValue;
     const char *page; // the page of the reference that says so
+    null_case which;
+    bool storesNull;
+    bool writesValue;
 };
 
 // The rule of this case; never null.
