@@ -72,8 +72,8 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
         "Edge send SQL_C_BIT NULL: insert rc 0 SQLSTATE none",
     };
     EXPECT_EQ(edge_lines(edges.lines, "Edge send "), sent);
-    EXPECT_TRUE(has_block(edges.lines, {"Fetching c type SQL_C_BIT SQL type SQL_BIT",
-                                        "SQL_C_CHAR \" 1 \": x is <1> with orind 1"}));
+    EXPECT_TRUE(has_block(edges.lines,
+                          {"Fetching c type SQL_C_BIT SQL type SQL_BIT", "SQL_C_CHAR \" 1 \": x is <1> with orind 1"}));
     // The NULL's row reads back with the indicator SQL_NULL_DATA, and its
     // text is NULL.
     EXPECT_EQ(std::count_if(edges.lines.begin(), edges.lines.end(),
@@ -94,7 +94,8 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
         read.push_back("Edge read " + t + " 0.5: rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
         read.push_back("Edge read " + t + " 1.5: rc 1 SQLSTATE 01S07 x is <1> with orind 1 stored <1.5>");
         if (t == "SQL_SMALLINT") {
-            read.push_back("Edge read SQL_SMALLINT NULL: rc 0 SQLSTATE none x is <not written> with orind -1 stored NULL");
+            read.push_back(
+                "Edge read SQL_SMALLINT NULL: rc 0 SQLSTATE none x is <not written> with orind -1 stored NULL");
             read.push_back(
                 "Edge read SQL_SMALLINT NULL without indicator: rc -1 SQLSTATE 22002 x is <not written> stored NULL");
         }
@@ -130,7 +131,8 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
     // the fourth column.
     size_t nullSent = 0;
     for (const nlohmann::json &entry : log_calls(edges.log, "param"))
-        nullSent += entry["number"] == 2 && entry.contains("indicator") && entry["indicator"] == SQL_NULL_DATA ? 1U : 0U;
+        nullSent +=
+            entry["number"] == 2 && entry.contains("indicator") && entry["indicator"] == SQL_NULL_DATA ? 1U : 0U;
     EXPECT_EQ(nullSent, 1U);
     ASSERT_GE(edges.lines.size(), 2U);
     EXPECT_EQ(edges.lines[edges.lines.size() - 2], "Edge values end");

@@ -329,7 +329,8 @@ bool read_edge_row(SQLHSTMT hstmt)
     std::printf(LINE_EDGE_READ_STORED);
     print_stored_text(stored);
     std::printf("\n");
-    if (nullRowName[0] != '\0' && std::strncmp(reinterpret_cast<const char *>(name), nullRowName, sizeof nullRowName) == 0)
+    if (nullRowName[0] != '\0' &&
+        std::strncmp(reinterpret_cast<const char *>(name), nullRowName, sizeof nullRowName) == 0)
         return read_null_without_indicator(hstmt, name, stored);
     return true;
 }

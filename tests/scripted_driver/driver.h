@@ -115,8 +115,8 @@ struct fault {
     // without an indicator pointer with SQL_SUCCESS instead of 22002.
     std::optional<unsigned> nullValue;
     bool no22002 = false;
-    int readSize = 0;            // the insert reads this many bytes of parameter 2
-    int writePast = 0;           // the insert writes this many 0 bytes past parameter 2's value
+    int readSize = 0;  // the insert reads this many bytes of parameter 2
+    int writePast = 0; // the insert writes this many 0 bytes past parameter 2's value
     // An insert that stores this x instead of converting its parameter, as
     // a driver that takes any value silently.
     std::optional<double> acceptAs;

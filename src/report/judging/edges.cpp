@@ -37,8 +37,8 @@ std::vector<edge_cell> make_cells()
             const bool null = edge_value_is_null(literal);
             cells.push_back({edge_half::reading, name, column.sqlType, value, null});
             if (null)
-                cells.push_back(
-                    {edge_half::reading, std::string(name) + LINE_EDGE_NO_INDICATOR, column.sqlType, value, true, true});
+                cells.push_back({edge_half::reading, std::string(name) + LINE_EDGE_NO_INDICATOR, column.sqlType, value,
+                                 true, true});
         }
     }
     return cells;
@@ -447,8 +447,8 @@ std::string null_read_words(const edge_read &read)
         return words;
     if (read.marks.indicatorNotWritten)
         return words + ", indicator not written";
-    return words + fmt::format(", indicator {}{}", read.indicator,
-                               read.marks.indicatorLow32 ? " in its low 32 bits only" : "");
+    return words +
+           fmt::format(", indicator {}{}", read.indicator, read.marks.indicatorLow32 ? " in its low 32 bits only" : "");
 }
 
 // A NULL sent as SQL_NULL_DATA: accepted with no SQLSTATE, its row NULL
@@ -471,10 +471,10 @@ edge_judgement judge_null_sent(const edge_sent &sent, const null_rule &rule)
                                         : fmt::format("{} with SQL_SUCCESS_WITH_INFO, accepted, {}", states, row);
     if (sent.guardOverwritten)
         j.text += ", guard overwritten";
-    const bool storedNull = sent.stored ? sent.stored->kind == text_field::null
-                                        : sent.readBack && !sent.readBackFailed &&
-                                              !sent.readBackMarks.indicatorNotWritten &&
-                                              sent.readBackIndicator == null_rule_for(null_read)->indicator;
+    const bool storedNull = sent.stored
+                                ? sent.stored->kind == text_field::null
+                                : sent.readBack && !sent.readBackFailed && !sent.readBackMarks.indicatorNotWritten &&
+                                      sent.readBackIndicator == null_rule_for(null_read)->indicator;
     if (!failed && sent.sqlstates.empty() && storedNull == rule.storesNull && !sent.guardOverwritten) {
         j.result = verdict::conforming;
         return j;
@@ -484,8 +484,8 @@ edge_judgement judge_null_sent(const edge_sent &sent, const null_rule &rule)
         j.finding = fmt::format("{}: a parameter's guard bytes overwritten", j.text);
         j.cause = "guard overwritten";
     } else if (failed) {
-        j.finding = fmt::format("{} refused with {}, expected it stored as NULL", sent.bindFailed ? "bind" : "NULL",
-                                states);
+        j.finding =
+            fmt::format("{} refused with {}, expected it stored as NULL", sent.bindFailed ? "bind" : "NULL", states);
         j.cause = j.finding;
     } else if (!sent.sqlstates.empty()) {
         j.finding = fmt::format("NULL accepted with {}, expected no SQLSTATE", states);
@@ -519,14 +519,17 @@ edge_judgement judge_null_read(const edge_read &read, const null_rule &rule)
     const bool valueAlone = read.marks.valueNotWritten && !read.secondByte;
     std::vector<std::string> wrong;
     if (!valueAlone && !rule.writesValue)
-        wrong.push_back(read.marks.valueNotWritten ? "wrote a second byte into the value of a NULL"
-                                                   : fmt::format("wrote {} into the value of a NULL, expected it left alone", read.value));
+        wrong.push_back(read.marks.valueNotWritten
+                            ? "wrote a second byte into the value of a NULL"
+                            : fmt::format("wrote {} into the value of a NULL, expected it left alone", read.value));
     if (rule.sqlstate[0] == '\0') {
         if (failed)
             wrong.push_back(fmt::format("{}, expected SQL_NULL_DATA", sqlstate_words(read.sqlstates, read.rc)));
         else if (!read.sqlstates.empty())
-            wrong.push_back(fmt::format("{} with a NULL, expected no SQLSTATE", sqlstate_words(read.sqlstates, read.rc)));
-        if (!failed && (read.marks.indicatorNotWritten || read.marks.indicatorLow32 || read.indicator != rule.indicator))
+            wrong.push_back(
+                fmt::format("{} with a NULL, expected no SQLSTATE", sqlstate_words(read.sqlstates, read.rc)));
+        if (!failed &&
+            (read.marks.indicatorNotWritten || read.marks.indicatorLow32 || read.indicator != rule.indicator))
             wrong.push_back(read.marks.indicatorNotWritten
                                 ? "no indicator written for a NULL, expected SQL_NULL_DATA (-1)"
                                 : fmt::format("indicator {} for a NULL, expected SQL_NULL_DATA ({})", read.indicator,
@@ -534,7 +537,8 @@ edge_judgement judge_null_read(const edge_read &read, const null_rule &rule)
     } else if (read.rc != -1 || !has_state(read.sqlstates, rule.sqlstate)) {
         const std::string rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
         if (!failed && has_state(read.sqlstates, rule.sqlstate))
-            wrong.push_back(fmt::format("{} with {}, expected {} with SQL_ERROR", rule.sqlstate, rcName, rule.sqlstate));
+            wrong.push_back(
+                fmt::format("{} with {}, expected {} with SQL_ERROR", rule.sqlstate, rcName, rule.sqlstate));
         else if (!failed && read.sqlstates.empty())
             wrong.push_back(fmt::format("{} without an indicator pointer, expected {}", rcName, rule.sqlstate));
         else
@@ -549,9 +553,9 @@ edge_judgement judge_null_read(const edge_read &read, const null_rule &rule)
         j.finding += (j.finding.empty() ? "" : "; ") + part;
     }
     // The cause: the finding without the value or indicator written.
-    j.cause = valueAlone ? j.finding
-                         : wrong.size() == 1 ? "wrote the value of a NULL"
-                                             : "wrote the value of a NULL; " + j.finding.substr(wrong[0].size() + 2);
+    j.cause = valueAlone          ? j.finding
+              : wrong.size() == 1 ? "wrote the value of a NULL"
+                                  : "wrote the value of a NULL; " + j.finding.substr(wrong[0].size() + 2);
     j.finding += note;
     return j;
 }

@@ -180,9 +180,9 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
             c.edge = true;
             c.readingEdge = reading;
             // A NULL read without an indicator is the row of the NULL read.
-            const std::string row =
-                cell.withoutIndicator ? cell.name.substr(0, cell.name.size() - std::strlen(LINE_EDGE_NO_INDICATOR))
-                                      : cell.name;
+            const std::string row = cell.withoutIndicator
+                                        ? cell.name.substr(0, cell.name.size() - std::strlen(LINE_EDGE_NO_INDICATOR))
+                                        : cell.name;
             c.withoutIndicator = cell.withoutIndicator;
             c.type = row.substr(0, row.find(' '));
             c.value = row.substr(row.find(' ') + 1);

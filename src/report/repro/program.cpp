@@ -310,7 +310,8 @@ int main(int argc, char **argv)
 // with an indicator of 0xA5A5, x as text, and x as SQL_C_BIT once more
 // with no indicator pointer), the read of the cell judged by the rule
 // book's NULL rules: SQL_NULL_DATA and the value left alone, or 22002.
-const char NULL_READ_BODY[] = R"C89(/* Notes one read of the NULL in the report's words; deviates where the reference's answer did not come. */
+const char NULL_READ_BODY[] =
+    R"C89(/* Notes one read of the NULL in the report's words; deviates where the reference's answer did not come. */
 static void judge(SQLRETURN rc, const unsigned char *x, SQLLEN ind, int withIndicator)
 {
     char what[160], value[64];
@@ -787,7 +788,8 @@ std::string null_reading_program(const repro_case &c, const sql_type_column &sql
     m.set("ARM_READ_NAME", c.sentinels ? with_bytes("\n            memset(name, @FILL@, sizeof name);") : "");
     set_bytes(m);
     m.set("WITH_INDICATOR", c.withoutIndicator ? "0" : "1");
-    m.set("NULL_INDICATOR", rule->indicator < 0 ? fmt::format("({})", rule->indicator) : std::to_string(rule->indicator));
+    m.set("NULL_INDICATOR",
+          rule->indicator < 0 ? fmt::format("({})", rule->indicator) : std::to_string(rule->indicator));
     m.set("NULL_STATE", c_string_literal(rule->sqlstate));
     m.set("EXPECTED_WORDS", c_string_literal(c.expected));
     m.set("BODY", m.fill(NULL_READ_BODY));
