@@ -190,4 +190,47 @@ TEST(DescriptionRules, OnlyTheBitHasSizeRules)
     }
 }
 
+// What the pages say of a NULL, copied from each: "Using Length/Indicator
+// Values" (SQL_NULL_DATA: the data is a NULL data value, for input too),
+// SQLGetData ("Returns SQL_NULL_DATA" in *StrLen_or_IndPtr when the data
+// is NULL, and no conversion into *TargetValuePtr; its Diagnostics: 22002
+// "Indicator variable required but not supplied": StrLen_or_IndPtr was a
+// null pointer and NULL data was retrieved).
+struct null_page_row {
+    const char *page;
+    null_case which;
+    const char *sqlstate;
+    bool storesNull;
+    long long indicator;
+    bool writesValue;
+};
+
+std::ostream &operator<<(std::ostream &out, const null_page_row &r)
+{
+    return out << r.page << ": case " << r.which;
+}
+
+const null_page_row NULL_PAGE_ROWS[] = {
+    {"Using Length/Indicator Values", null_sent, "", true, 0, false},
+    {"SQLGetData", null_read, "", false, -1, false},
+    {"SQLGetData", null_read_without_indicator, "22002", false, 0, false},
+};
+
+class NullRules : public testing::TestWithParam<null_page_row> {};
+
+TEST_P(NullRules, GiveWhatThePageSays)
+{
+    const null_page_row &r = GetParam();
+    const null_rule *rule = null_rule_for(r.which);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->which, r.which);
+    EXPECT_EQ(std::string(rule->sqlstate), r.sqlstate);
+    EXPECT_EQ(rule->storesNull, r.storesNull);
+    EXPECT_EQ(rule->indicator, r.indicator);
+    EXPECT_EQ(rule->writesValue, r.writesValue);
+    EXPECT_EQ(std::string(rule->page), r.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NullRules, testing::ValuesIn(NULL_PAGE_ROWS));
+
 } // namespace

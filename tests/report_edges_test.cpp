@@ -36,6 +36,11 @@ std::ostream &operator<<(std::ostream &out, const edge_shown &s)
 edge_shown conforming_cell(const varnel_report::edge_cell &cell)
 {
     const std::string &name = cell.name;
+    if (cell.null && cell.half == varnel_report::edge_half::sending)
+        return {verdict::conforming, "accepted, stored NULL", ""};
+    if (cell.null)
+        return cell.withoutIndicator ? edge_shown{verdict::conforming, "22002", ""}
+                                     : edge_shown{verdict::conforming, "value not written, indicator -1", ""};
     if (cell.half == varnel_report::edge_half::sending) {
         if (name == "SQL_C_BIT 2")
             return {verdict::not_defined, "22003", ""};
@@ -207,6 +212,32 @@ const edge_case EDGE_CASES[] = {
      {{"edges / reading / SQL_CHAR \" 1 \"",
        {verdict::deviation, "read 1 and a second byte 1",
         "read 1 and a second byte 1 with indicator 1, expected 1, no SQLSTATE"}}}},
+    // A NULL sent must be stored as NULL; read, it must leave the value
+    // alone and give SQL_NULL_DATA, and without an indicator pointer 22002.
+    {"send_null_stored_as_0",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_BIT NULL"}, {"accept_as", 0}}},
+     {{"edges / sending / SQL_C_BIT NULL",
+       {verdict::deviation, "accepted, stored 0", "NULL accepted, stored 0; expected NULL"}}}},
+    {"send_null_refused",
+     {{{"call", "SQLExecDirect"}, {"w", "SQL_C_BIT NULL"}, {"rc", -1}, {"diag", state("23000")}}},
+     {{"edges / sending / SQL_C_BIT NULL",
+       {verdict::deviation, "23000", "NULL refused with 23000, expected it stored as NULL"}}}},
+    {"read_null_value_written",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT NULL"}, {"null_value", 0}}},
+     {{"edges / reading / SQL_SMALLINT NULL",
+       {verdict::deviation, "read 0, indicator -1", "wrote 0 into the value of a NULL, expected it left alone"}}}},
+    {"read_null_indicator_0",
+     {{{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT NULL"}, {"indicator", 0}}},
+     {{"edges / reading / SQL_SMALLINT NULL",
+       {verdict::deviation, "value not written, indicator 0", "indicator 0 for a NULL, expected SQL_NULL_DATA (-1)"}}}},
+    {"read_null_without_22002",
+     {{{"call", "SQLGetData"}, {"column", 4}, {"w", "SQL_SMALLINT NULL"}, {"no_22002", true}}},
+     {{"edges / reading / SQL_SMALLINT NULL without indicator",
+       {verdict::deviation, "value not written", "SQL_SUCCESS without an indicator pointer, expected 22002"}}}},
+    {"read_null_without_indicator_wrong_sqlstate",
+     {{{"call", "SQLGetData"}, {"column", 4}, {"w", "SQL_SMALLINT NULL"}, {"rc", -1}, {"diag", state("HY009")}}},
+     {{"edges / reading / SQL_SMALLINT NULL without indicator",
+       {verdict::deviation, "HY009", "SQLSTATE HY009, expected 22002"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(RealRuns, JudgesEdgeValues, testing::ValuesIn(EDGE_CASES),
@@ -214,9 +245,12 @@ INSTANTIATE_TEST_SUITE_P(RealRuns, JudgesEdgeValues, testing::ValuesIn(EDGE_CASE
 
 // The expected reports of the three drivers read without an error, every
 // cell reached, and judged as docs/edges.md shows them.
+// The MariaDB and PostgreSQL reports were made by a varnel whose edge
+// phase sent and read no NULL: its three cells are not reached there.
 struct driver_case {
     const char *file;
     size_t deviations;
+    size_t notReached;
     std::map<std::string, edge_shown> cells;
 };
 
@@ -224,14 +258,23 @@ TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
 {
     const driver_case CASES[] = {
         {"sqlite-edges.txt",
-         37,
-         {{"edges / sending / SQL_C_TINYINT -1",
+         39,
+         0,
+         {{"edges / sending / SQL_C_BIT NULL", {verdict::conforming, "accepted, stored NULL", ""}},
+          {"edges / reading / SQL_SMALLINT NULL",
+           {verdict::deviation, "read 0, indicator -1", "wrote 0 into the value of a NULL, expected it left alone"}},
+          {"edges / reading / SQL_SMALLINT NULL without indicator",
+           {verdict::deviation, "read 0",
+            "wrote 0 into the value of a NULL, expected it left alone; SQL_SUCCESS without an indicator pointer, "
+            "expected 22002"}},
+          {"edges / sending / SQL_C_TINYINT -1",
            {verdict::deviation, "accepted, stored 255", "accepted -1, stored 255; expected 22003"}},
           {"edges / sending / SQL_C_NUMERIC 2", {verdict::deviation, "07009", "SQLSTATE 07009, expected 22003"}},
           {"edges / reading / SQL_CHAR \" 1 \"",
            {verdict::deviation, "read 0", "read 0 with indicator 1, expected 1, no SQLSTATE"}}}},
         {"mariadb-edges.txt",
          34,
+         3,
          {{"edges / sending / SQL_C_SHORT 2", {verdict::deviation, "22001", "SQLSTATE 22001, expected 22003"}},
           {"edges / sending / SQL_C_CHAR \"true\"",
            {verdict::deviation, "accepted, stored 0", "accepted true, stored 0; expected 22018"}},
@@ -240,6 +283,7 @@ TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
            {verdict::deviation, "read 255", "read 255 with SQL_SUCCESS, expected 22003"}}}},
         {"postgresql-portable-edges.txt",
          34,
+         3,
          {{"edges / sending / SQL_C_DOUBLE 0.5", {verdict::deviation, "22P02", "SQLSTATE 22P02, expected 22001"}},
           {"edges / sending / SQL_C_BIT 2", {verdict::not_defined, "accepted, stored 1", ""}},
           {"edges / reading / SQL_CHAR \"2\"",
@@ -253,16 +297,21 @@ TEST(EdgeValuesSection, TheThreeDriversReportsAsTheDocumentationShowsThem)
         EXPECT_TRUE(run.edges.ended);
         EXPECT_FALSE(run.edges.budgetSpent);
         size_t deviations = 0;
+        size_t notReached = 0;
         for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
             const std::string at = varnel_report::edge_where(cell);
             const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
-            EXPECT_NE(j.result, verdict::not_reached) << at;
+            if (j.result == verdict::not_reached) {
+                EXPECT_TRUE(cell.null) << at;
+                notReached++;
+            }
             deviations += j.result == verdict::deviation ? 1U : 0U;
             if (c.cells.count(at) != 0) {
                 EXPECT_EQ((edge_shown{j.result, j.text, j.finding}), c.cells.at(at)) << at;
             }
         }
         EXPECT_EQ(deviations, c.deviations);
+        EXPECT_EQ(notReached, c.notReached);
     }
 }
 
@@ -287,7 +336,7 @@ TEST(EdgeValuesSection, AReportCutInsideTheEdgePhase)
     write_text(dir / "cut.txt", whole.substr(0, cut));
     run_result edge_shown = run_report({"cut=" + (dir / "cut.txt").string()});
     EXPECT_NE(edge_shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << edge_shown.out;
-    EXPECT_NE(edge_shown.out.find(", 39 edge values, 0 conform, 8 deviate, 0 not defined, 31 not reached."),
+    EXPECT_NE(edge_shown.out.find(", 42 edge values, 0 conform, 8 deviate, 0 not defined, 34 not reached."),
               std::string::npos)
         << edge_shown.out;
 }
@@ -324,7 +373,7 @@ TEST(EdgeValuesSection, CountsInEveryForm)
     run_result both = run_report({"sound=" + (dir / "sound.txt").string(), "faulty=" + (dir / "faulty.txt").string(),
                                   "--json", (dir / "out.json").string(), "--junit", (dir / "out.xml").string()});
     EXPECT_EQ(both.exitStatus, 0) << both.err;
-    EXPECT_NE(both.out.find(", 78 edge values, 75 conform, 1 deviate, 2 not defined, 0 not reached."),
+    EXPECT_NE(both.out.find(", 84 edge values, 81 conform, 1 deviate, 2 not defined, 0 not reached."),
               std::string::npos)
         << both.out;
     EXPECT_NE(both.out.find("## Edge values"), std::string::npos);
@@ -334,18 +383,18 @@ TEST(EdgeValuesSection, CountsInEveryForm)
     EXPECT_NE(both.out.find("  - sending / SQL_C_SHORT 2: accepted 2, stored 1; expected 22003"), std::string::npos);
 
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "out.json"));
-    EXPECT_EQ(json["edge_values"]["edge-values"], 78);
+    EXPECT_EQ(json["edge_values"]["edge-values"], 84);
     EXPECT_EQ(json["edge_values"]["edge-deviation"], 1);
     const nlohmann::json &cells = json["runs"][1]["edges"]["cells"];
-    ASSERT_EQ(cells.size(), 39U);
+    ASSERT_EQ(cells.size(), 42U);
     EXPECT_EQ(cells[2]["where"], "edges / sending / SQL_C_SHORT 2");
     EXPECT_EQ(cells[2]["expected"], "22003");
     EXPECT_EQ(cells[2]["verdict"], "deviation");
     EXPECT_EQ(cells[2]["finding"], "accepted 2, stored 1; expected 22003");
-    EXPECT_EQ(json["runs"][0]["edges"]["failures"], 30);
+    EXPECT_EQ(json["runs"][0]["edges"]["failures"], 31);
 
     const std::string junit = read_text(dir / "out.xml");
-    EXPECT_NE(junit.find("<testsuite name=\"faulty edges\" tests=\"39\" failures=\"1\" errors=\"0\" skipped=\"1\">"),
+    EXPECT_NE(junit.find("<testsuite name=\"faulty edges\" tests=\"42\" failures=\"1\" errors=\"0\" skipped=\"1\">"),
               std::string::npos)
         << junit;
     EXPECT_NE(junit.find("<failure message=\"accepted 2, stored 1; expected 22003\" type=\"deviation\">"),
@@ -430,7 +479,7 @@ TEST(EdgeValuesCheck, WeighsEdgeDeviationsAsTheOtherFindings)
     expect_clean_exit(faulty.run);
     const check_case CASES[] = {
         {"scripted", faulty.run.out, 2, "edges / sending / SQL_C_SHORT 2: accepted 2, stored 1; expected 22003"},
-        {"sqlite", read_text(expected_dir() / "sqlite-edges.txt"), 37,
+        {"sqlite", read_text(expected_dir() / "sqlite-edges.txt"), 39,
          "C type as SQL_BIT / TRUE / SQL_C_NUMERIC: insert 07009"},
         {"mariadb", read_text(expected_dir() / "mariadb-edges.txt"), 34,
          "C type as SQL_BIT / TRUE / SQL_C_NUMERIC: insert 22003"},

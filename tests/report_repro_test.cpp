@@ -169,7 +169,8 @@ TEST(ReproSqlite, EveryEdgeValue)
                                  [&](const reproduced &r) { return r.where.starts_with(half); });
         };
         EXPECT_EQ(in_half("edges / sending / "), 21) << label;
-        EXPECT_EQ(in_half("edges / reading / "), 16) << label;
+        // SQLite writes 0 into the value of a NULL and gives no 22002.
+        EXPECT_EQ(in_half("edges / reading / "), 16 + 2) << label;
         expect_reproduced(all);
     }
 }
@@ -761,7 +762,28 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"rc", SQL_SUCCESS_WITH_INFO}, {"diag", TRUNCATED}, {"write_bytes", 1}, {"value", 2}}),
             "edges / reading / SQL_DOUBLE 1.5",
             "01S07, read 2",
-            {"--edges", "--sentinels"}}),
+            {"--edges", "--sentinels"}},
+        // The NULLs: one sent that the driver stores as 0; one read that
+        // writes 0 into the value, and one read without an indicator
+        // pointer that answers without 22002.
+        scripted_case{"edge_sent_null_stored",
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_BIT NULL"}, {"accept_as", 0}},
+                      {{"call", "SQLExecDirect"}, {"statement", INSERT}, {"w", "SQL_C_BIT NULL"}, {"accept_as", 0}},
+                      "edges / sending / SQL_C_BIT NULL",
+                      "accepted, stored 0",
+                      {"--edges"}},
+        scripted_case{"edge_read_null_value_written",
+                      edge_read_answer("SQL_SMALLINT NULL", {{"null_value", 0}}),
+                      edge_read_answer("SQL_SMALLINT NULL", {{"null_value", 0}}),
+                      "edges / reading / SQL_SMALLINT NULL",
+                      "read 0, indicator -1",
+                      {"--edges", "--sentinels"}},
+        scripted_case{"edge_read_null_without_22002",
+                      edge_read_answer("SQL_SMALLINT NULL", {{"column", 4}, {"no_22002", true}}),
+                      edge_read_answer("SQL_SMALLINT NULL", {{"column", 4}, {"no_22002", true}}),
+                      "edges / reading / SQL_SMALLINT NULL without indicator",
+                      "value not written",
+                      {"--edges"}}),
     [](const testing::TestParamInfo<scripted_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 // A report whose data source name and messages hold quotes, backslashes,

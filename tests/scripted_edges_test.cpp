@@ -69,11 +69,20 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
         "Edge send SQL_C_CHAR \"true\": insert rc -1 SQLSTATE 22018",
         "Edge send SQL_C_CHAR \" 1 \": insert rc 0 SQLSTATE none",
         "Edge send SQL_C_BIT 2: insert rc -1 SQLSTATE 22003",
+        "Edge send SQL_C_BIT NULL: insert rc 0 SQLSTATE none",
     };
     EXPECT_EQ(edge_lines(edges.lines, "Edge send "), sent);
     EXPECT_TRUE(has_block(edges.lines,
-                          {"Fetching c type SQL_C_BIT SQL type SQL_BIT", "SQL_C_CHAR \" 1 \": x is <1> with orind 1",
-                           "EOD", "Edge values sent, read as text", "Edge stored SQL_C_CHAR \" 1 \": <1>"}));
+                          {"Fetching c type SQL_C_BIT SQL type SQL_BIT", "SQL_C_CHAR \" 1 \": x is <1> with orind 1"}));
+    // The NULL's row reads back with the indicator SQL_NULL_DATA, and its
+    // text is NULL.
+    EXPECT_EQ(std::count_if(edges.lines.begin(), edges.lines.end(),
+                            [](const std::string &line) {
+                                return line.starts_with("SQL_C_BIT NULL: x is <") && line.ends_with(" with orind -1");
+                            }),
+              1);
+    EXPECT_TRUE(has_block(edges.lines, {"EOD", "Edge values sent, read as text", "Edge stored SQL_C_CHAR \" 1 \": <1>",
+                                        "Edge stored SQL_C_BIT NULL: NULL"}));
 
     std::vector<std::string> read;
     for (const char *type : {"SQL_SMALLINT", "SQL_INTEGER", "SQL_DOUBLE"}) {
@@ -84,6 +93,12 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
                        " -1: rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <-1>");
         read.push_back("Edge read " + t + " 0.5: rc 1 SQLSTATE 01S07 x is <0> with orind 1 stored <0.5>");
         read.push_back("Edge read " + t + " 1.5: rc 1 SQLSTATE 01S07 x is <1> with orind 1 stored <1.5>");
+        if (t == "SQL_SMALLINT") {
+            read.push_back(
+                "Edge read SQL_SMALLINT NULL: rc 0 SQLSTATE none x is <not written> with orind -1 stored NULL");
+            read.push_back(
+                "Edge read SQL_SMALLINT NULL without indicator: rc -1 SQLSTATE 22002 x is <not written> stored NULL");
+        }
     }
     read.push_back(
         "Edge read SQL_CHAR \"2\": rc -1 SQLSTATE 22003 x is <not written> with orind not written stored <2>");
@@ -109,8 +124,16 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
               1);
     EXPECT_EQ(std::count_if(edges.lines.begin(), edges.lines.end(),
                             [](const std::string &line) { return line.rfind("edge error counter: ", 0) == 0; }),
-              22 + 8);
-    EXPECT_EQ(edge_lines(edges.lines, "Edge stored "), std::vector<std::string>{"Edge stored SQL_C_CHAR \" 1 \": <1>"});
+              22 + 8 + 1);
+    EXPECT_EQ(edge_lines(edges.lines, "Edge stored "),
+              (std::vector<std::string>{"Edge stored SQL_C_CHAR \" 1 \": <1>", "Edge stored SQL_C_BIT NULL: NULL"}));
+    // The NULL is sent as SQL_NULL_DATA, read without an indicator from
+    // the fourth column.
+    size_t nullSent = 0;
+    for (const nlohmann::json &entry : log_calls(edges.log, "param"))
+        nullSent +=
+            entry["number"] == 2 && entry.contains("indicator") && entry["indicator"] == SQL_NULL_DATA ? 1U : 0U;
+    EXPECT_EQ(nullSent, 1U);
     ASSERT_GE(edges.lines.size(), 2U);
     EXPECT_EQ(edges.lines[edges.lines.size() - 2], "Edge values end");
     EXPECT_EQ(edges.lines.back(), "disconnecting");
@@ -124,6 +147,8 @@ TEST(ScriptedEdges, AConformingDriverRefusesAndTruncatesAsTheReferenceSays)
     EXPECT_EQ(cTypes[std::to_string(SQL_C_FLOAT)], 2 + 4);
     EXPECT_EQ(cTypes[std::to_string(SQL_C_CHAR)], 2 + 5);
     EXPECT_EQ(cTypes[std::to_string(SQL_C_NUMERIC)], 2 + 1);
+    // The two phases bind SQL_C_BIT as SQL_BIT four times, the edge phase twice.
+    EXPECT_EQ(cTypes[std::to_string(SQL_C_BIT)], 4 + 2);
 }
 
 // One faulty answer of a driver and the line of the edge phase it shows on.
@@ -210,6 +235,24 @@ const faulty_case FAULTY_CASES[] = {
                              {"indicator", 0},
                              {"count", 1}}}),
      "Edge stored SQL_C_SHORT 2: <2>"},
+    // A NULL sent that the driver stores as a value.
+    {"send_null_stored_as_0",
+     {{"call", "SQLExecDirect"}, {"w", "SQL_C_BIT NULL"}, {"accept_as", 0}},
+     "Edge stored SQL_C_BIT NULL: <0>"},
+    // A NULL read that writes 0 into the value, that gives the indicator 0,
+    // and one without an indicator pointer that answers SQL_SUCCESS.
+    {"read_null_value_written",
+     {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT NULL"}, {"null_value", 0}},
+     "Edge read SQL_SMALLINT NULL: rc 0 SQLSTATE none x is <0> with orind -1 stored NULL"},
+    {"read_null_indicator_0",
+     {{"call", "SQLGetData"}, {"column", 2}, {"w", "SQL_SMALLINT NULL"}, {"indicator", 0}},
+     "Edge read SQL_SMALLINT NULL: rc 0 SQLSTATE none x is <not written> with orind 0 stored NULL"},
+    {"read_null_without_22002",
+     {{"call", "SQLGetData"}, {"column", 4}, {"w", "SQL_SMALLINT NULL"}, {"no_22002", true}},
+     "Edge read SQL_SMALLINT NULL without indicator: rc 0 SQLSTATE none x is <not written> stored NULL"},
+    {"read_null_without_indicator_value_written",
+     {{"call", "SQLGetData"}, {"column", 4}, {"w", "SQL_SMALLINT NULL"}, {"null_value", 0}, {"no_22002", true}},
+     "Edge read SQL_SMALLINT NULL without indicator: rc 0 SQLSTATE none x is <0> stored NULL"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ScriptedEdgeFaults, testing::ValuesIn(FAULTY_CASES),
@@ -294,7 +337,7 @@ namespace {
 
 // The budget runs out inside the read-back the edge phase shares with the
 // two phases: every insert stores its row and fails, and every read of the
-// read-back fails, so the 51st failure comes at the fourteenth row's x.
+// read-back fails, so the 51st failure comes at the fourteenth row's w.
 // After it the phase makes no call, the read-back's included.
 TEST(ScriptedEdges, TheBudgetSpentInsideTheReadBackEndsItsCalls)
 {
@@ -309,7 +352,7 @@ TEST(ScriptedEdges, TheBudgetSpentInsideTheReadBackEndsItsCalls)
                           {"rc", -1},
                           {"diag", {{{"state", "HY000"}, {"message", "stored, yet refused"}}}}});
     }
-    ASSERT_EQ(faults.size(), 23U);
+    ASSERT_EQ(faults.size(), 24U);
     const scripted_result twoPhases = run_scripted("edges_readback_budget_two", nlohmann::json::array());
     const long before = static_cast<long>(log_calls(twoPhases.log, "SQLGetData").size());
     faults.push_back({{"call", "SQLGetData"},
@@ -321,7 +364,7 @@ TEST(ScriptedEdges, TheBudgetSpentInsideTheReadBackEndsItsCalls)
     EXPECT_EQ(std::count_if(failing.lines.begin(), failing.lines.end(),
                             [](const std::string &line) { return line.rfind("edge error counter: ", 0) == 0; }),
               51);
-    EXPECT_EQ(log_calls(failing.log, "SQLGetData").size() - static_cast<size_t>(before), 28U);
+    EXPECT_EQ(log_calls(failing.log, "SQLGetData").size() - static_cast<size_t>(before), 27U);
     EXPECT_EQ(edge_lines(failing.lines, "Edge stored "), std::vector<std::string>{});
     ASSERT_GE(failing.lines.size(), 2U);
     EXPECT_EQ(failing.lines[failing.lines.size() - 2], "Edge values end");

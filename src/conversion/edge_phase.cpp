@@ -4,6 +4,9 @@
 // and then once more with x as text: what the column holds. Reading: for
 // each SQL type of edge_columns a table with x of that type holds edge
 // values inserted as literals, each read back as SQL_C_BIT and as text.
+// A NULL goes each way too: SQL_C_BIT sent with the indicator SQL_NULL_DATA,
+// and a literal NULL read as SQL_C_BIT with an indicator and once more
+// without an indicator pointer.
 // Every call's result is printed on the line of its value, with the
 // SQLSTATEs of all its diagnostic records, since 01S07 comes with
 // SQL_SUCCESS_WITH_INFO, which the call check lets pass silently. The
@@ -142,6 +145,8 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
     sent.nameInd = SQL_NTS;
     std::size_t size = 0;
     SQLPOINTER buffer = fill_send_buffer(send, &size);
+    if (edge_value_is_null(send.value))
+        sent.valueInd = SQL_NULL_DATA;
     if (sentinels_on())
         buffer = guarded_parameter(EDGE_SLOT, buffer, size);
 
@@ -266,9 +271,39 @@ void run_sending_half(SQLHSTMT hstmt)
     execute(hstmt, drop_statement());
 }
 
+// w of the reading half's row that holds the NULL of the column read, ""
+// for a column without one.
+char nullRowName[EDGE_NAME_SIZE] = "";
+
+// The NULL's row read once more, its fourth column as SQL_C_BIT without an
+// indicator pointer, into a buffer armed with its sentinel, and its line,
+// the text read of the row before standing for what the column holds.
+// False once the edge budget is spent.
+bool read_null_without_indicator(SQLHSTMT hstmt, const unsigned char *name, const stored_text &stored)
+{
+    std::uint16_t bitVal = 0;
+    char sqlstates[STATES_SIZE] = "";
+    arm_buffer(&bitVal, sizeof bitVal, true);
+    SQLRETURN bitRc = SQLGetData(hstmt, 4, SQL_C_BIT, &bitVal, sizeof bitVal, nullptr);
+    diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, bitRc);
+    if (edge_budget_spent())
+        return false;
+    std::printf(LINE_EDGE_READ);
+    print_name_field(name, EDGE_NAME_SIZE - 1, sentinels_on());
+    std::printf(LINE_EDGE_NO_INDICATOR LINE_EDGE_READ_RC "%d" LINE_EDGE_STATES "%s" LINE_EDGE_READ_VALUE,
+                static_cast<int>(bitRc), sqlstates);
+    print_value_field(bitVal, true);
+    std::printf(LINE_EDGE_READ_STORED);
+    print_stored_text(stored);
+    std::printf("\n");
+    return true;
+}
+
 // One row of the reading half: w as text, x as SQL_C_BIT into a buffer
 // and an indicator armed with their sentinels before the read, and x again
-// as text, the value the column holds.
+// as text, the value the column holds; the NULL's row then once more
+// without an indicator.
 bool read_edge_row(SQLHSTMT hstmt)
 {
     unsigned char name[EDGE_NAME_SIZE] = "";
@@ -294,6 +329,9 @@ bool read_edge_row(SQLHSTMT hstmt)
     std::printf(LINE_EDGE_READ_STORED);
     print_stored_text(stored);
     std::printf("\n");
+    if (nullRowName[0] != '\0' &&
+        std::strncmp(reinterpret_cast<const char *>(name), nullRowName, sizeof nullRowName) == 0)
+        return read_null_without_indicator(hstmt, name, stored);
     return true;
 }
 
@@ -306,22 +344,27 @@ void run_reading_column(SQLHSTMT hstmt, const edge_column &column)
     std::printf(LINE_EDGE_READING "%s\n", column.sqlName);
     format_step_create(query, sizeof query, column_type_for(column.sqlType));
     execute(hstmt, query);
+    nullRowName[0] = '\0';
     for (const char *literal : column.literals) {
         if (edge_budget_spent())
             return;
+        if (literal == nullptr)
+            break;
         // The name shows a text literal's value in double quotes, without
         // the single quotes of SQL.
         char value[8] = "";
         literal_value(value, sizeof value, literal);
         format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType));
         std::snprintf(wLiteral, sizeof wLiteral, "'%s'", name);
+        if (edge_value_is_null(literal))
+            std::snprintf(nullRowName, sizeof nullRowName, "%s", name);
         char insert[2 * CREATE_STATEMENT_SIZE] = "";
         format_literal_insert(insert, sizeof insert, wLiteral, literal);
         run(hstmt, insert);
     }
     if (edge_budget_spent())
         return;
-    read_each_row(hstmt, edge_select_statement(), read_edge_row, LINE_EDGE_READ_END);
+    read_each_row(hstmt, edge_read_select_statement(), read_edge_row, LINE_EDGE_READ_END);
     if (edge_budget_spent())
         return;
     execute(hstmt, drop_statement());

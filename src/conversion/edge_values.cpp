@@ -22,20 +22,25 @@ const edge_send edge_sends[EDGE_SEND_COUNT] = {
     {SQL_C_NUMERIC, "SQL_C_NUMERIC", "2"}, {SQL_C_CHAR, "SQL_C_CHAR", "2"},
     {SQL_C_CHAR, "SQL_C_CHAR", "-1"},      {SQL_C_CHAR, "SQL_C_CHAR", "0.5"},
     {SQL_C_CHAR, "SQL_C_CHAR", "true"},    {SQL_C_CHAR, "SQL_C_CHAR", " 1 "},
-    {SQL_C_BIT, "SQL_C_BIT", "2"},
+    {SQL_C_BIT, "SQL_C_BIT", "2"},         {SQL_C_BIT, "SQL_C_BIT", EDGE_NULL},
 };
 
 const edge_column edge_columns[EDGE_COLUMN_COUNT] = {
-    {SQL_SMALLINT, "SQL_SMALLINT", {"2", "-1", "0.5", "1.5"}},
-    {SQL_INTEGER, "SQL_INTEGER", {"2", "-1", "0.5", "1.5"}},
-    {SQL_DOUBLE, "SQL_DOUBLE", {"2", "-1", "0.5", "1.5"}},
-    {SQL_CHAR, "SQL_CHAR", {"'2'", "'0.5'", "'true'", "' 1 '"}},
+    {SQL_SMALLINT, "SQL_SMALLINT", {"2", "-1", "0.5", "1.5", EDGE_NULL}},
+    {SQL_INTEGER, "SQL_INTEGER", {"2", "-1", "0.5", "1.5", nullptr}},
+    {SQL_DOUBLE, "SQL_DOUBLE", {"2", "-1", "0.5", "1.5", nullptr}},
+    {SQL_CHAR, "SQL_CHAR", {"'2'", "'0.5'", "'true'", "' 1 '", nullptr}},
 };
 
 bool edge_value_is_text(std::int32_t typeCode)
 {
     static_assert(SQL_C_CHAR == SQL_CHAR);
     return typeCode == SQL_C_CHAR;
+}
+
+bool edge_value_is_null(const char *value)
+{
+    return std::strcmp(value, EDGE_NULL) == 0;
 }
 
 void format_edge_name(char *name, std::size_t size, const char *typeName, const char *value, bool isText)

@@ -1,14 +1,19 @@
 // The values of the edge phase: those sent as SQL_BIT parameters in each C
 // type, and those stored as SQL literals in a column of each SQL type and
 // read as SQL_C_BIT. varnel sends them in this order and names each row of
-// w as edge_value_name does; varnel-report's cells are these rows.
+// w as edge_value_name does; varnel-report's cells are these rows. The
+// value EDGE_NULL is a NULL in both halves: sent with the indicator
+// SQL_NULL_DATA, stored as the SQL literal NULL.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// The value text of a NULL: w names its row "SQL_C_BIT NULL".
+inline constexpr char EDGE_NULL[] = "NULL";
+
 // One value sent: its C type and the value as text, converted into the C
-// type's buffer.
+// type's buffer; EDGE_NULL is sent as SQL_NULL_DATA.
 struct edge_send {
     std::int32_t cType;
     const char *cName;
@@ -16,15 +21,18 @@ struct edge_send {
 };
 
 // One column type of the reading half and the literals stored in it, text
-// literals with their single quotes.
-inline constexpr int EDGE_LITERALS = 4;
+// literals with their single quotes; a column with fewer literals ends
+// them with nullptr. A NULL stored is read twice as SQL_C_BIT: with an
+// indicator, and without one (its row line's name followed by
+// LINE_EDGE_NO_INDICATOR).
+inline constexpr int EDGE_LITERALS = 5;
 struct edge_column {
     std::int32_t sqlType;
     const char *sqlName;
     const char *literals[EDGE_LITERALS];
 };
 
-inline constexpr int EDGE_SEND_COUNT = 23;
+inline constexpr int EDGE_SEND_COUNT = 24;
 inline constexpr int EDGE_COLUMN_COUNT = 4;
 
 extern const edge_send edge_sends[EDGE_SEND_COUNT];
@@ -37,6 +45,9 @@ inline constexpr int EDGE_NAME_SIZE = 24;
 // Whether a value of this C type or SQL type is text, shown in double
 // quotes: SQL_C_CHAR and SQL_CHAR, which share the code 1.
 bool edge_value_is_text(std::int32_t typeCode);
+
+// Whether a value text (or a literal) is EDGE_NULL, the NULL of either half.
+bool edge_value_is_null(const char *value);
 
 // w's text for a type and a value, into name (size bytes), cut to it:
 // "SQL_C_SHORT 2", numbers bare, 'SQL_C_CHAR "true"', text quoted.

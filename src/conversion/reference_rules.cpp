@@ -69,6 +69,18 @@ const description_rule description_rules[] = {
     {describe_parameter_size, SQL_BIT, 1, "Column Size"},
 };
 
+// "Using Length/Indicator Values": SQL_NULL_DATA says the data is NULL,
+// whatever the data buffer holds, so the row stores NULL. SQLGetData: it
+// sets *StrLen_or_IndPtr to SQL_NULL_DATA for NULL data and converts
+// nothing into the value; with StrLen_or_IndPtr a null pointer, NULL data
+// is 22002, "Indicator variable required but not supplied" (SQLFetch's
+// "Returns" say the same of a bound column).
+const null_rule null_rules[] = {
+    {"", 0, "Using Length/Indicator Values", null_sent, true, false},
+    {"", SQL_NULL_DATA, "SQLGetData", null_read, false, false},
+    {"22002", 0, "SQLGetData", null_read_without_indicator, false, false},
+};
+
 // A rule that the table does not hold: not defined, on no page.
 const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, false, "", ""};
 
@@ -223,4 +235,13 @@ const description_rule *description_rule_for(description_field field, std::int32
             return &rule;
     }
     return nullptr;
+}
+
+const null_rule *null_rule_for(null_case which)
+{
+    for (const null_rule &rule : null_rules) {
+        if (rule.which == which)
+            return &rule;
+    }
+    return &null_rules[0];
 }

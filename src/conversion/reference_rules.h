@@ -101,3 +101,23 @@ struct description_rule {
 // The rule for this field of a description of this SQL type, or nullptr
 // when the reference gives none.
 const description_rule *description_rule_for(description_field field, std::int32_t sqlType);
+
+// A NULL, whatever the types on either side: sent as a parameter whose
+// length/indicator is SQL_NULL_DATA, read with an indicator pointer, and
+// read with a null one (StrLen_or_IndPtr NULL).
+enum null_case { null_sent, null_read, null_read_without_indicator };
+
+// One row of the NULL rules: the answer's SQLSTATE ("" for none), the
+// length/indicator the read sets (0 where it sets none), whether the row
+// then holds NULL (null_sent), and whether the value buffer is written.
+struct null_rule {
+    const char *sqlstate;
+    long long indicator;
+    const char *page; // the page of the reference that says so
+    null_case which;
+    bool storesNull;
+    bool writesValue;
+};
+
+// The rule of this case; never null.
+const null_rule *null_rule_for(null_case which);

@@ -103,6 +103,10 @@
 #define LINE_EDGE_READ_RC ": rc "
 #define LINE_EDGE_READ_VALUE " x is "
 #define LINE_EDGE_READ_STORED " stored "
+// After the name of a NULL read without an indicator pointer; its line has
+// no " with orind " field: "Edge read SQL_SMALLINT NULL without indicator:
+// rc -1 SQLSTATE 22002 x is <not written> stored NULL".
+#define LINE_EDGE_NO_INDICATOR " without indicator"
 #define LINE_EDGE_READ_END "Edge read end"
 #define LINE_EDGE_END "Edge values end"
 #define LINE_EDGE_COUNTER "edge error counter: "

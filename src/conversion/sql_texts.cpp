@@ -25,6 +25,7 @@ char insertText[STATEMENT_SIZE] = "";
 char selectText[STATEMENT_SIZE] = "";
 char deleteText[STATEMENT_SIZE] = "";
 char edgeSelectText[STATEMENT_SIZE] = "";
+char edgeReadSelectText[STATEMENT_SIZE] = "";
 
 // The column types set for this run, by sql_types row; empty: the fixed one.
 char columnTypes[SQL_TYPE_COUNT][CREATE_STATEMENT_SIZE] = {};
@@ -57,6 +58,8 @@ void build_statements(const char *quote, const char *wType, const char *bitType)
     std::snprintf(deleteText, sizeof deleteText, "delete from  %stestbool%s", q, q);
     std::snprintf(edgeSelectText, sizeof edgeSelectText, "select %sw%s, %sx%s, %sx%s from %stestbool%s", q, q, q, q, q,
                   q, q, q);
+    std::snprintf(edgeReadSelectText, sizeof edgeReadSelectText, "select %sw%s, %sx%s, %sx%s, %sx%s from %stestbool%s",
+                  q, q, q, q, q, q, q, q, q, q);
 }
 
 const char *drop_statement()
@@ -92,6 +95,11 @@ void format_literal_insert(char *query, std::size_t size, const char *wLiteral, 
 const char *edge_select_statement()
 {
     return edgeSelectText;
+}
+
+const char *edge_read_select_statement()
+{
+    return edgeReadSelectText;
 }
 
 void format_step_create(char *query, std::size_t size, const char *columnType)

@@ -41,6 +41,11 @@ void format_literal_insert(char *query, std::size_t size, const char *wLiteral, 
 // as SQL_C_BIT and once as text, the value the column holds.
 const char *edge_select_statement();
 
+// Selects w and x three times, for the edge phase's reading half: x as
+// SQL_C_BIT, as text, and for a NULL as SQL_C_BIT again without an
+// indicator pointer (the other rows leave the fourth column unread).
+const char *edge_read_select_statement();
+
 // Formats the create statement of one step of the SQL-type phase, with x of
 // columnType, into query (size bytes), cut to it like snprintf.
 void format_step_create(char *query, std::size_t size, const char *columnType);

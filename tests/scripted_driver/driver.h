@@ -110,8 +110,13 @@ struct fault {
     bool readParams = false;     // an execution reads every bound parameter first
     bool writeNothing = false;   // SQLGetData answers its code and writes nothing
     bool indicatorLow32 = false; // only the low 32 bits of the indicator are written
-    int readSize = 0;            // the insert reads this many bytes of parameter 2
-    int writePast = 0;           // the insert writes this many 0 bytes past parameter 2's value
+    // A read of a NULL that writes this byte into the value as well, as a
+    // driver that converts NULL to 0; and one that answers a NULL read
+    // without an indicator pointer with SQL_SUCCESS instead of 22002.
+    std::optional<unsigned> nullValue;
+    bool no22002 = false;
+    int readSize = 0;  // the insert reads this many bytes of parameter 2
+    int writePast = 0; // the insert writes this many 0 bytes past parameter 2's value
     // An insert that stores this x instead of converting its parameter, as
     // a driver that takes any value silently.
     std::optional<double> acceptAs;

@@ -96,6 +96,9 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.readParams = entry.value("read_params", false);
         f.writeNothing = entry.value("write_nothing", false);
         f.indicatorLow32 = entry.value("indicator_low32", false);
+        f.no22002 = entry.value("no_22002", false);
+        if (entry.contains("null_value"))
+            f.nullValue = entry["null_value"].get<unsigned>();
         f.readSize = entry.value("read_size", 0);
         f.writePast = entry.value("write_past", 0);
         if (entry.contains("sql_type"))

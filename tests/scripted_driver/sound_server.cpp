@@ -359,13 +359,16 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
         inserted.x = x.value;
     } else {
         log_parameter(2, value->second, "");
+        // A driver that stores a value for a NULL sent.
+        if (caught != nullptr && caught->acceptAs)
+            inserted.x = *caught->acceptAs;
     }
     target.rows.push_back(inserted);
     stmt->rowCount = 1;
     return SQL_SUCCESS;
 }
 
-// An insert of two literals, a text for w and a number or a text for x:
+// An insert of two literals, a text for w and a number, a text or NULL for x:
 // the way values get into a column without a parameter's conversion.
 SQLRETURN insert_literals(stmt_handle *stmt, table &target, const std::string &w, const std::string &x)
 {
@@ -373,7 +376,7 @@ SQLRETURN insert_literals(stmt_handle *stmt, table &target, const std::string &w
     inserted.w = w;
     if (x.starts_with('\'')) {
         inserted.xText = x.substr(1, x.size() - 2);
-    } else {
+    } else if (x != "NULL") {
         std::optional<double> number = numeric_literal(x);
         if (!number) {
             add_diag(stmt, "42000", 0, "syntax error: " + x);
@@ -388,7 +391,7 @@ SQLRETURN insert_literals(stmt_handle *stmt, table &target, const std::string &w
 
 const std::regex &literal_insert()
 {
-    static const std::regex pattern(R"(Insert into ([`"]?)(\w+)\1 values \('([^']*)', ('[^']*'|[-0-9.]+)\))");
+    static const std::regex pattern(R"(Insert into ([`"]?)(\w+)\1 values \('([^']*)', ('[^']*'|[-0-9.]+|NULL)\))");
     return pattern;
 }
 
@@ -438,7 +441,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
     static const std::regex insert(R"(Insert into ([`"]?)(\w+)\1 values \(\?, \?\))");
     static const std::regex select(R"(select \* from ([`"]?)(\w+)\1)");
     static const std::regex remove(R"(delete from +([`"]?)(\w+)\1)");
-    static const std::regex selectEdge(R"(select ([`"]?)w\1, \1x\1, \1x\1 from \1(\w+)\1)");
+    static const std::regex selectEdge(R"(select ([`"]?)w\1, \1x\1, \1x\1(?:, \1x\1)? from \1(\w+)\1)");
     std::smatch match;
     stmt->rowCount = -1;
 
@@ -482,7 +485,8 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
             return insert_row(stmt, found->second, caught);
         if (text[0] == 's') {
             stmt->result = found->second.rows;
-            stmt->resultColumns = edgeSelect ? 3 : 2;
+            // w and x, or w and x two or three times more (a comma each).
+            stmt->resultColumns = edgeSelect ? static_cast<int>(std::count(text.begin(), text.end(), ',')) + 1 : 2;
             stmt->resultXType = found->second.xType;
             stmt->position = 0;
             stmt->hasCursor = true;
@@ -704,15 +708,30 @@ SQLRETURN get_type_info_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT
     }
 }
 
+// A NULL read: SQL_NULL_DATA in the indicator and nothing in the value;
+// with a null indicator pointer 22002, as SQLGetData's page says. The
+// script's entry may write null_value into the value's byte, answer its
+// indicator instead, or leave out the 22002.
+SQLRETURN null_data(stmt_handle *stmt, SQLLEN *indicator, SQLPOINTER target, const fault *override = nullptr)
+{
+    if (override != nullptr && override->nullValue && target != nullptr)
+        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(*override->nullValue);
+    if (indicator == nullptr) {
+        if (override != nullptr && override->no22002)
+            return SQL_SUCCESS;
+        add_diag(stmt, "22002", 0, "indicator variable required but not supplied");
+        return SQL_ERROR;
+    }
+    *indicator = override != nullptr && override->indicator ? *override->indicator : SQL_NULL_DATA;
+    return SQL_SUCCESS;
+}
+
 // x as text: the literal's text, or the number as %g writes it.
 SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
                         SQLLEN bufferLength, SQLLEN *indicator)
 {
-    if (!current.x && !current.xText) {
-        if (indicator != nullptr)
-            *indicator = SQL_NULL_DATA;
-        return SQL_SUCCESS;
-    }
+    if (!current.x && !current.xText)
+        return null_data(stmt, indicator, nullptr);
     if (targetType != SQL_C_CHAR) {
         add_diag(stmt, "07006", 0, "restricted data type attribute violation: x is read again as text only");
         return SQL_ERROR;
@@ -904,11 +923,13 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
             return SQL_ERROR;
         }
     }
-    if (!(current.x || current.xText) || (override && override->null)) {
+    if (override && override->null) {
         if (indicator != nullptr)
             *indicator = SQL_NULL_DATA;
         return SQL_SUCCESS;
     }
+    if (!(current.x || current.xText))
+        return null_data(stmt, indicator, target, override);
     if (targetType != SQL_C_BIT) {
         add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
         return SQL_ERROR;

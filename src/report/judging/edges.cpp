@@ -6,6 +6,7 @@
 
 #include "conversion/edge_values.h"
 #include "conversion/reference_rules.h"
+#include "conversion/report_lines.h"
 #include "judging/summary.h"
 
 #include <fmt/format.h>
@@ -24,14 +25,20 @@ std::vector<edge_cell> make_cells()
     char name[EDGE_NAME_SIZE] = "";
     for (const edge_send &send : edge_sends) {
         format_edge_name(name, sizeof name, send.cName, send.value, edge_value_is_text(send.cType));
-        cells.push_back({edge_half::sending, name, send.cType, send.value});
+        cells.push_back({edge_half::sending, name, send.cType, send.value, edge_value_is_null(send.value)});
     }
     for (const edge_column &column : edge_columns) {
         for (const char *literal : column.literals) {
+            if (literal == nullptr)
+                break;
             char value[EDGE_NAME_SIZE] = "";
             literal_value(value, sizeof value, literal);
             format_edge_name(name, sizeof name, column.sqlName, value, edge_value_is_text(column.sqlType));
-            cells.push_back({edge_half::reading, name, column.sqlType, value});
+            const bool null = edge_value_is_null(literal);
+            cells.push_back({edge_half::reading, name, column.sqlType, value, null});
+            if (null)
+                cells.push_back({edge_half::reading, std::string(name) + LINE_EDGE_NO_INDICATOR, column.sqlType, value,
+                                 true, true});
         }
     }
     return cells;
@@ -57,11 +64,33 @@ expectation expect(conversion_direction direction, conversion_family family, con
     return e;
 }
 
+// The NULL rule of a NULL cell.
+const null_rule *null_rule_of(const edge_cell &cell)
+{
+    return null_rule_for(cell.half == edge_half::sending ? null_sent
+                         : cell.withoutIndicator         ? null_read_without_indicator
+                                                         : null_read);
+}
+
 expectation expected_of(const edge_cell &cell)
 {
+    if (cell.null) {
+        const null_rule *rule = null_rule_of(cell);
+        return {true, rule->sqlstate, std::nullopt, rule->page};
+    }
     if (cell.half == edge_half::sending)
         return expect(c_to_sql, family_of_c_type(cell.typeCode), cell.value);
     return expect(sql_to_c, family_of_sql_type(cell.typeCode), cell.value);
+}
+
+// What a NULL cell expects, in the words of its rule: "NULL, no SQLSTATE"
+// sent, "SQL_NULL_DATA, no SQLSTATE" read, "22002" read without an
+// indicator.
+std::string null_expected_text(const null_rule &rule)
+{
+    if (rule.sqlstate[0] != '\0')
+        return rule.sqlstate;
+    return rule.storesNull ? "NULL, no SQLSTATE" : "SQL_NULL_DATA, no SQLSTATE";
 }
 
 std::string expected_text(const expectation &e)
@@ -407,6 +436,130 @@ edge_judgement judge_read(const edge_read &read, const edge_cell &cell)
     return j;
 }
 
+// The words of a SQL_C_BIT read's value and indicator: "value not
+// written", "read 0", and the indicator unless the read had none.
+std::string null_read_words(const edge_read &read)
+{
+    std::string words = read.marks.valueNotWritten ? "value not written" : fmt::format("read {}", read.value);
+    if (read.secondByte)
+        words += fmt::format(" and a second byte {}", *read.secondByte);
+    if (read.withoutIndicator)
+        return words;
+    if (read.marks.indicatorNotWritten)
+        return words + ", indicator not written";
+    return words +
+           fmt::format(", indicator {}{}", read.indicator, read.marks.indicatorLow32 ? " in its low 32 bits only" : "");
+}
+
+// A NULL sent as SQL_NULL_DATA: accepted with no SQLSTATE, its row NULL
+// (its text read NULL, or where that was not read, its SQL_C_BIT read's
+// indicator SQL_NULL_DATA).
+edge_judgement judge_null_sent(const edge_sent &sent, const null_rule &rule)
+{
+    edge_judgement j;
+    j.expected = null_expected_text(rule);
+    j.page = rule.page;
+    const bool failed = sent.bindFailed || sent.rc < 0 || sent.rc >= 2;
+    const std::string states = states_text(sent.sqlstates, sent.rc);
+    const std::string row = row_came_back(sent) ? row_words(sent) : "no row read back";
+    if (sent.bindFailed)
+        j.text = fmt::format("bind {}", states);
+    else if (failed)
+        j.text = states;
+    else
+        j.text = sent.sqlstates.empty() ? fmt::format("accepted, {}", row)
+                                        : fmt::format("{} with SQL_SUCCESS_WITH_INFO, accepted, {}", states, row);
+    if (sent.guardOverwritten)
+        j.text += ", guard overwritten";
+    const bool storedNull = sent.stored
+                                ? sent.stored->kind == text_field::null
+                                : sent.readBack && !sent.readBackFailed && !sent.readBackMarks.indicatorNotWritten &&
+                                      sent.readBackIndicator == null_rule_for(null_read)->indicator;
+    if (!failed && sent.sqlstates.empty() && storedNull == rule.storesNull && !sent.guardOverwritten) {
+        j.result = verdict::conforming;
+        return j;
+    }
+    j.result = verdict::deviation;
+    if (sent.guardOverwritten) {
+        j.finding = fmt::format("{}: a parameter's guard bytes overwritten", j.text);
+        j.cause = "guard overwritten";
+    } else if (failed) {
+        j.finding =
+            fmt::format("{} refused with {}, expected it stored as NULL", sent.bindFailed ? "bind" : "NULL", states);
+        j.cause = j.finding;
+    } else if (!sent.sqlstates.empty()) {
+        j.finding = fmt::format("NULL accepted with {}, expected no SQLSTATE", states);
+        j.cause = j.finding;
+    } else {
+        j.finding = fmt::format("NULL accepted, {}; expected NULL", row);
+        j.cause = "a NULL sent not stored as NULL";
+    }
+    return j;
+}
+
+// A stored NULL read as SQL_C_BIT. With an indicator: no SQLSTATE, the
+// indicator SQL_NULL_DATA, the value left alone. Without one: 22002 with
+// SQL_ERROR, the value left alone.
+edge_judgement judge_null_read(const edge_read &read, const null_rule &rule)
+{
+    edge_judgement j;
+    j.expected = null_expected_text(rule);
+    j.page = rule.page;
+    const bool failed = read.rc < 0 || read.rc >= 2;
+    const std::string states = states_text(read.sqlstates, read.rc);
+    const std::string value = null_read_words(read);
+    std::string note;
+    if (read.stored.kind == text_field::text)
+        note = fmt::format(" (the column holds '{}')", shown_text(trimmed(read.stored.value)));
+    if (failed)
+        j.text = value.starts_with("value not written") ? states : fmt::format("{}, {}", states, value);
+    else
+        j.text = read.sqlstates.empty() ? value : fmt::format("{}, {}", states, value);
+    j.text += note;
+    const bool valueAlone = read.marks.valueNotWritten && !read.secondByte;
+    std::vector<std::string> wrong;
+    if (!valueAlone && !rule.writesValue)
+        wrong.push_back(read.marks.valueNotWritten
+                            ? "wrote a second byte into the value of a NULL"
+                            : fmt::format("wrote {} into the value of a NULL, expected it left alone", read.value));
+    if (rule.sqlstate[0] == '\0') {
+        if (failed)
+            wrong.push_back(fmt::format("{}, expected SQL_NULL_DATA", sqlstate_words(read.sqlstates, read.rc)));
+        else if (!read.sqlstates.empty())
+            wrong.push_back(
+                fmt::format("{} with a NULL, expected no SQLSTATE", sqlstate_words(read.sqlstates, read.rc)));
+        if (!failed &&
+            (read.marks.indicatorNotWritten || read.marks.indicatorLow32 || read.indicator != rule.indicator))
+            wrong.push_back(read.marks.indicatorNotWritten
+                                ? "no indicator written for a NULL, expected SQL_NULL_DATA (-1)"
+                                : fmt::format("indicator {} for a NULL, expected SQL_NULL_DATA ({})", read.indicator,
+                                              rule.indicator));
+    } else if (read.rc != -1 || !has_state(read.sqlstates, rule.sqlstate)) {
+        const std::string rcName = read.rc == 0 ? "SQL_SUCCESS" : read.rc == 1 ? "SQL_SUCCESS_WITH_INFO" : "";
+        if (!failed && has_state(read.sqlstates, rule.sqlstate))
+            wrong.push_back(
+                fmt::format("{} with {}, expected {} with SQL_ERROR", rule.sqlstate, rcName, rule.sqlstate));
+        else if (!failed && read.sqlstates.empty())
+            wrong.push_back(fmt::format("{} without an indicator pointer, expected {}", rcName, rule.sqlstate));
+        else
+            wrong.push_back(fmt::format("{}, expected {}", sqlstate_words(read.sqlstates, read.rc), rule.sqlstate));
+    }
+    if (wrong.empty()) {
+        j.result = verdict::conforming;
+        return j;
+    }
+    j.result = verdict::deviation;
+    for (const std::string &part : wrong) {
+        j.finding += (j.finding.empty() ? "" : "; ") + part;
+    }
+    // The cause: the finding without the value or indicator written.
+    j.cause = valueAlone          ? j.finding
+              : wrong.size() == 1 ? "wrote the value of a NULL"
+                                  : "wrote the value of a NULL; " + j.finding.substr(wrong[0].size() + 2);
+    j.finding += note;
+    return j;
+}
+
 } // namespace
 
 const std::vector<edge_cell> &edge_cells()
@@ -435,17 +588,18 @@ edge_judgement judge_edge(const report &run, const edge_cell &cell)
     if (cell.half == edge_half::sending) {
         for (const edge_sent &sent : run.edges.sent) {
             if (sent.name == cell.name)
-                return judge_sent(sent, expected_of(cell), cell.value);
+                return cell.null ? judge_null_sent(sent, *null_rule_of(cell))
+                                 : judge_sent(sent, expected_of(cell), cell.value);
         }
     } else {
         for (const edge_read &read : run.edges.read) {
             if (read.name == cell.name)
-                return judge_read(read, cell);
+                return cell.null ? judge_null_read(read, *null_rule_of(cell)) : judge_read(read, cell);
         }
     }
     edge_judgement j;
     const expectation e = expected_of(cell);
-    j.expected = expected_text(e);
+    j.expected = cell.null ? null_expected_text(*null_rule_of(cell)) : expected_text(e);
     j.page = e.page;
     j.text = "not reached";
     return j;

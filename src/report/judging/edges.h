@@ -15,12 +15,15 @@ enum class edge_half { sending, reading };
 // One cell of the Edge values section: a type and a value in one half.
 struct edge_cell {
     edge_half half;
-    std::string name;          // as varnel names the row: "SQL_C_SHORT 2", "SQL_CHAR \"true\""
-    std::int32_t typeCode = 0; // the C type sent, or the SQL type of the column read
-    std::string value;         // the value sent or stored, without quotes: "2", "true", " 1 "
+    std::string name;              // as varnel names the row: "SQL_C_SHORT 2", "SQL_CHAR \"true\""
+    std::int32_t typeCode = 0;     // the C type sent, or the SQL type of the column read
+    std::string value;             // the value sent or stored, without quotes: "2", "true", " 1 ", "NULL"
+    bool null = false;             // the value is the NULL of its half (EDGE_NULL)
+    bool withoutIndicator = false; // a NULL read with a null indicator pointer
 };
 
-// The cells in the order varnel runs them: 23 sent, 16 read.
+// The cells in the order varnel runs them: 24 sent, 18 read (the NULL
+// stored twice, with and without an indicator).
 const std::vector<edge_cell> &edge_cells();
 
 // "sending" or "reading".

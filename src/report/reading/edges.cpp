@@ -56,7 +56,8 @@ bool read_sent(std::string_view text, edge_sent *sent)
     return false;
 }
 
-// After "NAME: rc ": "R SQLSTATE S x is <V> with orind I stored FIELD".
+// After "NAME: rc ": "R SQLSTATE S x is <V> with orind I stored FIELD", or
+// for a read without an indicator "R SQLSTATE S x is <V> stored FIELD".
 bool read_read_fields(std::string_view text, bool sentinels, edge_read *read)
 {
     constexpr std::string_view VALUE = LINE_EDGE_READ_VALUE;
@@ -65,20 +66,37 @@ bool read_read_fields(std::string_view text, bool sentinels, edge_read *read)
     std::string_view rest;
     if (!read_result(text, &read->rc, &read->sqlstates, &rest) || !consume(&rest, VALUE) || !rest.starts_with('<'))
         return false;
-    size_t indicatorAt = rest.find(INDICATOR);
-    if (indicatorAt == std::string_view::npos)
-        return false;
-    std::string_view value = rest.substr(1, indicatorAt - 1);
-    rest = rest.substr(indicatorAt + INDICATOR.size());
-    size_t storedAt = rest.find(STORED);
-    if (storedAt == std::string_view::npos)
-        return false;
-    std::optional<decoded_fields> fields = decode_fields({}, value, rest.substr(0, storedAt), true);
-    std::optional<text_field> stored = decode_text_field(rest.substr(storedAt + STORED.size()));
+    // Without an indicator pointer there is no indicator to show: the
+    // value runs up to the stored text, and the indicator reads as not
+    // written.
+    read->withoutIndicator = read->name.ends_with(LINE_EDGE_NO_INDICATOR);
+    std::string_view value;
+    std::string_view indicator = LINE_NOT_WRITTEN;
+    if (read->withoutIndicator) {
+        const size_t storedAt = rest.find(STORED);
+        if (storedAt == std::string_view::npos)
+            return false;
+        value = rest.substr(1, storedAt - 1);
+        rest = rest.substr(storedAt);
+    } else {
+        const size_t indicatorAt = rest.find(INDICATOR);
+        if (indicatorAt == std::string_view::npos)
+            return false;
+        value = rest.substr(1, indicatorAt - 1);
+        rest = rest.substr(indicatorAt + INDICATOR.size());
+        const size_t storedAt = rest.find(STORED);
+        if (storedAt == std::string_view::npos)
+            return false;
+        indicator = rest.substr(0, storedAt);
+        rest = rest.substr(storedAt);
+    }
+    std::optional<decoded_fields> fields = decode_fields({}, value, indicator, true);
+    std::optional<text_field> stored = decode_text_field(rest.substr(STORED.size()));
     if (!fields || !stored)
         return false;
     read->marks = fields->marks;
-    read->marks.nameNotWritten = sentinels && read->name == LINE_NAME_NOT_WRITTEN;
+    read->marks.nameNotWritten = sentinels && (read->name == LINE_NAME_NOT_WRITTEN ||
+                                               read->name == LINE_NAME_NOT_WRITTEN LINE_EDGE_NO_INDICATOR);
     read->value = fields->value & 0xFF;
     if (fields->marks.secondByte)
         read->secondByte = (fields->value >> 8) & 0xFF;

@@ -35,9 +35,12 @@ struct edge_sent {
 
 // One stored value read as SQL_C_BIT: "Edge read NAME: rc R SQLSTATE S x is
 // <V> with orind I stored <TEXT>", the fields as the buffer layer prints
-// them, the value and indicator always decoded.
+// them, the value and indicator always decoded. A NULL read without an
+// indicator pointer has no indicator field: "Edge read NAME without
+// indicator: rc R SQLSTATE S x is <V> stored NULL".
 struct edge_read {
-    std::string name; // "SQL_SMALLINT 0.5", "SQL_CHAR \" 1 \""
+    std::string name; // "SQL_SMALLINT 0.5", "SQL_CHAR \" 1 \"", "SQL_SMALLINT NULL without indicator"
+    bool withoutIndicator = false;
     int rc = 0;
     std::vector<std::string> sqlstates;
     int value = 0; // the first byte, the one SQL_C_BIT has

@@ -10,6 +10,7 @@
 #include "writing/text.h"
 
 #include "conversion/portable_names.h"
+#include "conversion/report_lines.h"
 
 #include <fmt/format.h>
 
@@ -122,7 +123,7 @@ repro_case case_of_run(const report &run, const run_sql &sql)
 bool sayable_sent(const std::string &expected)
 {
     return (expected.size() == 5 && expected.find(' ') == std::string::npos) || expected == "1, no SQLSTATE" ||
-           expected == "0, no SQLSTATE";
+           expected == "0, no SQLSTATE" || expected == "NULL, no SQLSTATE";
 }
 
 } // namespace
@@ -180,16 +181,22 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
             repro_case c = case_of_run(run, *sql);
             c.edge = true;
             c.readingEdge = reading;
-            c.type = cell.name.substr(0, cell.name.find(' '));
-            c.value = cell.name.substr(cell.name.find(' ') + 1);
+            // A NULL read without an indicator is the row of the NULL read.
+            const std::string row = cell.withoutIndicator
+                                        ? cell.name.substr(0, cell.name.size() - std::strlen(LINE_EDGE_NO_INDICATOR))
+                                        : cell.name;
+            c.withoutIndicator = cell.withoutIndicator;
+            c.type = row.substr(0, row.find(' '));
+            c.value = row.substr(row.find(' ') + 1);
             if (c.value.size() >= 2 && c.value.front() == '"' && c.value.back() == '"')
                 c.value = c.value.substr(1, c.value.size() - 2);
-            c.wName = cell.name;
+            c.wName = row;
             c.expected = e.expected;
             c.where = edge_where(cell);
             c.showed = e.text;
             const std::string base =
-                fmt::format("{}--edges-{}-{}-{}", label, edge_half_name(cell.half), c.type, file_part(c.value));
+                fmt::format("{}--edges-{}-{}-{}", label, edge_half_name(cell.half), c.type,
+                            file_part(cell.withoutIndicator ? c.value + LINE_EDGE_NO_INDICATOR : c.value));
             add(std::move(c), base);
         }
         // The deviating descriptions, each in the column type and phase of

@@ -1,6 +1,8 @@
 // The C program of one repro case: a fixed C89 template whose marks
 // (@NAME@) are filled in with the case's texts, each escaped, and with
 // the declarations and calls of its C type, SQL type and read path.
+#include "conversion/edge_values.h"
+#include "conversion/reference_rules.h"
 #include "conversion/sentinel_bytes.h"
 #include "judging/edges.h"
 #include "repro/c_text.h"
@@ -318,6 +320,90 @@ int main(int argc, char **argv)
     CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
     CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
     printf("ODBC reference: %s; came: %s\n", words, came);
+    return deviates ? 1 : 0;
+}
+)C89";
+
+// The reading body of a stored NULL: the literal NULL inserted, read back
+// as varnel's edge phase reads it (x as SQL_C_BIT into two bytes of 0xA5
+// with an indicator of 0xA5A5, x as text, and x as SQL_C_BIT once more
+// with no indicator pointer), the read of the cell judged by the rule
+// book's NULL rules: SQL_NULL_DATA and the value left alone, or 22002.
+const char NULL_READ_BODY[] =
+    R"C89(/* Notes one read of the NULL in the report's words; deviates where the reference's answer did not come. */
+static void judge(SQLRETURN rc, const unsigned char *x, SQLLEN ind, int withIndicator)
+{
+    char what[160], value[64];
+    int failed = rc < 0 || rc >= 2, kept = x[0] == @FILL@ && x[1] == @FILL@;
+    if (kept)
+        strcpy(value, "value not written");
+    else if (x[1] != @FILL@)
+        sprintf(value, "read %d and a second byte %d", x[0], x[1]);
+    else
+        sprintf(value, "read %d", x[0]);
+    if (withIndicator && memcmp(&ind, @KEPT@, sizeof ind) == 0)
+        strcat(value, ", indicator not written");
+    else if (withIndicator)
+        sprintf(value + strlen(value), ", indicator %s", len(ind, 0));
+    if (first[0] == '\0' && failed)
+        sprintf(what, rc == SQL_ERROR ? "SQL_ERROR without a SQLSTATE" : "rc %d", (int)rc);
+    else
+        strcpy(what, first);
+    if (!failed && first[0] == '\0')
+        strcpy(what, value);
+    else if (!(failed && kept))
+        sprintf(what + strlen(what), ", %s", value);
+    note(what, withIndicator ? rc != SQL_SUCCESS || first[0] != '\0' || !kept || ind != @NULL_INDICATOR@
+                             : rc != SQL_ERROR || strcmp(first, @NULL_STATE@) != 0 || !kept);
+}
+
+int main(int argc, char **argv)
+{
+    const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
+    static SQLCHAR name[24], stored[32];
+    SQLLEN nameInd = 0, bitInd = 0, storedInd = 0;
+    unsigned short bitVal = 0;
+    const unsigned char *x = (const unsigned char *)&bitVal;
+    SQLRETURN rc;
+    int inserted;
+@CONNECT@        printf("ODBC reference: %s; came: %s\n", @EXPECTED_WORDS@, came);
+        return 2;
+    }
+    run(DROP, 0, 1); /* as varnel's run begins: the table may not be there yet */
+    run(CREATE, "create", 1);
+    inserted = run(INSERT, "insert", 1);
+    if (run(SELECT, "read-back", 1)) {
+        while (own < @ROWS@ && CHECK(SQLFetch(stmt), SQL_HANDLE_STMT, 0, 1)) {
+            bitVal = @FILL2@, own++, memset(&bitInd, @IND_FILL@, sizeof bitInd); /* as varnel arms them */@ARM_READ_NAME@
+            CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &nameInd), SQL_HANDLE_STMT, 0, 1);
+            rc = SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd);
+            check("SQLGetData(stmt, 2, SQL_C_BIT, &bitVal, sizeof bitVal, &bitInd)", rc, SQL_HANDLE_STMT, 0, 1);
+            printf("row: w %.23s (%s), x as SQL_C_BIT: rc %d, SQLSTATE %s, bytes 0x%02X 0x%02X, indicator %s (0x%s)\n",
+                   (const char *)name, len(nameInd, 0), (int)rc, first[0] ? first : "none", x[0], x[1], len(bitInd, 0),
+                   len(bitInd, 1));
+            if (@WITH_INDICATOR@)
+                judge(rc, x, bitInd, 1);
+            storedInd = SQL_NTS; /* kept by a driver that writes no indicator */
+            if (CHECK(SQLGetData(stmt, 3, SQL_C_CHAR, stored, sizeof stored, &storedInd), SQL_HANDLE_STMT, 0, 1))
+                printf("x as text: %s\n", storedInd == SQL_NULL_DATA ? "NULL" : (char *)stored);
+            bitVal = @FILL2@;
+            rc = SQLGetData(stmt, 4, SQL_C_BIT, &bitVal, sizeof bitVal, 0); /* no indicator pointer */
+            check("SQLGetData(stmt, 4, SQL_C_BIT, &bitVal, sizeof bitVal, 0)", rc, SQL_HANDLE_STMT, 0, 1);
+            printf("x as SQL_C_BIT without an indicator: rc %d, SQLSTATE %s, bytes 0x%02X 0x%02X\n", (int)rc,
+                   first[0] ? first : "none", x[0], x[1]);
+            if (!@WITH_INDICATOR@)
+                judge(rc, x, 0, 0);
+        }
+        CHECK(SQLFreeStmt(stmt, SQL_CLOSE), SQL_HANDLE_STMT, 0, 1);
+    }
+    if ((own == 0 && inserted) || own > 1)
+        note(own == 0 ? "no row read back" : "more than one row", 1);
+    run(DROP, 0, 1);
+    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT, 0, 1);
+    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC, 0, 1);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV, 0, 1);
+    printf("ODBC reference: %s; came: %s\n", @EXPECTED_WORDS@, came);
     return deviates ? 1 : 0;
 }
 )C89";
@@ -706,12 +792,43 @@ reading_expectation reading_expectation_of(const std::string &expected)
     return e;
 }
 
+// The program of the NULL of the reading half, read with an indicator or
+// (c.withoutIndicator) without one: varnel's statements for the column
+// type, the literal NULL in them and x selected three times.
+std::string null_reading_program(const repro_case &c, const sql_type_column &sqlType, const std::string &reportVersion)
+{
+    const std::string &q = c.sql.quote;
+    const std::string table = q + "testbool" + q;
+    const std::string create =
+        fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(c, sqlType));
+    const std::string insert = fmt::format("Insert into {} values ('{}', NULL)", table, c.wName);
+    const std::string select = fmt::format("select {0}w{0}, {0}x{0}, {0}x{0}, {0}x{0} from {1}", q, table);
+    const null_rule *rule = null_rule_for(c.withoutIndicator ? null_read_without_indicator : null_read);
+    marks m;
+    set_head(m, c, reportVersion,
+             fmt::format("A NULL stored into a {} column by an insert, read back as SQL_C_BIT with SQLGetData{}",
+                         column_type(c, sqlType), c.withoutIndicator ? " without an indicator pointer" : ""),
+             create, insert, select, true, false, cut_to(c.expected, 30, c_comment_text));
+    m.set("VALUE_DECLARATION", "");
+    m.set("ARM_READ_NAME", c.sentinels ? with_bytes("\n            memset(name, @FILL@, sizeof name);") : "");
+    set_bytes(m);
+    m.set("WITH_INDICATOR", c.withoutIndicator ? "0" : "1");
+    m.set("NULL_INDICATOR",
+          rule->indicator < 0 ? fmt::format("({})", rule->indicator) : std::to_string(rule->indicator));
+    m.set("NULL_STATE", c_string_literal(rule->sqlstate));
+    m.set("EXPECTED_WORDS", c_string_literal(c.expected));
+    m.set("BODY", m.fill(NULL_READ_BODY));
+    return m.fill(TEMPLATE + 1);
+}
+
 // The program of an edge value of the reading half: the statements of
 // varnel's edge phase for the cell's column type, its literal in them.
 std::string reading_program(const repro_case &c, const std::string &reportVersion)
 {
     // The report names SQL_INTEGER's column "SQL_LONG", as varnel's lines do.
     const sql_type_column *sqlType = sql_type_of(c.type == "SQL_INTEGER" ? "SQL_LONG" : c.type);
+    if (sqlType != nullptr && edge_value_is_null(c.value.c_str()))
+        return null_reading_program(c, *sqlType, reportVersion);
     const bool text = c.type == "SQL_CHAR";
     if (sqlType == nullptr || (!text && !number_text(c.value)) || c.value.find('\'') != std::string::npos)
         throw std::invalid_argument(fmt::format("no program for reading {} from {}", c.value, c.type));
@@ -721,7 +838,9 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     const std::string create =
         fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, column_type(c, *sqlType));
     const std::string insert = fmt::format("Insert into {} values ('{}', {})", table, c.wName, literal);
-    const std::string select = fmt::format("select {}w{}, {}x{}, {}x{} from {}", q, q, q, q, q, q, table);
+    // varnel's reading half selects x a third time, for the NULL's read
+    // without an indicator; the program leaves that column unread.
+    const std::string select = fmt::format("select {0}w{0}, {0}x{0}, {0}x{0}, {0}x{0} from {1}", q, table);
     marks m;
     set_head(m, c, reportVersion,
              fmt::format("The literal {} stored into a {} column by an insert, read back as SQL_C_BIT with SQLGetData",
@@ -785,12 +904,16 @@ void set_last_binding(marks &m, const repro_case &c)
         value = value.substr(1, value.size() - 2);
     const std::string declaration = value_declaration(cType, c.edge);
     const bool text = cType == "SQL_C_CHAR";
+    // The edge phase's last row sends a NULL: its byte 0, its indicator SQL_NULL_DATA.
+    const bool null = edge_value_is_null(value.c_str());
+    if (null)
+        value = "0";
     if (!text && (declaration != "unsigned char value" || !integer_text(value)))
         throw std::invalid_argument(fmt::format("no program binding {} last", name));
     const std::string size = text ? declaration.substr(declaration.find('[')) : "[1]";
     m.set("LAST_NAME", fmt::format(", lastName[] = {}, last{} = {}", c_string_literal(name), size,
                                    text ? c_string_literal(value) : "{" + value + "}"));
-    m.set("LAST_IND", fmt::format(", lastInd = {}", text ? "SQL_NTS" : "0"));
+    m.set("LAST_IND", fmt::format(", lastInd = {}", text ? "SQL_NTS" : null ? "SQL_NULL_DATA" : "0"));
     m.set("REBIND",
           fmt::format(
               "\n    /* varnel binds the later rows of {} before its read-back, which meets the last one's, {} */"
@@ -860,12 +983,15 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                         : c.sentinels ? "unsigned char value"
                                       : "unsigned short value");
     m.set("GUARD_MEMBER", guarded ? fmt::format(" unsigned char guard[{}];", GUARD_SIZE + 1) : "");
-    m.set("ORIND", cPhase ? cType->indicator : "0");
+    // An edge NULL: the byte 0, sent as NULL by its indicator SQL_NULL_DATA.
+    const bool nullSent = c.edge && edge_value_is_null(value.c_str());
+    m.set("ORIND", nullSent ? "SQL_NULL_DATA" : cPhase ? cType->indicator : "0");
     m.set("VALUE_INIT",
-          value_init(cPhase        ? c.type
-                     : c.sentinels ? "SQL_C_BIT"
-                                   : "SQL_C_BIT as an SQL type",
-                     value, c.edge) +
+          (nullSent ? "    bound.value = 0; /* not read: the indicator SQL_NULL_DATA sends a NULL */\n"
+                    : value_init(cPhase        ? c.type
+                                 : c.sentinels ? "SQL_C_BIT"
+                                               : "SQL_C_BIT as an SQL type",
+                                 value, c.edge)) +
               (guarded ? with_bytes("    memset(bound.guard, @FILL@, @GUARD@), memset(name.guard, @FILL@, @GUARD@); /* "
                                     "and a NUL after each */\n")
                        : ""));
@@ -926,7 +1052,10 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
     // its records, and no row; no guard overwritten. Else what came as the
     // report's cell; where the reference defines no conversion, a refusal is
     // no deviation.
-    if (!c.edge)
+    if (nullSent)
+        m.set("CONFORMS", "sent && rc >= 0 && rc < 2 && !withStates && strcmp(stored, \"stored NULL\") == 0 && "
+                          "strstr(came, \"guard overwritten\") == 0");
+    else if (!c.edge)
         m.set("CONFORMS",
               fmt::format("strcmp(came, \"{}\") == 0{}", expectedText, sendingDefined ? "" : " || !deviates"));
     else if (expected.ends_with("," + storedBit))

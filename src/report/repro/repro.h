@@ -48,15 +48,17 @@ struct repro_case {
     bool sentinels = false; // guard bytes after the bound value, sentinels on the outputs
     phase inPhase = phase::c_type;
     bool truePass = true;
-    std::string type;         // the cell's C type (C-type phase) or SQL type (SQL-type phase)
-    std::string wName;        // what w holds: "" for the type's name; an edge cell's "SQL_C_SHORT 2"
-    bool edge = false;        // varnel's buffers of the edge phase: a signed TINYINT, a SQL_NUMERIC_STRUCT
-                              // of precision 1, an 8-byte text
-    bool readingEdge = false; // an edge value of the reading half: `value` stored by a literal insert
-                              // into an x of the SQL type `type`, read back as varnel's edge phase reads
-    std::string value;        // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true"
-    std::string expected;     // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
-                              // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
+    std::string type;              // the cell's C type (C-type phase) or SQL type (SQL-type phase)
+    std::string wName;             // what w holds: "" for the type's name; an edge cell's "SQL_C_SHORT 2"
+    bool edge = false;             // varnel's buffers of the edge phase: a signed TINYINT, a SQL_NUMERIC_STRUCT
+                                   // of precision 1, an 8-byte text
+    bool readingEdge = false;      // an edge value of the reading half: `value` stored by a literal insert
+                                   // into an x of the SQL type `type`, read back as varnel's edge phase reads
+    bool withoutIndicator = false; // the NULL of the reading half read without an indicator pointer
+    std::string value;    // what parameter 2 holds: "" for the pass's 1 or 0; an edge cell's "2", "0.5", "true",
+                          // "NULL" (sent as SQL_NULL_DATA, or stored as the literal NULL)
+    std::string expected; // what the reference expects: "" for the pass's "1/1" or "0/1"; an edge cell's
+                          // as the report words it: "22003", "01S07, 0", "1, no SQLSTATE"
     // A description finding's program (--describe): what it describes, "" for
     // a cell's; the type info's rows of this type name ("" for SQLGetTypeInfo
     // of SQL_BIT); whether the driver lists x's column type for SQL_BIT.
