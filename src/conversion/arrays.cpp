@@ -27,7 +27,7 @@
 #include <unistd.h>
 #endif
 
-const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS] = {"", " FALSE", " NULL"};
+const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS] = {"", LINE_ARRAY_ROW_FALSE, LINE_ARRAY_ROW_NULL};
 
 namespace {
 
@@ -247,8 +247,7 @@ bool arrays_on()
 void print_arrays_mode()
 {
     if (arraysOn)
-        std::printf(LINE_ARRAYS "parameter arrays of %d rows (TRUE, FALSE, NULL), column-wise; "
-                                "block cursors of %d rows, row-wise\n",
+        std::printf(LINE_ARRAYS LINE_ARRAYS_PARAMETERS "%d" LINE_ARRAYS_BLOCKS "%d" LINE_ARRAYS_END "\n",
                     PARAMETER_ARRAY_ROWS, BLOCK_CURSOR_ROWS);
 }
 

@@ -456,6 +456,7 @@ const mode_row MODES[] = {
     {"--edges", [](const report &run) { return run.edges.present; }},
     {"--describe", [](const report &run) { return run.describe.present; }},
     {"--prepare", [](const report &run) { return run.executionPath != DIRECT_EXECUTION; }},
+    {"--arrays", [](const report &run) { return run.arrays.present; }},
 };
 
 } // namespace

@@ -134,8 +134,8 @@ struct build_pair {
 // order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
 // "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase),
 // "--describe" (it printed the type info of SQL_BIT), "--prepare" (it
-// named the execution path); none for a default run. Only runs of the same
-// modes are compared.
+// named the execution path), "--arrays" (it named the array paths); none
+// for a default run. Only runs of the same modes are compared.
 std::vector<std::string> run_modes(const report &run);
 
 // Every mode run_modes knows, in its order, joined by ", ".
