@@ -39,9 +39,9 @@ std::string shown_error(const report &run, const std::string &error, const std::
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells', then
-// its deviating edge cells', then its deviating descriptions'; then the
-// differences of the runs on another execution path from their direct
-// runs (judging/paths.h).
+// its deviating edge cells', its deviating descriptions', its deviating
+// array rows'; then the differences of the runs on another execution path
+// from their direct runs (judging/paths.h).
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 // The same of runs not judged yet.
