@@ -89,9 +89,9 @@ std::map<std::string, varnel_report::array_judgement> reached(const varnel_repor
 struct arrays_case {
     const char *name;
     arrays_fixture fixture;
-    std::string where;    // the one row that deviates; "" for none
-    std::string text;     // what it shows
-    std::string finding;  // what the reference's rule says of it
+    std::string where;   // the one row that deviates; "" for none
+    std::string text;    // what it shows
+    std::string finding; // what the reference's rule says of it
 };
 
 std::ostream &operator<<(std::ostream &out, const arrays_case &c)
@@ -119,8 +119,7 @@ const arrays_case ARRAY_CASES[] = {
      "processed not written, status 0 0 0", "processed not written, the reference's is 3 (Using Arrays of Parameters)"},
     {"OneStatusKept", with([](arrays_fixture *f) { f->arrayLine = "array: processed 3, status 0 - 0"; }), ARRAY_LINE,
      "processed 3, status 0 - 0", "status of row 2 not written (SQL_ATTR_PARAM_STATUS_PTR)"},
-    {"ValuesGuard",
-     with([](arrays_fixture *f) {
+    {"ValuesGuard", with([](arrays_fixture *f) {
          f->sentinels = SENTINELS;
          f->guards = "guard after SQL_C_SHORT overwritten\n";
      }),
@@ -128,19 +127,18 @@ const arrays_case ARRAY_CASES[] = {
      "the driver wrote past the array's values (guard after SQL_C_SHORT overwritten)"},
     // MariaDB's driver leaves the indicators of a block's non-NULL rows
     // alone: the matrix's TRUE cell deviates on its own, the FALSE row here.
-    {"IndicatorsNotWrittenInABlock",
-     with([](arrays_fixture *f) {
+    {"IndicatorsNotWrittenInABlock", with([](arrays_fixture *f) {
          f->sentinels = SENTINELS;
          f->trueRow = "SQL_C_SHORT: x is <1> with orind not written";
          f->falseRow = "SQL_C_SHORT FALSE: x is <0> with orind not written";
      }),
-     FALSE_ROW, "0/-", "array row SQL_C_SHORT FALSE 0/- where the single row gives 0/1: indicator not written (SQL to C: Bit)"},
+     FALSE_ROW, "0/-",
+     "array row SQL_C_SHORT FALSE 0/- where the single row gives 0/1: indicator not written (SQL to C: Bit)"},
     // The single row of the FALSE pass reads 0/1, the array's FALSE row does not.
     {"ArrayFalseRowWrong", with([](arrays_fixture *f) { f->falseRow = "SQL_C_SHORT FALSE: x is <1> with orind 1"; }),
      FALSE_ROW, "1/1", "array row SQL_C_SHORT FALSE 1/1 where the single row gives 0/1: wrong value 1 (SQL to C: Bit)"},
     // Both paths wrong alike: the finding names no path.
-    {"BothFalseRowsWrong",
-     with([](arrays_fixture *f) {
+    {"BothFalseRowsWrong", with([](arrays_fixture *f) {
          f->falseRow = "SQL_C_SHORT FALSE: x is <1> with orind 1";
          f->singleFalse = "SQL_C_SHORT: x is <1> with orind 1";
      }),
@@ -149,17 +147,15 @@ const arrays_case ARRAY_CASES[] = {
      NULL_ROW, "1/1", "indicator 1, the reference's is -1 for NULL data (SQLFetch)"},
     {"NullRowMissing", with([](arrays_fixture *f) { f->nullRow = ""; }), NULL_ROW, "no row read back",
      "no row read back"},
-    {"SlotPastTheEndAsARow",
-     with([](arrays_fixture *f) { f->trueBlock = "block: fetched 3, status 0 0 0 0"; }), TRUE_BLOCK,
-     "fetched 3, status 0000",
+    {"SlotPastTheEndAsARow", with([](arrays_fixture *f) { f->trueBlock = "block: fetched 3, status 0 0 0 0"; }),
+     TRUE_BLOCK, "fetched 3, status 0000",
      "fetch 1: status of row 4 is 0, the reference's is 3 for a slot past the end (Row Status Array)"},
     {"RowStatusNotWritten", with([](arrays_fixture *f) { f->trueBlock = "block: fetched 3, status not written"; }),
      TRUE_BLOCK, "fetched 3, status none", "fetch 1: the row status array was not written (Row Status Array)"},
     {"RowsFetchedNotWritten",
      with([](arrays_fixture *f) { f->trueBlock = "block: fetched not written, status 0 0 0 3"; }), TRUE_BLOCK,
      "fetched -, status 0003", "fetch 1: rows fetched not written (Number of Rows Fetched and Status)"},
-    {"BitGuard",
-     with([](arrays_fixture *f) {
+    {"BitGuard", with([](arrays_fixture *f) {
          f->sentinels = SENTINELS;
          f->afterRows = "guard after the bit of SQL_C_SHORT NULL overwritten\n";
      }),
@@ -193,9 +189,8 @@ TEST_P(JudgesArrays, ByTheRuleBook)
     // Every deviation is a finding, named as the baseline names it; no row
     // of an array is a stray row of its pass.
     const std::vector<varnel_report::finding_key> findings = varnel_report::all_findings({run});
-    const auto arrayFindings = std::count_if(findings.begin(), findings.end(), [](const auto &f) {
-        return f.where.starts_with("arrays / ");
-    });
+    const auto arrayFindings =
+        std::count_if(findings.begin(), findings.end(), [](const auto &f) { return f.where.starts_with("arrays / "); });
     EXPECT_EQ(arrayFindings, c.where.empty() ? 0 : 1);
     if (!c.where.empty()) {
         EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),

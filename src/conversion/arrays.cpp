@@ -260,8 +260,8 @@ void fill_parameter_array(const char *name, const void *trueValue, const void *f
         size = LARGEST_ELEMENT;
     std::memset(parameters.copied, 0, sizeof parameters.copied);
     for (int row = 0; row < PARAMETER_ARRAY_ROWS; row++) {
-        std::snprintf(parameters.copied + static_cast<std::size_t>(row) * ARRAY_NAME_ROOM, ARRAY_NAME_ROOM, "%s%s", name,
-                      PARAMETER_ARRAY_ROW_SUFFIXES[row]);
+        std::snprintf(parameters.copied + static_cast<std::size_t>(row) * ARRAY_NAME_ROOM, ARRAY_NAME_ROOM, "%s%s",
+                      name, PARAMETER_ARRAY_ROW_SUFFIXES[row]);
         parameters.nameIndicators[row] = SQL_NTS;
     }
     std::memcpy(parameters.names, parameters.copied, sizeof parameters.copied);
@@ -313,8 +313,8 @@ void insert_parameter_array(SQLHSTMT hstmt, const char *cTypeName, SQLSMALLINT c
     SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, ARRAY_NAME_ROOM - 1, 0,
                                     parameters.names, ARRAY_NAME_ROOM, parameters.nameIndicators);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, cType, SQL_BIT, 1, 0, parameters.values,
-                          static_cast<SQLLEN>(size), parameters.valueIndicators);
+    rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, cType, SQL_BIT, 1, 0, parameters.values, static_cast<SQLLEN>(size),
+                          parameters.valueIndicators);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     std::printf("(%lld)\n", static_cast<long long>(parameters.valueIndicators[0]));
 

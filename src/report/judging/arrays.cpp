@@ -32,12 +32,20 @@ std::vector<array_section_row> make_array_rows()
         rows.push_back({array_aspect::array_line, type, read_place::c_type, true, {}, type + " / array"});
     }
     for (const bool truePass : {true, false})
-        rows.push_back({array_aspect::block, {}, read_place::c_type, truePass, "SQL_BIT",
+        rows.push_back({array_aspect::block,
+                        {},
+                        read_place::c_type,
+                        truePass,
+                        "SQL_BIT",
                         fmt::format("{} / {} / block", phase_name(phase::c_type), pass_name(truePass))});
     for (const bool truePass : {true, false}) {
         for (const std::string &type : sql_type_names())
             rows.push_back(
-                {array_aspect::block, {}, read_place::sql_type, truePass, type,
+                {array_aspect::block,
+                 {},
+                 read_place::sql_type,
+                 truePass,
+                 type,
                  fmt::format("{} / {} / {} / block", phase_name(phase::sql_type), pass_name(truePass), type)});
     }
     rows.push_back({array_aspect::block, {}, read_place::edges, true, "SQL_BIT", "edges / block"});
@@ -203,8 +211,8 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
     const std::string text = status_text("processed", line);
     array_breaches b;
     if (a->valuesGuard)
-        b.broken.push_back(fmt::format("the driver wrote past the array's values ({}{}{})", LINE_GUARD, row.cType,
-                                       LINE_GUARD_END));
+        b.broken.push_back(
+            fmt::format("the driver wrote past the array's values ({}{}{})", LINE_GUARD, row.cType, LINE_GUARD_END));
     if (a->nameGuard)
         b.broken.push_back(fmt::format("the driver wrote into the array's names ({}{}{}{})", LINE_GUARD,
                                        LINE_GUARD_NAME, row.cType, LINE_GUARD_END));
@@ -227,9 +235,8 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
             fmt::format("processed {}, the reference's is {} ({})", *line.count, expected, processed->page));
     const array_rule *status = b.apply(array_parameter_status);
     if (!line.statusWritten) {
-        b.broken.push_back(
-            fmt::format("the status array was not written, the reference's is {} for each row ({})", status->value,
-                        status->page));
+        b.broken.push_back(fmt::format("the status array was not written, the reference's is {} for each row ({})",
+                                       status->value, status->page));
     } else {
         for (size_t i = 0; i < line.status.size(); i++) {
             if (!line.status[i])
@@ -324,8 +331,8 @@ array_judgement judge_block(const report &run, const array_section_row &row)
                 const long long expected = e < held ? success->value : noRow->value;
                 const char *what = e < held ? "a fetched row" : "a slot past the end";
                 if (!f.line.status[e])
-                    add(fmt::format("status of row {} not written, the reference's is {} for {} ({})", e + 1,
-                                    expected, what, success->page),
+                    add(fmt::format("status of row {} not written, the reference's is {} for {} ({})", e + 1, expected,
+                                    what, success->page),
                         i + 1);
                 else if (static_cast<long long>(*f.line.status[e]) != expected)
                     add(fmt::format("status of row {} is {}, the reference's is {} for {} ({})", e + 1,
@@ -337,8 +344,8 @@ array_judgement judge_block(const report &run, const array_section_row &row)
             add(fmt::format("the driver wrote past the bit of {} (SQL_C_BIT is one byte)", name), i + 1);
     }
     for (const auto &[problem, fetches] : problems)
-        b.broken.push_back(fmt::format("{} {}: {}", fetches.size() == 1 ? "fetch" : "fetches", fmt::join(fetches, ", "),
-                                       problem));
+        b.broken.push_back(
+            fmt::format("{} {}: {}", fetches.size() == 1 ? "fetch" : "fetches", fmt::join(fetches, ", "), problem));
     return b.judged(text);
 }
 

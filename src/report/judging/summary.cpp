@@ -259,7 +259,8 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
                 if (arrays[r].result != verdict::deviation)
                     continue;
                 const std::string where = array_where(array_section_rows()[r]);
-                groups.push_back({label, where, arrays[r].finding, {}, false, {{label, where, arrays[r].finding}}, {}, {}});
+                groups.push_back(
+                    {label, where, arrays[r].finding, {}, false, {{label, where, arrays[r].finding}}, {}, {}});
             }
         }
     }

@@ -68,9 +68,9 @@ struct block_read {
 };
 
 struct array_run {
-    bool present = false;     // the "arrays: " line came after "connecting to"
-    int parameterRows = 0;    // the rows of each parameter array, as that line says
-    int blockRows = 0;        // the rows of each block cursor
+    bool present = false;  // the "arrays: " line came after "connecting to"
+    int parameterRows = 0; // the rows of each parameter array, as that line says
+    int blockRows = 0;     // the rows of each block cursor
     std::vector<array_insert> inserts;
     std::vector<block_read> reads;
 };

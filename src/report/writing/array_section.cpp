@@ -103,8 +103,8 @@ void array_section(writer &w, const std::vector<report> &runs, const baseline_fi
     for (list_entry &e : deviations) {
         if (e.items.empty())
             continue;
-        e.text = fmt::format("{}: {} {} deviate", e.text, e.items.size(),
-                             e.items.size() == 1 ? "array row" : "array rows");
+        e.text =
+            fmt::format("{}: {} {} deviate", e.text, e.items.size(), e.items.size() == 1 ? "array row" : "array rows");
         deviating.push_back(std::move(e));
     }
     if (deviating.empty())
@@ -148,10 +148,9 @@ std::string array_testsuite(const report &run, const baseline_findings &baseline
     const std::vector<array_judgement> judged = judge_arrays(run);
     for (size_t i = 0; i < judged.size(); i++) {
         const array_judgement &j = judged[i];
-        cells.push_back({array_where(array_section_rows()[i]), j.result, j.finding, j.text,
-                         fmt::format("{} ({})", j.text, j.pages),
-                         fmt::format("left undefined by the ODBC reference: {}", j.text),
-                         fmt::format("not measured: {}", j.text)});
+        cells.push_back(
+            {array_where(array_section_rows()[i]), j.result, j.finding, j.text, fmt::format("{} ({})", j.text, j.pages),
+             fmt::format("left undefined by the ODBC reference: {}", j.text), fmt::format("not measured: {}", j.text)});
     }
     return junit_section_suite(run, "arrays", cells, baseline, totals);
 }
