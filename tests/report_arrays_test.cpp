@@ -175,15 +175,15 @@ TEST_P(JudgesArrays, ByTheRuleBook)
     EXPECT_EQ(varnel_report::modes_text(run).find("--arrays") != std::string::npos, true);
     const auto all = reached(run);
     // The sound run's rows: the array's three, both passes' blocks.
-    for (const std::string &where : {FALSE_ROW, NULL_ROW, ARRAY_LINE, TRUE_BLOCK, FALSE_BLOCK}) {
-        ASSERT_EQ(all.count(where), 1U) << where;
-        const varnel_report::array_judgement &j = all.at(where);
-        if (where == c.where) {
-            EXPECT_EQ(j.result, verdict::deviation) << where << ": " << j.text;
-            EXPECT_EQ(j.text, c.text) << where;
-            EXPECT_EQ(j.finding, c.finding) << where;
+    for (const std::string &place : {FALSE_ROW, NULL_ROW, ARRAY_LINE, TRUE_BLOCK, FALSE_BLOCK}) {
+        ASSERT_EQ(all.count(place), 1U) << place;
+        const varnel_report::array_judgement &j = all.at(place);
+        if (place == c.where) {
+            EXPECT_EQ(j.result, verdict::deviation) << place << ": " << j.text;
+            EXPECT_EQ(j.text, c.text) << place;
+            EXPECT_EQ(j.finding, c.finding) << place;
         } else {
-            EXPECT_EQ(j.result, verdict::conforming) << where << ": " << j.text << " " << j.finding;
+            EXPECT_EQ(j.result, verdict::conforming) << place << ": " << j.text << " " << j.finding;
         }
     }
     // Every deviation is a finding, named as the baseline names it; no row
