@@ -1,6 +1,7 @@
 // The rule book against the ODBC reference's pages, each row below copied
 // by hand from the page it names (Appendix D of the ODBC Programmer's
-// Reference, and SQLGetData's own page), never from the rule book itself.
+// Reference, SQLGetData's own page, and the pages on arrays of parameters
+// and block cursors), never from the rule book itself.
 #include "conversion/reference_rules.h"
 
 #include <sql.h>
@@ -232,5 +233,59 @@ TEST_P(NullRules, GiveWhatThePageSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, NullRules, testing::ValuesIn(NULL_PAGE_ROWS));
+// The array paths, as the pages say them: "Using Arrays of Parameters"
+// counts every set processed, error sets too, into
+// SQL_ATTR_PARAMS_PROCESSED_PTR; SQLSetStmtAttr's SQL_ATTR_PARAM_STATUS_PTR
+// gives a set that executed SQL_PARAM_SUCCESS; "Number of Rows Fetched and
+// Status" counts every row not SQL_ROW_NOROW; "Row Status Array" gives a
+// fetched row SQL_ROW_SUCCESS and a slot past the end SQL_ROW_NOROW;
+// SQLFetch gives a NULL column SQL_NULL_DATA; "SQL to C: Bit" reads the
+// FALSE row as 0 of length 1.
+struct array_page_row {
+    const char *page;
+    array_field field;
+    long long value;
+    bool ofSize;
+};
+
+std::ostream &operator<<(std::ostream &out, const array_page_row &r)
+{
+    return out << r.page << ": field " << r.field;
+}
+
+const array_page_row ARRAY_PAGE_ROWS[] = {
+    {"Using Arrays of Parameters", array_rows_processed, 0, true},
+    {"SQL_ATTR_PARAM_STATUS_PTR", array_parameter_status, 0, false},
+    {"Number of Rows Fetched and Status", array_rows_fetched, 0, true},
+    {"Row Status Array", array_row_status_fetched, 0, false},
+    {"Row Status Array", array_row_status_past_end, 3, false},
+    {"SQLFetch", array_null_indicator, -1, false},
+    {"SQL to C: Bit", array_false_value, 0, false},
+    {"SQL to C: Bit", array_false_indicator, 1, false},
+};
+
+class ArrayRules : public testing::TestWithParam<array_page_row> {};
+
+TEST_P(ArrayRules, GiveWhatThePageSays)
+{
+    const array_page_row &r = GetParam();
+    const array_rule *rule = array_rule_for(r.field);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->field, r.field);
+    EXPECT_EQ(rule->value, r.value);
+    EXPECT_EQ(rule->ofSize, r.ofSize);
+    EXPECT_EQ(std::string(rule->page), r.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ArrayRules, testing::ValuesIn(ARRAY_PAGE_ROWS));
+
+// The pages' numbers are the headers' constants.
+TEST(ArrayRules, NumbersAreTheHeadersConstants)
+{
+    EXPECT_EQ(array_rule_for(array_parameter_status)->value, SQL_PARAM_SUCCESS);
+    EXPECT_EQ(array_rule_for(array_row_status_fetched)->value, SQL_ROW_SUCCESS);
+    EXPECT_EQ(array_rule_for(array_row_status_past_end)->value, SQL_ROW_NOROW);
+    EXPECT_EQ(array_rule_for(array_null_indicator)->value, SQL_NULL_DATA);
+}
 
 } // namespace

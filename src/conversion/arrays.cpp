@@ -27,7 +27,7 @@
 #include <unistd.h>
 #endif
 
-const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS] = {"", " FALSE", " NULL"};
+const char *const PARAMETER_ARRAY_ROW_SUFFIXES[PARAMETER_ARRAY_ROWS] = {"", LINE_ARRAY_ROW_FALSE, LINE_ARRAY_ROW_NULL};
 
 namespace {
 
@@ -247,8 +247,7 @@ bool arrays_on()
 void print_arrays_mode()
 {
     if (arraysOn)
-        std::printf(LINE_ARRAYS "parameter arrays of %d rows (TRUE, FALSE, NULL), column-wise; "
-                                "block cursors of %d rows, row-wise\n",
+        std::printf(LINE_ARRAYS LINE_ARRAYS_PARAMETERS "%d" LINE_ARRAYS_BLOCKS "%d" LINE_ARRAYS_END "\n",
                     PARAMETER_ARRAY_ROWS, BLOCK_CURSOR_ROWS);
 }
 
@@ -261,8 +260,8 @@ void fill_parameter_array(const char *name, const void *trueValue, const void *f
         size = LARGEST_ELEMENT;
     std::memset(parameters.copied, 0, sizeof parameters.copied);
     for (int row = 0; row < PARAMETER_ARRAY_ROWS; row++) {
-        std::snprintf(parameters.copied + static_cast<std::size_t>(row) * ARRAY_NAME_ROOM, ARRAY_NAME_ROOM, "%s%s", name,
-                      PARAMETER_ARRAY_ROW_SUFFIXES[row]);
+        std::snprintf(parameters.copied + static_cast<std::size_t>(row) * ARRAY_NAME_ROOM, ARRAY_NAME_ROOM, "%s%s",
+                      name, PARAMETER_ARRAY_ROW_SUFFIXES[row]);
         parameters.nameIndicators[row] = SQL_NTS;
     }
     std::memcpy(parameters.names, parameters.copied, sizeof parameters.copied);
@@ -314,8 +313,8 @@ void insert_parameter_array(SQLHSTMT hstmt, const char *cTypeName, SQLSMALLINT c
     SQLRETURN rc = SQLBindParameter(hstmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, ARRAY_NAME_ROOM - 1, 0,
                                     parameters.names, ARRAY_NAME_ROOM, parameters.nameIndicators);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
-    rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, cType, SQL_BIT, 1, 0, parameters.values,
-                          static_cast<SQLLEN>(size), parameters.valueIndicators);
+    rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, cType, SQL_BIT, 1, 0, parameters.values, static_cast<SQLLEN>(size),
+                          parameters.valueIndicators);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     std::printf("(%lld)\n", static_cast<long long>(parameters.valueIndicators[0]));
 

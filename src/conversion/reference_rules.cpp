@@ -81,6 +81,28 @@ const null_rule null_rules[] = {
     {"22002", 0, "SQLGetData", null_read_without_indicator, false, false},
 };
 
+// What the reference says of the array paths. "Using Arrays of
+// Parameters": the driver returns in SQL_ATTR_PARAMS_PROCESSED_PTR the
+// sets of parameters processed, error sets included, and in the array of
+// SQL_ATTR_PARAM_STATUS_PTR the status of each set; SQLSetStmtAttr's
+// SQL_ATTR_PARAM_STATUS_PTR gives SQL_PARAM_SUCCESS to a set that executed.
+// "Number of Rows Fetched and Status": SQL_ATTR_ROWS_FETCHED_PTR counts
+// every row of the rowset whose status is not SQL_ROW_NOROW; "Row Status
+// Array": SQL_ROW_SUCCESS for a row fetched, SQL_ROW_NOROW where the
+// rowset overlaps the end of the result. SQLFetch sets the indicator of a
+// NULL column to SQL_NULL_DATA, and "SQL to C: Bit" reads the FALSE row as
+// it reads a single one: 0 with the size of SQL_C_BIT.
+const array_rule array_rules[] = {
+    {array_rows_processed, 0, true, "Using Arrays of Parameters"},
+    {array_parameter_status, SQL_PARAM_SUCCESS, false, "SQL_ATTR_PARAM_STATUS_PTR"},
+    {array_rows_fetched, 0, true, "Number of Rows Fetched and Status"},
+    {array_row_status_fetched, SQL_ROW_SUCCESS, false, "Row Status Array"},
+    {array_row_status_past_end, SQL_ROW_NOROW, false, "Row Status Array"},
+    {array_null_indicator, SQL_NULL_DATA, false, "SQLFetch"},
+    {array_false_value, 0, false, "SQL to C: Bit"},
+    {array_false_indicator, 1, false, "SQL to C: Bit"},
+};
+
 // A rule that the table does not hold: not defined, on no page.
 const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, false, "", ""};
 
@@ -244,4 +266,14 @@ const null_rule *null_rule_for(null_case which)
             return &rule;
     }
     return &null_rules[0];
+}
+
+const array_rule *array_rule_for(array_field field)
+{
+    for (const array_rule &rule : array_rules) {
+        if (rule.field == field)
+            return &rule;
+    }
+    // Every field has its row: the table lists each one.
+    return &array_rules[0];
 }

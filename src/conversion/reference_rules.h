@@ -2,7 +2,8 @@
 // table: Appendix D's "C to SQL" and "SQL to C" pages for numeric,
 // character, bit and binary data, and SQLGetData's 07006 for a conversion
 // the appendix does not define; and, as a second table, what the reference
-// says a driver describes a bit as (--describe). varnel-report judges by
+// says a driver describes a bit as (--describe); and, as a third, what it
+// says of parameter arrays and block cursors (--arrays). varnel-report judges by
 // them and the repro writer words its programs' expectations from them;
 // nothing else states a rule of the reference.
 #pragma once
@@ -121,3 +122,29 @@ struct null_rule {
 
 // The rule of this case; never null.
 const null_rule *null_rule_for(null_case which);
+
+// What the reference says of the array paths: a parameter array's count
+// and status array after an execute that succeeded, a block cursor's after
+// a fetch that did, and the rows they carry.
+enum array_field {
+    array_rows_processed,      // SQL_ATTR_PARAMS_PROCESSED_PTR: every set of the array, error sets too
+    array_parameter_status,    // an SQL_ATTR_PARAM_STATUS_PTR entry of a set that went in
+    array_rows_fetched,        // SQL_ATTR_ROWS_FETCHED_PTR: the rows of the rowset, error rows too
+    array_row_status_fetched,  // an SQL_ATTR_ROW_STATUS_PTR entry of a row fetched
+    array_row_status_past_end, // an entry past the end of the result
+    array_null_indicator,      // the indicator of a NULL row read back
+    array_false_value,         // the FALSE row of an array read back: the value
+    array_false_indicator,     // and its indicator
+};
+
+// One row of the array rules: the field must be value, or, with ofSize,
+// as many as the array or the rowset holds (value is then 0).
+struct array_rule {
+    array_field field;
+    long long value;
+    bool ofSize;
+    const char *page; // the page of the reference that says so
+};
+
+// The rule of this field; never null.
+const array_rule *array_rule_for(array_field field);

@@ -62,11 +62,19 @@
 #define LINE_PREPARE_FAILED "prepare failed, not executed"
 
 // The array paths (--arrays): the line after "connecting to" that names
-// them, the line after each parameter array's execute and the one after
-// each fetch of a block cursor ("array: processed 3, status 0 0 0",
-// "block: fetched 4, status 0 0 0 0"), a status entry the driver left at
-// its pattern, and the guard after a block row's bit.
+// them ("arrays: parameter arrays of 3 rows (TRUE, FALSE, NULL),
+// column-wise; block cursors of 4 rows, row-wise"), what w appends to the
+// name of a parameter array's second and third rows, the line after each
+// parameter array's execute and the one after each fetch of a block cursor
+// ("array: processed 3, status 0 0 0", "block: fetched 4, status 0 0 0 0"),
+// a status entry the driver left at its pattern, and the guard after a
+// block row's bit.
 #define LINE_ARRAYS "arrays: "
+#define LINE_ARRAYS_PARAMETERS "parameter arrays of "
+#define LINE_ARRAYS_BLOCKS " rows (TRUE, FALSE, NULL), column-wise; block cursors of "
+#define LINE_ARRAYS_END " rows, row-wise"
+#define LINE_ARRAY_ROW_FALSE " FALSE"
+#define LINE_ARRAY_ROW_NULL " NULL"
 #define LINE_ARRAY "array: processed "
 #define LINE_BLOCK "block: fetched "
 #define LINE_ARRAY_STATUS ", status "

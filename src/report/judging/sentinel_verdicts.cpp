@@ -115,8 +115,12 @@ std::string leftover_note(const report &run, const cell &c, const readback_row &
 
 std::string read_mode_text(const report &run)
 {
-    const std::string read = run.sentinels ? run.readPath + ", sentinels" : run.readPath;
-    return run.executionPath == DIRECT_EXECUTION ? read : fmt::format("{}; {}", read, run.executionPath);
+    std::string read = run.sentinels ? run.readPath + ", sentinels" : run.readPath;
+    if (run.executionPath != DIRECT_EXECUTION)
+        read += "; " + run.executionPath;
+    if (run.arrays.present)
+        read += "; arrays";
+    return read;
 }
 
 } // namespace varnel_report

@@ -27,8 +27,9 @@ std::string marked_row_text(const readback_row &r);
 std::string leftover_note(const report &run, const cell &c, const readback_row &r);
 
 // How the run read its rows, for the runs table: "SQLGetData",
-// "SQLBindCol", with ", sentinels" when it used them, and "; " and the
-// execution path in a run with --prepare.
+// "SQLBindCol", with ", sentinels" when it used them, "; " and the
+// execution path in a run with --prepare, and "; arrays" in a run with
+// --arrays.
 std::string read_mode_text(const report &run);
 
 } // namespace varnel_report

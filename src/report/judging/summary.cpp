@@ -1,5 +1,6 @@
 // What every output shows of a run beside its cells.
 #include "judging/summary.h"
+#include "judging/arrays.h"
 #include "judging/column_types.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
@@ -251,6 +252,17 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
                     {label, where, described[d].finding, {}, false, {{label, where, described[d].finding}}, {}, {}});
             }
         }
+        // The deviating array rows, each of its place.
+        if (a.run->arrays.present) {
+            const std::vector<array_judgement> arrays = judge_arrays(*a.run);
+            for (size_t r = 0; r < arrays.size(); r++) {
+                if (arrays[r].result != verdict::deviation)
+                    continue;
+                const std::string where = array_where(array_section_rows()[r]);
+                groups.push_back(
+                    {label, where, arrays[r].finding, {}, false, {{label, where, arrays[r].finding}}, {}, {}});
+            }
+        }
     }
     // The differences of the paths, each of its place, of the run on the
     // other path.
@@ -398,6 +410,13 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
                     findings.push_back({a.run->label, description_where(description_rows()[d]), described[d].finding});
             }
         }
+        if (a.run->arrays.present) {
+            const std::vector<array_judgement> arrays = judge_arrays(*a.run);
+            for (size_t r = 0; r < arrays.size(); r++) {
+                if (arrays[r].result == verdict::deviation)
+                    findings.push_back({a.run->label, array_where(array_section_rows()[r]), arrays[r].finding});
+            }
+        }
     }
     for (finding_key &f : path_findings(path_pairs(judged)))
         findings.push_back(std::move(f));
@@ -456,6 +475,7 @@ const mode_row MODES[] = {
     {"--edges", [](const report &run) { return run.edges.present; }},
     {"--describe", [](const report &run) { return run.describe.present; }},
     {"--prepare", [](const report &run) { return run.executionPath != DIRECT_EXECUTION; }},
+    {"--arrays", [](const report &run) { return run.arrays.present; }},
 };
 
 } // namespace
@@ -520,6 +540,7 @@ std::vector<compared_cell> compared_cells(const assessment &first, const assessm
     }
     append_edge_comparisons(*first.run, *second.run, &compared);
     append_description_comparisons(*first.run, *second.run, &compared);
+    append_array_comparisons(*first.run, *second.run, &compared);
     return compared;
 }
 

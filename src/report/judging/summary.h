@@ -39,9 +39,9 @@ std::string shown_error(const report &run, const std::string &error, const std::
 std::vector<assessment> assess_all(const std::vector<report> &runs);
 
 // Every finding of the judged runs: each run's own, then its cells', then
-// its deviating edge cells', then its deviating descriptions'; then the
-// differences of the runs on another execution path from their direct
-// runs (judging/paths.h).
+// its deviating edge cells', its deviating descriptions', its deviating
+// array rows'; then the differences of the runs on another execution path
+// from their direct runs (judging/paths.h).
 std::vector<finding_key> findings_of(const std::vector<assessment> &judged);
 
 // The same of runs not judged yet.
@@ -134,8 +134,8 @@ struct build_pair {
 // order: "--portable" (it printed "portable SQL: " lines), "--sentinels",
 // "--bindcol" (it read with SQLBindCol), "--edges" (it has an edge phase),
 // "--describe" (it printed the type info of SQL_BIT), "--prepare" (it
-// named the execution path); none for a default run. Only runs of the same
-// modes are compared.
+// named the execution path), "--arrays" (it named the array paths); none
+// for a default run. Only runs of the same modes are compared.
 std::vector<std::string> run_modes(const report &run);
 
 // Every mode run_modes knows, in its order, joined by ", ".

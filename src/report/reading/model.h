@@ -2,6 +2,7 @@
 // where, what came back, and how each conversion is judged.
 #pragma once
 
+#include "reading/arrays.h"
 #include "reading/describe.h"
 #include "reading/edges.h"
 #include "reading/row_forms.h"
@@ -130,6 +131,7 @@ struct report {
     std::vector<failure> unplaced; // failures where varnel makes no call (an input error too)
     edge_run edges;                // the edge phase of a run with --edges
     describe_run describe;         // the descriptions of a run with --describe
+    array_run arrays;              // the parameter arrays and block cursors of a run with --arrays
     // The failed describe calls, on their own counter: none of them is a
     // failure of a cell, a pass or the run.
     std::vector<failure> describeFailures;

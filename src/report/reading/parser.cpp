@@ -76,7 +76,8 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
                                    std::string_view(LINE_DESCRIBE_COUNTER), std::string_view(LINE_DESCRIBE_TYPE_ROW),
                                    std::string_view(LINE_DESCRIBE_COLUMN), std::string_view(LINE_DESCRIBE_PARAMETER),
                                    std::string_view(LINE_DESCRIBE_BUDGET), std::string_view(LINE_EXECUTION_PATH),
-                                   std::string_view(LINE_PREPARE_FAILED)}) {
+                                   std::string_view(LINE_PREPARE_FAILED), std::string_view(LINE_ARRAYS),
+                                   std::string_view(LINE_ARRAY), std::string_view(LINE_BLOCK)}) {
         if (line.starts_with(start))
             return true;
     }
@@ -573,6 +574,27 @@ private:
         cell_ = run_.cells.size() - 1;
         if (inPhase == phase::c_type)
             passCells_.emplace(run_.cells.back().type, cell_);
+        if (inPhase == phase::c_type && truePass_ && run_.arrays.present) {
+            arrayOfCell_.emplace(cell_, run_.arrays.inserts.size());
+            run_.arrays.inserts.push_back({std::string(type), cell_, {}, false, false, {}, {}});
+        }
+    }
+
+    // A row of a parameter array, "NAME FALSE" or "NAME NULL" in the TRUE
+    // pass of the C-type phase, where NAME is a C type the pass sent as an
+    // array: false for another row.
+    bool add_array_row(const readback_row &row)
+    {
+        if (!run_.arrays.present || !truePass_ || row.marks.nameNotWritten)
+            return false;
+        const std::optional<array_row_name> parted = split_array_row_name(row.name);
+        cell *c = parted ? c_cell_named(parted->cType) : nullptr;
+        array_insert *a = c != nullptr ? array_of(static_cast<size_t>(c - run_.cells.data())) : nullptr;
+        if (a == nullptr)
+            return false;
+        (parted->row == 1 ? a->falseRows : a->nullRows)
+            .push_back({row.name, row.value, row.indicator, row.reportLine, row.marks});
+        return true;
     }
 
     // The rest of a line after a binding's first piece: the indicator in
@@ -723,6 +745,8 @@ private:
             return;
         if (line.starts_with(HEADING) && (phase_ || inEdges_))
             start_read(line.substr(HEADING.size()));
+        if (run_.arrays.present && read_arrays_line(line))
+            return;
         if (read_edge_line(line))
             return;
         std::string_view rest = line;
@@ -774,6 +798,79 @@ private:
                      : phase_ == phase::sql_type ? read_place::sql_type
                                                  : read_place::c_type;
         readType_ = sqlType;
+        if (run_.arrays.present)
+            run_.arrays.reads.push_back({readPlace_, truePass_, std::string(sqlType), {}, false});
+    }
+
+    // The block read under way: after a heading, up to its EOD.
+    block_read *open_block_read()
+    {
+        if (run_.arrays.reads.empty() || run_.arrays.reads.back().ended)
+            return nullptr;
+        if (!inEdges_ && region_ != region::read_back)
+            return nullptr;
+        return &run_.arrays.reads.back();
+    }
+
+    // The array of the cell under way, in the TRUE pass of the C-type phase.
+    array_insert *array_of(size_t cellIndex)
+    {
+        const auto found = arrayOfCell_.find(cellIndex);
+        return found == arrayOfCell_.end() ? nullptr : &run_.arrays.inserts[found->second];
+    }
+
+    // The lines of --arrays in the phases and the edge phase: the
+    // "array:" line after a parameter array's insert and its guards, the
+    // "block:" line of each fetch and the bit guard after a row. None of
+    // them places the failures before it but the "array:" line, which ends
+    // its insert's. The rows and the EOD of a block read are counted into
+    // it and read on as ever: false for them, as for every other line.
+    bool read_arrays_line(std::string_view line)
+    {
+        std::string_view rest = line;
+        if (consume(&rest, LINE_ARRAY)) {
+            array_insert *a = phase_ == phase::c_type && region_ == region::c_insert ? array_of(cell_) : nullptr;
+            std::optional<status_line> read = read_status_line(rest);
+            if (a == nullptr || a->line || !read)
+                return false;
+            close_group(closed_by::next_stage);
+            read->reportLine = line_number();
+            a->line = std::move(*read);
+            return true;
+        }
+        if (rest.starts_with(GUARD_LINE) && phase_ == phase::c_type && region_ == region::c_insert) {
+            array_insert *a = array_of(cell_);
+            std::optional<std::string_view> guarded = guard_line_type(line);
+            if (a == nullptr || !a->line || !guarded || *guarded != a->cType)
+                return false;
+            close_group(closed_by::next_stage);
+            (line.starts_with(LINE_GUARD LINE_GUARD_NAME) ? a->nameGuard : a->valuesGuard) = true;
+            return true;
+        }
+        block_read *read = open_block_read();
+        if (read == nullptr)
+            return false;
+        if (consume(&rest, LINE_BLOCK)) {
+            std::optional<status_line> fetched = read_status_line(rest);
+            if (!fetched)
+                return false;
+            close_failure();
+            fetched->reportLine = line_number();
+            read->fetches.push_back({std::move(*fetched), 0, {}});
+            return true;
+        }
+        if (read->fetches.empty())
+            return false;
+        if (std::optional<std::string_view> name = bit_guard_name(line)) {
+            close_failure();
+            read->fetches.back().bitGuards.emplace_back(*name);
+            return true;
+        }
+        if (line == LINE_EOD)
+            read->ended = true;
+        else if (split_row(line))
+            read->fetches.back().rows++;
+        return false;
     }
 
     // The descriptions of the read-back under way, begun on its first line
@@ -1095,11 +1192,14 @@ private:
         readback_row row{std::string(parsed.name), *value, *indicator, line_number(), fields->marks};
         cell *owner = nullptr;
         if (phase_ == phase::c_type) {
-            owner = row.marks.nameNotWritten ? cell_after_last_row() : c_cell_named(parsed.name);
+            // A row whose name is unwritten finds its cell by the order of
+            // the rows, which a pass of parameter arrays does not keep.
+            const bool byOrder = row.marks.nameNotWritten && !(run_.arrays.present && truePass_);
+            owner = byOrder ? cell_after_last_row() : row.marks.nameNotWritten ? nullptr : c_cell_named(parsed.name);
             close_group(closed_by::row, owner);
             if (pass *p = current_pass()) {
                 p->rowsReadBack++;
-                if (owner == nullptr)
+                if (owner == nullptr && !add_array_row(row))
                     p->strayRows.push_back(row);
             }
         } else {
@@ -1149,6 +1249,8 @@ private:
     read_place readPlace_ = read_place::c_type;
     std::string readType_;
     std::optional<failure> describeOpen_; // a failed describe call's report under way
+    // The parameter array of each cell of the TRUE pass that has one.
+    std::unordered_map<size_t, size_t> arrayOfCell_;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
-// Reading the forms of a report that --sentinels and --bindcol add.
+// Reading the forms of a report that --sentinels and --bindcol add, and
+// the lines after "connecting to" that name a mode.
 #include "reading/sentinel_forms.h"
 
 #include "reading/line_prefix.h"
@@ -23,6 +24,15 @@ bool read_mode_line(std::string_view line, report *run)
 {
     if (line.starts_with(SENTINELS_LINE)) {
         run->sentinels = true;
+        return true;
+    }
+    if (std::string_view sizes = line; consume(&sizes, LINE_ARRAYS) && !run->arrays.present) {
+        const std::optional<array_sizes> read = read_arrays_mode(sizes);
+        if (!read)
+            return false;
+        run->arrays.present = true;
+        run->arrays.parameterRows = read->parameterRows;
+        run->arrays.blockRows = read->blockRows;
         return true;
     }
     if (consume(&line, LINE_EXECUTION_PATH) && !line.empty()) {

@@ -4,6 +4,7 @@
 // nlohmann's initializer lists copy every value they hold.
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/array_section.h"
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
@@ -182,6 +183,8 @@ nlohmann::json run_json(const assessment &judged, const std::vector<finding_key>
         out["edges"] = edges_json(run);
     if (run.describe.present)
         out["descriptions"] = descriptions_json(run);
+    if (run.arrays.present)
+        out["arrays"] = arrays_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -206,6 +209,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
         out["descriptions"] = description_counts_json(runs);
     if (const std::vector<path_pair> pairs = path_pairs(judged); !pairs.empty())
         out["paths"] = paths_json(pairs);
+    if (any_arrays(runs))
+        out["arrays"] = array_counts_json(runs);
     return out;
 }
 

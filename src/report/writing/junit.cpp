@@ -1,8 +1,9 @@
 // The JUnit XML form of the result, the one CI systems read: a testsuite
 // per run, a testcase per cell of the matrix, for a run with an edge
 // phase a testsuite of its edge cells, for a run with --describe one of
-// its descriptions, and for each pair of execution paths one of the places
-// both runs reached. A deviation is a failure
+// its descriptions, for a run with --arrays one of its array rows, and for
+// each pair of execution paths one of the places both runs reached. A
+// deviation is a failure
 // with its finding as the message; a deviation the baseline names, a
 // conversion not defined, a cell not measured or not reached is skipped,
 // saying which. A run that could not be judged (not connected, SQL not
@@ -13,6 +14,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/array_section.h"
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
@@ -224,6 +226,8 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
             suites += edge_testsuite(run, baseline, &sections);
         if (run.describe.present)
             suites += description_testsuite(run, baseline, &sections);
+        if (run.arrays.present)
+            suites += array_testsuite(run, baseline, &sections);
         all.tests += sections.tests;
         all.failures += sections.failures;
         all.skipped += sections.skipped;

@@ -8,6 +8,7 @@
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
+#include "writing/array_section.h"
 #include "writing/description_section.h"
 #include "writing/edge_section.h"
 #include "writing/output.h"
@@ -415,6 +416,8 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
         modeCounts.push_back(std::move(c));
     for (summary_count &c : path_summary_counts(paths, baseline))
         modeCounts.push_back(std::move(c));
+    for (summary_count &c : array_summary_counts(runs, baseline))
+        modeCounts.push_back(std::move(c));
     summary(w, judged, baseline, pairs, unpaired, modeCounts);
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
@@ -426,6 +429,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     edge_section(w, runs, baseline);
     description_section(w, runs, baseline);
     path_section(w, paths, baseline);
+    array_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs, unpaired);
