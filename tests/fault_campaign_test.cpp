@@ -77,8 +77,11 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions, const 
             fault.erase("occurrence");
             fault["from"] = at.occurrence;
         }
-        std::string name = "campaign/" + std::string(args.empty() ? "" : args.front().substr(2) + "_") + at.call + "_" +
-                           std::to_string(at.occurrence) + "_" + std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
+        std::string modes;
+        for (const std::string &arg : args)
+            modes += arg.substr(2) + "_";
+        std::string name = "campaign/" + modes + at.call + "_" + std::to_string(at.occurrence) + "_" +
+                           std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
         scripted_result result = run_scripted(name, nlohmann::json::array({fault}), args, env, false);
         outcomes[i] = {at, result.run, result.lines};
     };
@@ -200,15 +203,17 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // the bound read-back, which only a --bindcol run makes, and those of
     // the edge phase, which only a run with --edges reaches, and those of
     // the describe calls, which only --describe makes (their own campaign),
-    // and the check of SQLPrepare, which only --prepare makes (its own).
+    // the check of SQLPrepare, which only --prepare makes (its own), and
+    // those of the array paths, which only --arrays makes (its own).
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> prepareSites = prepare_check_sites();
+    std::set<std::string> arraysSites = arrays_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
         if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site) &&
-            !prepareSites.count(site))
+            !prepareSites.count(site) && !arraysSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -615,7 +620,8 @@ std::vector<std::pair<std::string, long>> prepared_calls(const std::string &name
 // hard and every other way: each run ends well and counts each failure
 // once; a prepare that did not succeed is said to be not executed; and
 // the check of SQLPrepare, and that of each statement's
-// execution outside the edge phase, report from their own places.
+// execution outside the edge phase and the array insert (which only
+// --arrays makes), report from their own places.
 TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
 {
     const std::vector<std::pair<std::string, long>> calls = prepared_calls("campaign/prepare_clean", {"--prepare"});
@@ -647,7 +653,7 @@ TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
     for (const std::string &site : prepare_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
     for (const std::string &site : execution_check_sites()) {
-        if (!edge_check_sites().count(site)) {
+        if (!edge_check_sites().count(site) && !arrays_check_sites().count(site)) {
             EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
         }
     }
