@@ -707,3 +707,93 @@ TEST(FaultCampaign, EveryPrepareAndExecuteOfTheEdgePhaseFailingEndsWell)
 
 } // namespace
 } // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The calls of a clean run under these modes that the array paths make:
+// every attribute they set, the binds and the execution of each parameter
+// array (those between the array's first bind and its size set back to
+// one), the binds of each block cursor, its fetches and its unbind; with
+// `onlyColumn`, only the binds of that column.
+std::vector<std::pair<std::string, long>> array_calls(const std::string &name, const std::vector<std::string> &args,
+                                                      int onlyColumn = 0)
+{
+    scripted_result clean = run_scripted(name, nlohmann::json::array(), args);
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    bool inArray = false;
+    for (const nlohmann::json &entry : clean.log) {
+        const std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0)
+            continue;
+        const long occurrence = ++seen[call];
+        // An array's name parameter has room for the longest of its names.
+        if (call == "SQLBindParameter" && entry.value("number", 0) == 1)
+            inArray = entry.value("buffer_length", 0) > 0;
+        const bool attribute = call.rfind("SQLSetStmtAttr/", 0) == 0;
+        const bool ofArray = inArray && (call == "SQLBindParameter" || call == "SQLExecDirect" || call == "SQLExecute");
+        const bool ofBlock = call == "SQLBindCol" || call == "SQLFetch" || call == "SQLFreeStmt/UNBIND";
+        if (onlyColumn != 0) {
+            if (call == "SQLBindCol" && entry.value("column", 0) == onlyColumn)
+                calls.emplace_back(call, occurrence);
+        } else if (attribute || ofArray || ofBlock) {
+            calls.emplace_back(call, occurrence);
+        }
+        if (call == "SQLSetStmtAttr/PARAMSET_SIZE" && entry.value("value", 0) == 1)
+            inArray = false;
+    }
+    return calls;
+}
+
+// Every call of the array paths fails, once per run, hard and every other
+// way, under --arrays, and the described read-back's bind of its third
+// column under --arrays --describe: each run ends well and counts each
+// failure once; a call that failed is reported (a fetch with no data ends
+// its read-back instead); and every check in arrays.cpp reports from its
+// own place.
+TEST(FaultCampaign, EveryCallOfTheArrayPathsFailingEveryWayEndsWell)
+{
+    const std::vector<std::string> args = {"--arrays"};
+    const std::vector<std::pair<std::string, long>> calls = array_calls("campaign/arrays_clean", args);
+    // Ten arrays of two binds, an execution and six attributes; 28 block
+    // cursors of two binds, eight attributes and an unbind, and their
+    // fetches.
+    std::map<std::string, size_t> callsOf;
+    for (const auto &[call, occurrence] : calls)
+        callsOf[call]++;
+    ASSERT_EQ(callsOf["SQLBindParameter"], 20U);
+    ASSERT_EQ(callsOf["SQLExecDirect"], 10U);
+    ASSERT_EQ(callsOf["SQLSetStmtAttr/PARAMSET_SIZE"], 20U);
+    ASSERT_EQ(callsOf["SQLBindCol"], 56U);
+    ASSERT_EQ(callsOf["SQLSetStmtAttr/ROW_ARRAY_SIZE"], 56U);
+    ASSERT_EQ(callsOf["SQLFreeStmt/UNBIND"], 28U);
+    std::vector<outcome> outcomes = run_campaign(failing_every_way(calls), args);
+    const std::vector<std::string> describeArgs = {"--arrays", "--describe"};
+    const std::vector<std::pair<std::string, long>> thirdColumn =
+        array_calls("campaign/arrays_describe_clean", describeArgs, 3);
+    ASSERT_EQ(thirdColumn.size(), 28U);
+    std::vector<position> describePositions;
+    for (const auto &[call, occurrence] : thirdColumn)
+        describePositions.push_back({call, occurrence, SQL_ERROR});
+    for (outcome &o : run_campaign(describePositions, describeArgs))
+        outcomes.push_back(std::move(o));
+
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+        const bool fails = !SQL_SUCCEEDED(o.at.rc) && !(o.at.call == "SQLFetch" && o.at.rc == SQL_NO_DATA);
+        if (fails) {
+            EXPECT_GE(count_prefix(o.lines, "check_error> "), 2U) << "the failure was not reported";
+        } else if (o.at.rc == SQL_SUCCESS_WITH_INFO) {
+            EXPECT_EQ(o.lines.back(), "disconnecting");
+        }
+    }
+    for (const std::string &site : arrays_check_sites())
+        EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
+}
+
+} // namespace
+} // namespace varnel_test
