@@ -168,12 +168,23 @@ std::optional<double> numeric_literal(const std::string &text)
 }
 
 // The text of a character parameter, as its indicator describes it.
+// A length that no execution may take (HY090) reads as no text.
 std::string char_parameter(const param_binding &param)
 {
     const char *text = static_cast<const char *>(param.value);
     if (param.indicator == nullptr || *param.indicator == SQL_NTS)
         return text;
+    if (*param.indicator < 0)
+        return {};
     return std::string(text, static_cast<size_t>(*param.indicator));
+}
+
+// Whether a parameter's length/indicator is one an execution takes: a
+// length, SQL_NTS or SQL_NULL_DATA; any other negative value is HY090.
+bool valid_length(const param_binding &param)
+{
+    return param.indicator == nullptr || *param.indicator >= 0 || *param.indicator == SQL_NTS ||
+           *param.indicator == SQL_NULL_DATA;
 }
 
 // Reads the bound value of parameter 2 as its C type says, as the driver
@@ -347,10 +358,19 @@ bool is_null(const param_binding &param)
 // Converts one row of the insert's two parameters into *inserted: x from
 // `value`, or as the script's accept_as says. `writePast` is how many bytes
 // it writes past the value once read. `rowNumber` numbers the row in the log
-// of a parameter array, 0 for a single row. A failure adds its record.
+// of a parameter array, 0 for a single row. A failure adds its record; a
+// length/indicator no execution takes (as the rows past a single row's
+// buffers may hold) is HY090 before either parameter is read.
 SQLRETURN convert_row(stmt_handle *stmt, const param_binding &name, const param_binding &value, const fault *caught,
                       int writePast, SQLULEN rowNumber, row *inserted)
 {
+    for (const param_binding *param : {&name, &value}) {
+        if (!valid_length(*param)) {
+            log_parameter(param == &name ? 1 : 2, *param, "", "param", rowNumber);
+            add_diag(stmt, "HY090", 0, "invalid string or buffer length: a length/indicator below 0");
+            return SQL_ERROR;
+        }
+    }
     if (!is_null(name)) {
         if (name.cType != SQL_C_CHAR) {
             log_parameter(1, name, "", "param", rowNumber);
