@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -77,8 +79,11 @@ std::vector<outcome> run_campaign(const std::vector<position> &positions, const 
             fault.erase("occurrence");
             fault["from"] = at.occurrence;
         }
-        std::string name = "campaign/" + std::string(args.empty() ? "" : args.front().substr(2) + "_") + at.call + "_" +
-                           std::to_string(at.occurrence) + "_" + std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
+        std::string modes;
+        for (const std::string &arg : args)
+            modes += arg.substr(2) + "_";
+        std::string name = "campaign/" + modes + at.call + "_" + std::to_string(at.occurrence) + "_" +
+                           std::to_string(at.rc) + (at.stuck ? "_stuck" : "");
         scripted_result result = run_scripted(name, nlohmann::json::array({fault}), args, env, false);
         outcomes[i] = {at, result.run, result.lines};
     };
@@ -200,15 +205,17 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     // the bound read-back, which only a --bindcol run makes, and those of
     // the edge phase, which only a run with --edges reaches, and those of
     // the describe calls, which only --describe makes (their own campaign),
-    // and the check of SQLPrepare, which only --prepare makes (its own).
+    // the check of SQLPrepare, which only --prepare makes (its own), and
+    // those of the array paths, which only --arrays makes (its own).
     std::set<std::string> portableSites = portable_check_sites();
     std::set<std::string> edgeSites = edge_check_sites();
     std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> prepareSites = prepare_check_sites();
+    std::set<std::string> arraysSites = arrays_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
         if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site) &&
-            !prepareSites.count(site))
+            !prepareSites.count(site) && !arraysSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -615,7 +622,8 @@ std::vector<std::pair<std::string, long>> prepared_calls(const std::string &name
 // hard and every other way: each run ends well and counts each failure
 // once; a prepare that did not succeed is said to be not executed; and
 // the check of SQLPrepare, and that of each statement's
-// execution outside the edge phase, report from their own places.
+// execution outside the edge phase and the array insert (which only
+// --arrays makes), report from their own places.
 TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
 {
     const std::vector<std::pair<std::string, long>> calls = prepared_calls("campaign/prepare_clean", {"--prepare"});
@@ -647,7 +655,7 @@ TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
     for (const std::string &site : prepare_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
     for (const std::string &site : execution_check_sites()) {
-        if (!edge_check_sites().count(site)) {
+        if (!edge_check_sites().count(site) && !arrays_check_sites().count(site)) {
             EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
         }
     }
@@ -697,6 +705,122 @@ TEST(FaultCampaign, EveryPrepareAndExecuteOfTheEdgePhaseFailingEndsWell)
             EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
         }
     }
+}
+
+} // namespace
+} // namespace varnel_test
+
+namespace varnel_test {
+namespace {
+
+// The calls of a clean run under these modes that the array paths make:
+// every attribute they set, the binds and the execution of each parameter
+// array (those between the array's first bind and its size set back to
+// one), the binds of each block cursor, its fetches and its unbind; with
+// `onlyColumn`, only the binds of that column.
+std::vector<std::pair<std::string, long>> array_calls(const std::string &name, const std::vector<std::string> &args,
+                                                      int onlyColumn = 0)
+{
+    scripted_result clean = run_scripted(name, nlohmann::json::array(), args);
+    std::map<std::string, long> seen;
+    std::vector<std::pair<std::string, long>> calls;
+    bool inArray = false;
+    for (const nlohmann::json &entry : clean.log) {
+        const std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0)
+            continue;
+        const long occurrence = ++seen[call];
+        // An array's name parameter has room for the longest of its names.
+        if (call == "SQLBindParameter" && entry.value("number", 0) == 1)
+            inArray = entry.value("buffer_length", 0) > 0;
+        const bool attribute = call.rfind("SQLSetStmtAttr/", 0) == 0;
+        const bool ofArray = inArray && (call == "SQLBindParameter" || call == "SQLExecDirect" || call == "SQLExecute");
+        const bool ofBlock = call == "SQLBindCol" || call == "SQLFetch" || call == "SQLFreeStmt/UNBIND";
+        if (onlyColumn != 0) {
+            if (call == "SQLBindCol" && entry.value("column", 0) == onlyColumn)
+                calls.emplace_back(call, occurrence);
+        } else if (attribute || ofArray || ofBlock) {
+            calls.emplace_back(call, occurrence);
+        }
+        if (call == "SQLSetStmtAttr/PARAMSET_SIZE" && entry.value("value", 0) == 1)
+            inArray = false;
+    }
+    return calls;
+}
+
+// The text of the source line at a site, "file:line" from the source root.
+std::string source_line(const std::string &site)
+{
+    const size_t colon = site.rfind(':');
+    std::ifstream in(source_dir() / site.substr(0, colon));
+    std::string line;
+    for (int number = std::stoi(site.substr(colon + 1)); number > 0 && std::getline(in, line); number--) {
+    }
+    return line;
+}
+
+// Every call of the array paths fails, once per run, hard and every other
+// way, under --arrays, and the described read-back's bind of its third
+// column under --arrays --describe: each run ends well and counts each
+// failure once; a call that failed is reported (a fetch with no data ends
+// its read-back instead); and every check in arrays.cpp reports from its
+// own place.
+TEST(FaultCampaign, EveryCallOfTheArrayPathsFailingEveryWayEndsWell)
+{
+    const std::vector<std::string> args = {"--arrays"};
+    const std::vector<std::pair<std::string, long>> calls = array_calls("campaign/arrays_clean", args);
+    // Ten arrays of two binds, an execution and six attributes; 28 block
+    // cursors of two binds, eight attributes and an unbind, and their
+    // fetches.
+    std::map<std::string, size_t> callsOf;
+    for (const auto &[call, occurrence] : calls)
+        callsOf[call]++;
+    ASSERT_EQ(callsOf["SQLBindParameter"], 20U);
+    ASSERT_EQ(callsOf["SQLExecDirect"], 10U);
+    ASSERT_EQ(callsOf["SQLSetStmtAttr/PARAMSET_SIZE"], 20U);
+    ASSERT_EQ(callsOf["SQLBindCol"], 56U);
+    ASSERT_EQ(callsOf["SQLSetStmtAttr/ROW_ARRAY_SIZE"], 56U);
+    ASSERT_EQ(callsOf["SQLFreeStmt/UNBIND"], 28U);
+    std::vector<outcome> outcomes = run_campaign(failing_every_way(calls), args);
+    const std::vector<std::string> describeArgs = {"--arrays", "--describe"};
+    const std::vector<std::pair<std::string, long>> thirdColumn =
+        array_calls("campaign/arrays_describe_clean", describeArgs, 3);
+    ASSERT_EQ(thirdColumn.size(), 28U);
+    std::vector<position> describePositions;
+    for (const auto &[call, occurrence] : thirdColumn)
+        describePositions.push_back({call, occurrence, SQL_ERROR});
+    for (outcome &o : run_campaign(describePositions, describeArgs))
+        outcomes.push_back(std::move(o));
+    // The connection of the child that sends the arrays: its connect and
+    // its statement, the second of the run.
+    std::vector<position> childPositions;
+    for (const char *call : {"SQLConnect", "SQLAllocHandle/STMT"})
+        childPositions.push_back({call, 2, SQL_ERROR});
+    for (outcome &o : run_campaign(childPositions, args))
+        outcomes.push_back(std::move(o));
+
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> seen;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence) + " rc " + std::to_string(o.at.rc));
+        expect_ends_well(o, sites, &seen);
+        const bool fails = !SQL_SUCCEEDED(o.at.rc) && !(o.at.call == "SQLFetch" && o.at.rc == SQL_NO_DATA);
+        if (fails) {
+            EXPECT_GE(count_prefix(o.lines, "check_error> "), 2U) << "the failure was not reported";
+        } else if (o.at.rc == SQL_SUCCESS_WITH_INFO) {
+            EXPECT_EQ(o.lines.back(), "disconnecting");
+        }
+    }
+    // The child's environment and connection handles are the driver
+    // manager's alone until the connect: no driver can fail them.
+    std::set<std::string> managerOnly;
+    for (const std::string &site : arrays_check_sites()) {
+        if (source_line(site).find("SQL_HANDLE_ENV, henv") != std::string::npos)
+            managerOnly.insert(site);
+    }
+    EXPECT_EQ(managerOnly.size(), 3U);
+    for (const std::string &site : arrays_check_sites())
+        EXPECT_TRUE(seen.count(site) || managerOnly.count(site)) << site << " never reported a failure";
 }
 
 } // namespace

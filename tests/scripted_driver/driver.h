@@ -20,6 +20,9 @@ struct diag_record {
     std::string state;
     SQLINTEGER native = 0;
     std::string message;
+    // The row of a parameter array or of a rowset the record is about,
+    // from 1 (SQL_DIAG_ROW_NUMBER).
+    SQLLEN row = SQL_ROW_NUMBER_UNKNOWN;
 };
 
 struct handle_base {
@@ -80,8 +83,19 @@ struct stmt_handle : handle_base {
     int resultColumns = 2;   // of result: w and x, or w, x and x again
     std::vector<row> result;
     std::vector<type_info_row> typeRows;
-    size_t position = 0; // rows fetched so far; the current row is position - 1
+    size_t position = 0; // the current row is position - 1: the first of the last rowset
+    size_t nextRow = 0;  // the row the next fetch starts at
     SQLLEN rowCount = -1;
+    // The attributes of parameter arrays (bound column-wise) and of block
+    // cursors (bound row-wise, or column-wise when rowBindType is
+    // SQL_BIND_BY_COLUMN), as SQLSetStmtAttr set them.
+    SQLULEN paramsetSize = 1;
+    SQLUSMALLINT *paramStatus = nullptr;
+    SQLULEN *paramsProcessed = nullptr;
+    SQLULEN rowArraySize = 1;
+    SQLULEN rowBindType = SQL_BIND_BY_COLUMN;
+    SQLULEN *rowsFetched = nullptr;
+    SQLUSMALLINT *rowStatus = nullptr;
     desc_handle descs[4];
 };
 
@@ -140,6 +154,18 @@ struct fault {
     // default, named in the script by its header name ("SQL_C_SHORT",
     // "SQL_C_CHAR", "SQL_C_WCHAR", ...).
     std::optional<SQLSMALLINT> defaultAs;
+    // An execution of a parameter array, or a fetch of a rowset, that never
+    // writes the status array, or the count of rows processed or fetched;
+    // and one that takes row 0's x for every row, as a driver that ignores
+    // the array's stride does.
+    bool statusUnwritten = false;
+    bool countUnwritten = false;
+    bool repeatFirstRow = false;
+    // A read that writes a value but not its indicator, as a driver that
+    // writes the indicators of a rowset's NULLs only; and the indicator a
+    // NULL answers instead of SQL_NULL_DATA.
+    bool noIndicator = false;
+    std::optional<SQLLEN> nullIndicator;
 };
 
 // The first fault of the script that catches this call, counting the call
@@ -206,9 +232,12 @@ bool describe_column(const stmt_handle *stmt, SQLUSMALLINT column, column_descri
 // The description of parameter `number` of the prepared insert; false for
 // a statement that is not one, or a parameter it has not.
 bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_description *description);
-// Moves the cursor on and reads every bound column as SQLGetData would,
-// each caught by the script's SQLGetData entries of its column.
-SQLRETURN fetch_row(stmt_handle *stmt);
+// Moves the cursor to the next rowset (SQL_ATTR_ROW_ARRAY_SIZE rows, one by
+// default) and reads every bound column of each of its rows as SQLGetData
+// would, each caught by the script's SQLGetData entries of its column and
+// row; writes the rows fetched and each row's status where the statement
+// points. `caught` is the fault that caught the fetch, or nullptr.
+SQLRETURN fetch_row(stmt_handle *stmt, const fault *caught = nullptr);
 SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetType, SQLPOINTER target,
                    SQLLEN bufferLength, SQLLEN *indicator, const fault *override);
 

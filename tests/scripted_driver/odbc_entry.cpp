@@ -230,6 +230,55 @@ std::string statement_text(const SQLCHAR *statementText, SQLINTEGER textLength)
     return {chars, static_cast<size_t>(std::max<SQLINTEGER>(textLength, 0))};
 }
 
+// The name of a statement attribute of the arrays as the script and the
+// log call it, after SQLSetStmtAttr/; nullptr for any other attribute.
+const char *array_attribute_name(SQLINTEGER attribute)
+{
+    switch (attribute) {
+    case SQL_ATTR_PARAMSET_SIZE:
+        return "PARAMSET_SIZE";
+    case SQL_ATTR_PARAM_STATUS_PTR:
+        return "PARAM_STATUS_PTR";
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+        return "PARAMS_PROCESSED_PTR";
+    case SQL_ATTR_PARAM_BIND_TYPE:
+        return "PARAM_BIND_TYPE";
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+        return "ROW_ARRAY_SIZE";
+    case SQL_ATTR_ROW_BIND_TYPE:
+        return "ROW_BIND_TYPE";
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+        return "ROWS_FETCHED_PTR";
+    case SQL_ATTR_ROW_STATUS_PTR:
+        return "ROW_STATUS_PTR";
+    default:
+        return nullptr;
+    }
+}
+
+// The value of an attribute of the arrays, a pointer as its number.
+SQLULEN array_attribute(const stmt_handle *stmt, SQLINTEGER attribute)
+{
+    switch (attribute) {
+    case SQL_ATTR_PARAMSET_SIZE:
+        return stmt->paramsetSize;
+    case SQL_ATTR_PARAM_STATUS_PTR:
+        return reinterpret_cast<SQLULEN>(stmt->paramStatus);
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+        return reinterpret_cast<SQLULEN>(stmt->paramsProcessed);
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+        return stmt->rowArraySize;
+    case SQL_ATTR_ROW_BIND_TYPE:
+        return stmt->rowBindType;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+        return reinterpret_cast<SQLULEN>(stmt->rowsFetched);
+    case SQL_ATTR_ROW_STATUS_PTR:
+        return reinterpret_cast<SQLULEN>(stmt->rowStatus);
+    default: // SQL_ATTR_PARAM_BIND_TYPE
+        return SQL_PARAM_BIND_BY_COLUMN;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -622,7 +671,8 @@ SQLRETURN SQLFetch(SQLHSTMT statementHandle)
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
-    return scripted_call(stmt, {{"call", "SQLFetch"}}, nullptr, 0, [&](const fault *) { return fetch_row(stmt); });
+    return scripted_call(stmt, {{"call", "SQLFetch"}}, nullptr, 0,
+                         [&](const fault *caught) { return fetch_row(stmt, caught); });
 }
 
 SQLRETURN SQLGetData(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLSMALLINT targetType,
@@ -657,6 +707,7 @@ SQLRETURN SQLFreeStmt(SQLHSTMT statementHandle, SQLUSMALLINT option)
             stmt->result.clear();
             stmt->typeRows.clear();
             stmt->position = 0;
+            stmt->nextRow = 0;
             break;
         case SQL_RESET_PARAMS:
             stmt->params.clear();
@@ -710,9 +761,49 @@ SQLRETURN SQLGetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER value, SQLINTEGER, S
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQLSetStmtAttr(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+SQLRETURN SQLSetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER)
 {
-    return SQL_SUCCESS;
+    auto *stmt = static_cast<stmt_handle *>(statementHandle);
+    if (stmt == nullptr)
+        return SQL_INVALID_HANDLE;
+    const char *name = array_attribute_name(attribute);
+    if (name == nullptr)
+        return SQL_SUCCESS; // any other attribute is taken and has no effect
+    const auto number = reinterpret_cast<SQLULEN>(value);
+    const log_fields entry = {{"call", std::string("SQLSetStmtAttr/") + name}, {"value", number}};
+    return scripted_call(stmt, entry, nullptr, 0, [&](const fault *) -> SQLRETURN {
+        switch (attribute) {
+        case SQL_ATTR_PARAMSET_SIZE:
+        case SQL_ATTR_ROW_ARRAY_SIZE:
+            if (number == 0) {
+                add_diag(stmt, "HY024", 0, "invalid attribute value: an array of no rows");
+                return SQL_ERROR;
+            }
+            (attribute == SQL_ATTR_PARAMSET_SIZE ? stmt->paramsetSize : stmt->rowArraySize) = number;
+            return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_BIND_TYPE:
+            if (number != SQL_PARAM_BIND_BY_COLUMN) {
+                add_diag(stmt, "HYC00", 0, "optional feature not implemented: parameters are bound column-wise");
+                return SQL_ERROR;
+            }
+            return SQL_SUCCESS;
+        case SQL_ATTR_ROW_BIND_TYPE:
+            stmt->rowBindType = number;
+            return SQL_SUCCESS;
+        case SQL_ATTR_PARAM_STATUS_PTR:
+            stmt->paramStatus = static_cast<SQLUSMALLINT *>(value);
+            return SQL_SUCCESS;
+        case SQL_ATTR_PARAMS_PROCESSED_PTR:
+            stmt->paramsProcessed = static_cast<SQLULEN *>(value);
+            return SQL_SUCCESS;
+        case SQL_ATTR_ROWS_FETCHED_PTR:
+            stmt->rowsFetched = static_cast<SQLULEN *>(value);
+            return SQL_SUCCESS;
+        default: // SQL_ATTR_ROW_STATUS_PTR
+            stmt->rowStatus = static_cast<SQLUSMALLINT *>(value);
+            return SQL_SUCCESS;
+        }
+    });
 }
 
 SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
@@ -721,6 +812,13 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOIN
     auto *stmt = static_cast<stmt_handle *>(statementHandle);
     if (stmt == nullptr)
         return SQL_INVALID_HANDLE;
+    if (array_attribute_name(attribute) != nullptr) {
+        if (value != nullptr)
+            *static_cast<SQLULEN *>(value) = array_attribute(stmt, attribute);
+        if (length != nullptr)
+            *length = sizeof(SQLULEN);
+        return SQL_SUCCESS;
+    }
     SQLPOINTER answer = nullptr;
     switch (attribute) {
     case SQL_ATTR_APP_ROW_DESC:
@@ -841,7 +939,7 @@ SQLRETURN SQLGetDiagField(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recNumber, 
         copy_text("", diagInfo, bufferLength, stringLength);
         return SQL_SUCCESS;
     case SQL_DIAG_ROW_NUMBER:
-        *static_cast<SQLLEN *>(diagInfo) = SQL_ROW_NUMBER_UNKNOWN;
+        *static_cast<SQLLEN *>(diagInfo) = record.row;
         return SQL_SUCCESS;
     case SQL_DIAG_COLUMN_NUMBER:
         *static_cast<SQLINTEGER *>(diagInfo) = SQL_COLUMN_NUMBER_UNKNOWN;

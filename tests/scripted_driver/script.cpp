@@ -84,6 +84,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.perform = entry.value("perform", !f.rc || SQL_SUCCEEDED(*f.rc));
         f.null = entry.value("null", false);
         f.writeBytes = entry.value("write_bytes", 0);
+        if (f.writeBytes < 0 || f.writeBytes > 8)
+            throw std::invalid_argument("write_bytes is not between 0 and 8");
         f.value = entry.value("value", 0U);
         if (entry.contains("indicator"))
             f.indicator = static_cast<SQLLEN>(entry["indicator"].get<long long>());
@@ -116,6 +118,12 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.supported = entry["supported"].get<bool>();
         if (entry.contains("default_as"))
             f.defaultAs = c_type_named(entry["default_as"].get<std::string>());
+        f.statusUnwritten = entry.value("status_unwritten", false);
+        f.countUnwritten = entry.value("count_unwritten", false);
+        f.repeatFirstRow = entry.value("repeat_first_row", false);
+        f.noIndicator = entry.value("no_indicator", false);
+        if (entry.contains("null_indicator"))
+            f.nullIndicator = static_cast<SQLLEN>(entry["null_indicator"].get<long long>());
         faults.push_back(f);
     }
     return faults;

@@ -1,5 +1,6 @@
-// The sound server behind the scripted driver: tables kept in memory, the
-// statements varnel sends, and the conversions of the ODBC reference for
+// The sound server behind the scripted driver: tables kept in memory, and
+// shared with the processes the driver's process forks, as a server's
+// tables are with every client; the statements varnel sends, and the conversions of the ODBC reference for
 // values sent as parameters and read back as SQL_C_BIT.
 #include "driver.h"
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <sys/mman.h>
+
+#include <nlohmann/json.hpp>
 
 namespace scripted {
 
@@ -28,6 +32,91 @@ std::map<std::string, table> &tables()
 {
     static std::map<std::string, table> all;
     return all;
+}
+
+// The tables as the last statement of any process of the tree left them:
+// their JSON text in memory mapped shared, so that a child forked after
+// the first statement (varnel's parameter arrays) and its parent see one
+// server. The mapping is made by the first statement, in the parent.
+struct shared_tables {
+    unsigned long generation;
+    std::size_t size;
+    char text[1 << 20];
+};
+
+shared_tables *shared()
+{
+    static shared_tables *mapped = [] {
+        void *memory =
+            mmap(nullptr, sizeof(shared_tables), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<shared_tables *>(memory);
+    }();
+    return mapped;
+}
+
+unsigned long seenGeneration = 0;
+
+nlohmann::json optional_json(const std::optional<std::string> &value)
+{
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// Takes the shared tables when another process changed them since.
+void take_shared_tables()
+{
+    shared_tables *from = shared();
+    if (from == nullptr || from->generation == seenGeneration)
+        return;
+    std::map<std::string, table> all;
+    const nlohmann::json doc = nlohmann::json::parse(std::string(from->text, from->size));
+    for (auto it = doc.cbegin(); it != doc.cend(); ++it) {
+        const nlohmann::json &entry = it.value();
+        const std::string name = it.key();
+        table t{{}, entry.at("xType").get<std::string>()};
+        for (const nlohmann::json &r : entry.at("rows")) {
+            row one;
+            if (!r.at("w").is_null())
+                one.w = r.at("w").get<std::string>();
+            if (!r.at("x").is_null())
+                one.x = r.at("x").get<double>();
+            if (!r.at("xText").is_null())
+                one.xText = r.at("xText").get<std::string>();
+            t.rows.push_back(one);
+        }
+        all[name] = t;
+    }
+    tables() = all;
+    seenGeneration = from->generation;
+}
+
+// Leaves the tables for the other processes; tables too large for the
+// mapping stay this process's own.
+void share_tables()
+{
+    shared_tables *to = shared();
+    if (to == nullptr)
+        return;
+    nlohmann::json all = nlohmann::json::object();
+    for (const auto &[name, t] : tables()) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const row &r : t.rows) {
+            nlohmann::json one = nlohmann::json::object();
+            one["w"] = optional_json(r.w);
+            one["x"] = r.x ? nlohmann::json(*r.x) : nlohmann::json(nullptr);
+            one["xText"] = optional_json(r.xText);
+            rows.push_back(one);
+        }
+        nlohmann::json entry = nlohmann::json::object();
+        entry["xType"] = t.xType;
+        entry["rows"] = rows;
+        all[name] = entry;
+    }
+    const std::string text = all.dump();
+    if (text.size() > sizeof to->text)
+        return;
+    std::memcpy(to->text, text.data(), text.size());
+    to->size = text.size();
+    seenGeneration = ++to->generation;
 }
 
 const char *const column_types[] = {"bit",  "tinyint", "smallint",        "integer",     "bigint",      "double",
@@ -168,12 +257,23 @@ std::optional<double> numeric_literal(const std::string &text)
 }
 
 // The text of a character parameter, as its indicator describes it.
+// A length that no execution may take (HY090) reads as no text.
 std::string char_parameter(const param_binding &param)
 {
     const char *text = static_cast<const char *>(param.value);
     if (param.indicator == nullptr || *param.indicator == SQL_NTS)
         return text;
+    if (*param.indicator < 0)
+        return {};
     return std::string(text, static_cast<size_t>(*param.indicator));
+}
+
+// Whether a parameter's length/indicator is one an execution takes: a
+// length, SQL_NTS or SQL_NULL_DATA; any other negative value is HY090.
+bool valid_length(const param_binding &param)
+{
+    return param.indicator == nullptr || *param.indicator >= 0 || *param.indicator == SQL_NTS ||
+           *param.indicator == SQL_NULL_DATA;
 }
 
 // Reads the bound value of parameter 2 as its C type says, as the driver
@@ -251,7 +351,7 @@ converted read_value(const param_binding &param, std::string *bytesHex)
 // Logs a bound parameter as the execution finds it, with the bytes read;
 // "param" for what an insert sends, another name for other reads.
 void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::string &bytesHex,
-                   const char *call = "param")
+                   const char *call = "param", SQLULEN row = 0)
 {
     if (!logging())
         return;
@@ -265,6 +365,8 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
                             {"bytes", bytesHex}};
     if (param.indicator != nullptr)
         entry["indicator"] = *param.indicator;
+    if (row > 0)
+        entry["row"] = row; // of a parameter array, from 1
     log_entry(entry);
 }
 
@@ -319,53 +421,169 @@ void write_past_value(const param_binding &param, int count)
         std::memset(static_cast<unsigned char *>(param.value) + size, 0, static_cast<size_t>(count));
 }
 
-SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
+// Row `index` of a parameter bound column-wise: its value at the element
+// of that row (the C type's size apart, or the buffer length for text) and
+// its indicator the row's element of the indicator array.
+param_binding parameter_row(const param_binding &param, SQLULEN index)
 {
-    auto name = stmt->params.find(1);
-    auto value = stmt->params.find(2);
-    if (name == stmt->params.end() || value == stmt->params.end()) {
-        add_diag(stmt, "07002", 0, "COUNT field incorrect: the insert has two parameters");
-        return SQL_ERROR;
+    param_binding rowBinding = param;
+    if (index == 0)
+        return rowBinding;
+    size_t element = value_bytes(param.cType);
+    if (element == 0)
+        element = static_cast<size_t>(std::max<SQLLEN>(param.bufferLength, 0));
+    if (param.value != nullptr)
+        rowBinding.value = static_cast<unsigned char *>(param.value) + index * element;
+    if (param.indicator != nullptr)
+        rowBinding.indicator = param.indicator + index;
+    return rowBinding;
+}
+
+bool is_null(const param_binding &param)
+{
+    return param.indicator != nullptr && *param.indicator == SQL_NULL_DATA;
+}
+
+// Converts one row of the insert's two parameters into *inserted: x from
+// `value`, or as the script's accept_as says. `writePast` is how many bytes
+// it writes past the value once read. `rowNumber` numbers the row in the log
+// of a parameter array, 0 for a single row. A failure adds its record; a
+// length/indicator no execution takes (as the rows past a single row's
+// buffers may hold) is HY090 before either parameter is read.
+SQLRETURN convert_row(stmt_handle *stmt, const param_binding &name, const param_binding &value, const fault *caught,
+                      int writePast, SQLULEN rowNumber, row *inserted)
+{
+    for (const param_binding *param : {&name, &value}) {
+        if (!valid_length(*param)) {
+            log_parameter(param == &name ? 1 : 2, *param, "", "param", rowNumber);
+            add_diag(stmt, "HY090", 0, "invalid string or buffer length: a length/indicator below 0");
+            return SQL_ERROR;
+        }
     }
-    row inserted;
-    if (name->second.indicator == nullptr || *name->second.indicator != SQL_NULL_DATA) {
-        if (name->second.cType != SQL_C_CHAR) {
-            log_parameter(1, name->second, "");
+    if (!is_null(name)) {
+        if (name.cType != SQL_C_CHAR) {
+            log_parameter(1, name, "", "param", rowNumber);
             add_diag(stmt, "07006", 0, "parameter 1 must be character data");
             return SQL_ERROR;
         }
-        std::string text = char_parameter(name->second);
-        log_parameter(1, name->second, hex_of(text.data(), text.size()));
+        std::string text = char_parameter(name);
+        log_parameter(1, name, hex_of(text.data(), text.size()), "param", rowNumber);
         if (text.size() > 20) {
             add_diag(stmt, "22001", 0, "string data, right truncated: w is varchar(20)");
             return SQL_ERROR;
         }
-        inserted.w = text;
+        inserted->w = text;
     } else {
-        log_parameter(1, name->second, "");
+        log_parameter(1, name, "", "param", rowNumber);
     }
-    if (value->second.indicator == nullptr || *value->second.indicator != SQL_NULL_DATA) {
+    if (!is_null(value)) {
         std::string bytesHex;
-        converted x = stmt->readSize > 0 ? read_too_many(value->second, stmt->readSize, &bytesHex)
-                                         : read_value(value->second, &bytesHex);
-        log_parameter(2, value->second, bytesHex);
-        write_past_value(value->second, stmt->writePast);
+        converted x =
+            stmt->readSize > 0 ? read_too_many(value, stmt->readSize, &bytesHex) : read_value(value, &bytesHex);
+        log_parameter(2, value, bytesHex, "param", rowNumber);
+        write_past_value(value, writePast);
         if (caught != nullptr && caught->acceptAs)
             x = {nullptr, *caught->acceptAs};
         if (x.state != nullptr) {
             add_diag(stmt, x.state, 0, std::string("conversion of parameter 2 failed: ") + x.state);
             return SQL_ERROR;
         }
-        inserted.x = x.value;
+        inserted->x = x.value;
     } else {
-        log_parameter(2, value->second, "");
+        log_parameter(2, value, "", "param", rowNumber);
         // A driver that stores a value for a NULL sent.
         if (caught != nullptr && caught->acceptAs)
-            inserted.x = *caught->acceptAs;
+            inserted->x = *caught->acceptAs;
     }
-    target.rows.push_back(inserted);
-    stmt->rowCount = 1;
     return SQL_SUCCESS;
+}
+
+// The status of a parameter row that ended with this code.
+SQLUSMALLINT parameter_status(SQLRETURN rc)
+{
+    if (rc == SQL_ERROR)
+        return SQL_PARAM_ERROR;
+    return rc == SQL_SUCCESS_WITH_INFO ? SQL_PARAM_SUCCESS_WITH_INFO : SQL_PARAM_SUCCESS;
+}
+
+// What a whole array answers for the codes of its rows: SQL_ERROR when
+// every row failed, SQL_SUCCESS_WITH_INFO when some row failed or warned,
+// else SQL_SUCCESS; a single row answers its own code.
+SQLRETURN array_code(size_t rows, size_t errors, size_t warnings)
+{
+    if (rows > 0 && errors == rows)
+        return SQL_ERROR;
+    return errors + warnings > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+// The parameter array's status entries and count for an insert that fails
+// before it uses any row: no row has a diagnostic of its own.
+void fail_parameter_sets(stmt_handle *stmt, const fault *caught)
+{
+    if (stmt->paramStatus != nullptr && !(caught != nullptr && caught->statusUnwritten))
+        std::fill_n(stmt->paramStatus, stmt->paramsetSize, static_cast<SQLUSMALLINT>(SQL_PARAM_DIAG_UNAVAILABLE));
+    if (stmt->paramsProcessed != nullptr && !(caught != nullptr && caught->countUnwritten))
+        *stmt->paramsProcessed = 0;
+}
+
+// Inserts each row of the parameters (SQL_ATTR_PARAMSET_SIZE of them, one
+// by default), as a single insert converts its one: a row that fails is
+// not stored and is SQL_PARAM_ERROR with its records, numbered by its row;
+// every row is tried. A row is also caught by the script's param_row
+// entries, by its name and its number from 1.
+SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
+{
+    auto name = stmt->params.find(1);
+    auto value = stmt->params.find(2);
+    if (name == stmt->params.end() || value == stmt->params.end()) {
+        add_diag(stmt, "07002", 0, "COUNT field incorrect: the insert has two parameters");
+        fail_parameter_sets(stmt, caught);
+        return SQL_ERROR;
+    }
+    const SQLULEN rows = stmt->paramsetSize;
+    const bool array = rows > 1;
+    size_t errors = 0;
+    size_t warnings = 0;
+    SQLRETURN single = SQL_SUCCESS;
+    for (SQLULEN index = 0; index < rows; index++) {
+        const param_binding nameRow = parameter_row(name->second, index);
+        const bool repeat = caught != nullptr && caught->repeatFirstRow;
+        const param_binding valueRow = parameter_row(value->second, repeat ? 0 : index);
+        const int writePast = index + 1 == rows ? stmt->writePast : 0;
+        const size_t recordsBefore = stmt->diags.size();
+        const fault *rowFault = nullptr;
+        if (array) {
+            std::optional<std::string> rowName;
+            if (!is_null(nameRow) && nameRow.cType == SQL_C_CHAR && nameRow.value != nullptr)
+                rowName = char_parameter(nameRow);
+            rowFault = match_fault("param_row", nullptr, static_cast<int>(index + 1), rowName ? &*rowName : nullptr);
+        }
+        row inserted;
+        SQLRETURN rc = SQL_SUCCESS;
+        if (rowFault == nullptr || rowFault->perform)
+            rc = convert_row(stmt, nameRow, valueRow, rowFault != nullptr && rowFault->acceptAs ? rowFault : caught,
+                             writePast, array ? index + 1 : 0, &inserted);
+        if (rowFault != nullptr)
+            stmt->diags.insert(stmt->diags.end(), rowFault->diags.begin(), rowFault->diags.end());
+        if (rowFault != nullptr && rowFault->rc)
+            rc = *rowFault->rc;
+        if (array) {
+            for (size_t record = recordsBefore; record < stmt->diags.size(); record++)
+                stmt->diags[record].row = static_cast<SQLLEN>(index + 1);
+        }
+        if (rc != SQL_ERROR)
+            target.rows.push_back(inserted);
+        errors += rc == SQL_ERROR ? 1U : 0U;
+        warnings += rc == SQL_SUCCESS_WITH_INFO ? 1U : 0U;
+        single = rc;
+        if (stmt->paramStatus != nullptr && !(caught != nullptr && caught->statusUnwritten))
+            stmt->paramStatus[index] = parameter_status(rc);
+    }
+    if (stmt->paramsProcessed != nullptr && !(caught != nullptr && caught->countUnwritten))
+        *stmt->paramsProcessed = rows;
+    if (errors < rows)
+        stmt->rowCount = static_cast<SQLLEN>(rows - errors);
+    return array ? array_code(rows, errors, warnings) : single;
 }
 
 // An insert of two literals, a text for w and a number, a text or NULL for x:
@@ -432,7 +650,24 @@ void read_bound_parameters(const stmt_handle *stmt)
     }
 }
 
+namespace {
+
+SQLRETURN exec_statement_here(stmt_handle *stmt, const std::string &text, const fault *caught);
+
+} // namespace
+
 SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault *caught)
+{
+    take_shared_tables();
+    const SQLRETURN rc = exec_statement_here(stmt, text, caught);
+    share_tables();
+    return rc;
+}
+
+namespace {
+
+// The statement on this process's tables.
+SQLRETURN exec_statement_here(stmt_handle *stmt, const std::string &text, const fault *caught)
 {
     // Identifiers in grave accents, in double quotes or bare, the same in
     // every place of a statement: the quote is group 1, the table group 2.
@@ -477,6 +712,8 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
         auto found = tables().find(match[2]);
         if (found == tables().end()) {
             add_diag(stmt, "42S02", 0, "base table or view not found: " + match[2].str());
+            if (text[0] == 'I' && !literals)
+                fail_parameter_sets(stmt, caught);
             return SQL_ERROR;
         }
         if (literals)
@@ -489,6 +726,7 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
             stmt->resultColumns = edgeSelect ? static_cast<int>(std::count(text.begin(), text.end(), ',')) + 1 : 2;
             stmt->resultXType = found->second.xType;
             stmt->position = 0;
+            stmt->nextRow = 0;
             stmt->hasCursor = true;
             stmt->typeInfo = false;
             return SQL_SUCCESS;
@@ -501,8 +739,6 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
     add_diag(stmt, "42000", 0, "syntax error or access violation: " + text);
     return SQL_ERROR;
 }
-
-namespace {
 
 // The SQL type of a column type the server creates: the first of its
 // type info rows with that name, "float" as SQL_FLOAT.
@@ -611,32 +847,60 @@ SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *overri
     }
     stmt->result.clear();
     stmt->position = 0;
+    stmt->nextRow = 0;
     stmt->hasCursor = true;
     stmt->typeInfo = true;
     return SQL_SUCCESS;
 }
 
-SQLRETURN fetch_row(stmt_handle *stmt)
+namespace {
+
+// Where row `index` of a rowset goes in a bound column: row-wise, the
+// struct's size apart for the value and the indicator alike; column-wise,
+// the C type's size (the buffer length for text) and one indicator apart.
+column_binding rowset_row(const column_binding &bound, SQLULEN bindType, SQLULEN index)
 {
-    if (!stmt->hasCursor) {
-        add_diag(stmt, "24000", 0, "invalid cursor state: no cursor");
-        return SQL_ERROR;
+    column_binding rowBinding = bound;
+    if (index == 0)
+        return rowBinding;
+    size_t valueStep = bindType;
+    size_t indicatorStep = bindType;
+    if (bindType == SQL_BIND_BY_COLUMN) {
+        valueStep = bound.cType == SQL_C_DEFAULT ? 0 : value_bytes(bound.cType);
+        if (valueStep == 0)
+            valueStep = static_cast<size_t>(std::max<SQLLEN>(bound.bufferLength, 0));
+        indicatorStep = sizeof(SQLLEN);
     }
-    size_t rows = stmt->typeInfo ? stmt->typeRows.size() : stmt->result.size();
-    if (stmt->position >= rows) {
-        stmt->position = rows + 1;
-        return SQL_NO_DATA;
-    }
-    stmt->position++;
-    if (stmt->typeInfo)
-        return SQL_SUCCESS;
+    if (bound.target != nullptr)
+        rowBinding.target = static_cast<unsigned char *>(bound.target) + index * valueStep;
+    if (bound.indicator != nullptr)
+        rowBinding.indicator =
+            reinterpret_cast<SQLLEN *>(reinterpret_cast<unsigned char *>(bound.indicator) + index * indicatorStep);
+    return rowBinding;
+}
+
+// Reads every bound column of the current row into row `index` of the
+// rowset, each column caught by the script's SQLGetData entries of its
+// column (never by a row's name: those catch SQLGetData alone); `valueRow`, when it is not the current
+// row, is where x comes from (the script's repeat_first_row). The records
+// of a failure are numbered by the row in a rowset of more than one.
+SQLRETURN read_bound_row(stmt_handle *stmt, SQLULEN index, size_t valueRow)
+{
+    const size_t current = stmt->position;
+    const size_t recordsBefore = stmt->diags.size();
     SQLRETURN rc = SQL_SUCCESS;
     for (const auto &[column, bound] : stmt->columns) {
         log_entry({{"call", "bound_read"}, {"column", column}});
         const fault *caught = match_fault("SQLGetData", nullptr, column, nullptr, bound.cType);
+        const column_binding target = rowset_row(bound, stmt->rowBindType, index);
         SQLRETURN columnRc = SQL_SUCCESS;
-        if (caught == nullptr || caught->perform)
-            columnRc = get_data(stmt, column, bound.cType, bound.target, bound.bufferLength, bound.indicator, caught);
+        if (caught == nullptr || caught->perform) {
+            if (column != 1)
+                stmt->position = valueRow;
+            columnRc =
+                get_data(stmt, column, target.cType, target.target, target.bufferLength, target.indicator, caught);
+            stmt->position = current;
+        }
         if (caught != nullptr && (caught->rc || !caught->diags.empty()))
             stmt->diags.insert(stmt->diags.end(), caught->diags.begin(), caught->diags.end());
         if (caught != nullptr && caught->rc)
@@ -644,7 +908,64 @@ SQLRETURN fetch_row(stmt_handle *stmt)
         if (columnRc == SQL_ERROR || (columnRc == SQL_SUCCESS_WITH_INFO && rc == SQL_SUCCESS))
             rc = columnRc;
     }
+    if (stmt->rowArraySize > 1) {
+        for (size_t record = recordsBefore; record < stmt->diags.size(); record++)
+            stmt->diags[record].row = static_cast<SQLLEN>(index + 1);
+    }
     return rc;
+}
+
+SQLUSMALLINT row_status(SQLRETURN rc)
+{
+    if (rc == SQL_ERROR)
+        return SQL_ROW_ERROR;
+    return rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO : SQL_ROW_SUCCESS;
+}
+
+} // namespace
+
+SQLRETURN fetch_row(stmt_handle *stmt, const fault *caught)
+{
+    if (!stmt->hasCursor) {
+        add_diag(stmt, "24000", 0, "invalid cursor state: no cursor");
+        return SQL_ERROR;
+    }
+    const bool writeStatus = stmt->rowStatus != nullptr && !(caught != nullptr && caught->statusUnwritten);
+    const bool writeCount = stmt->rowsFetched != nullptr && !(caught != nullptr && caught->countUnwritten);
+    const size_t rows = stmt->typeInfo ? stmt->typeRows.size() : stmt->result.size();
+    if (stmt->nextRow >= rows) {
+        stmt->position = rows + 1;
+        stmt->nextRow = rows;
+        if (writeCount)
+            *stmt->rowsFetched = 0;
+        return SQL_NO_DATA;
+    }
+    const size_t first = stmt->nextRow;
+    const size_t fetched = std::min<size_t>(stmt->rowArraySize, rows - first);
+    stmt->nextRow = first + fetched;
+    size_t errors = 0;
+    size_t warnings = 0;
+    SQLRETURN single = SQL_SUCCESS;
+    for (size_t index = 0; index < fetched; index++) {
+        stmt->position = first + index + 1;
+        SQLRETURN rc = SQL_SUCCESS;
+        if (!stmt->typeInfo) {
+            const bool repeat = caught != nullptr && caught->repeatFirstRow;
+            rc = read_bound_row(stmt, index, repeat ? first + 1 : stmt->position);
+        }
+        errors += rc == SQL_ERROR ? 1U : 0U;
+        warnings += rc == SQL_SUCCESS_WITH_INFO ? 1U : 0U;
+        single = rc;
+        if (writeStatus)
+            stmt->rowStatus[index] = row_status(rc);
+    }
+    stmt->position = first + 1;
+    if (writeStatus)
+        std::fill(stmt->rowStatus + fetched, stmt->rowStatus + stmt->rowArraySize,
+                  static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+    if (writeCount)
+        *stmt->rowsFetched = fetched;
+    return stmt->rowArraySize > 1 ? array_code(fetched, errors, warnings) : single;
 }
 
 namespace {
@@ -726,12 +1047,30 @@ SQLRETURN null_data(stmt_handle *stmt, SQLLEN *indicator, SQLPOINTER target, con
     return SQL_SUCCESS;
 }
 
+// A NULL's indicator: SQL_NULL_DATA, or the script's null_indicator.
+void write_null(SQLLEN *indicator, const fault *override)
+{
+    if (indicator != nullptr)
+        *indicator = override != nullptr && override->nullIndicator ? *override->nullIndicator : SQL_NULL_DATA;
+}
+
+// Whether a read writes the indicator of a value that is not NULL.
+bool writes_indicator(const SQLLEN *indicator, const fault *override)
+{
+    return indicator != nullptr && !(override != nullptr && override->noIndicator);
+}
+
 // x as text: the literal's text, or the number as %g writes it.
 SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
-                        SQLLEN bufferLength, SQLLEN *indicator)
+                        SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
 {
-    if (!current.x && !current.xText)
+    if (!current.x && !current.xText) {
+        if (override != nullptr && override->nullIndicator) {
+            write_null(indicator, override);
+            return SQL_SUCCESS;
+        }
         return null_data(stmt, indicator, nullptr);
+    }
     if (targetType != SQL_C_CHAR) {
         add_diag(stmt, "07006", 0, "restricted data type attribute violation: x is read again as text only");
         return SQL_ERROR;
@@ -742,7 +1081,7 @@ SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targe
         std::snprintf(number, sizeof number, "%g", *current.x);
         text = number;
     }
-    if (indicator != nullptr)
+    if (writes_indicator(indicator, override))
         *indicator = static_cast<SQLLEN>(text.size());
     if (bufferLength <= 0)
         return SQL_SUCCESS_WITH_INFO;
@@ -825,10 +1164,11 @@ SQLRETURN get_x_as_number(stmt_handle *stmt, const row &current, SQLSMALLINT tar
 namespace {
 
 // Writes the length/indicator, or under the script's indicator_low32 only
-// its low 32 bits, as a driver that stores an SQLINTEGER there does.
+// its low 32 bits, as a driver that stores an SQLINTEGER there does;
+// under no_indicator nothing.
 void set_indicator(SQLLEN *indicator, SQLLEN value, const fault *override)
 {
-    if (indicator == nullptr)
+    if (!writes_indicator(indicator, override))
         return;
     if (override != nullptr && override->indicatorLow32) {
         auto low = static_cast<SQLINTEGER>(value);
@@ -860,15 +1200,14 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     if (column == 1) {
         std::optional<std::string> w = override && override->text ? override->text : current.w;
         if (!w || (override && override->null)) {
-            if (indicator != nullptr)
-                *indicator = SQL_NULL_DATA;
+            write_null(indicator, override);
             return SQL_SUCCESS;
         }
         if (targetType != SQL_C_CHAR) {
             add_diag(stmt, "07006", 0, "restricted data type attribute violation: w is character data");
             return SQL_ERROR;
         }
-        if (indicator != nullptr)
+        if (writes_indicator(indicator, override))
             *indicator = static_cast<SQLLEN>(w->size());
         if (bufferLength <= 0)
             return SQL_SUCCESS_WITH_INFO;
@@ -913,7 +1252,7 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         row shown = current;
         if (override != nullptr && override->text)
             shown.xText = override->text;
-        return get_x_as_text(stmt, shown, targetType, target, bufferLength, indicator);
+        return get_x_as_text(stmt, shown, targetType, target, bufferLength, indicator, override);
     }
     std::optional<double> number = current.x;
     if (current.xText) {
@@ -924,8 +1263,11 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         }
     }
     if (override && override->null) {
-        if (indicator != nullptr)
-            *indicator = SQL_NULL_DATA;
+        write_null(indicator, override);
+        return SQL_SUCCESS;
+    }
+    if (!(current.x || current.xText) && override != nullptr && override->nullIndicator) {
+        write_null(indicator, override);
         return SQL_SUCCESS;
     }
     if (!(current.x || current.xText))
@@ -934,16 +1276,18 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
         return SQL_ERROR;
     }
-    if (override && override->writeBytes == 2) {
-        auto twoBytes = static_cast<unsigned short>(override->value);
-        std::memcpy(target, &twoBytes, sizeof twoBytes);
+    // Two bytes or more of the value, little-endian, as a driver that
+    // writes a wider integer into the one byte of a bit.
+    if (override && override->writeBytes >= 2) {
+        const unsigned long long wide = override->value;
+        std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
         set_indicator(indicator, override->indicator.value_or(1), override);
         return SQL_SUCCESS;
     }
     // One byte of the script's choosing, as a driver that converts wrongly.
     if (override && override->writeBytes == 1) {
         *static_cast<unsigned char *>(target) = static_cast<unsigned char>(override->value);
-        if (indicator != nullptr)
+        if (writes_indicator(indicator, override))
             *indicator = override->indicator.value_or(1);
         return SQL_SUCCESS;
     }
