@@ -225,6 +225,36 @@ TEST(ReadsArrays, AFailedInsertSendsNoArray)
     EXPECT_EQ(j.at(where(varnel_report::phase::c_type, true, "SQL_C_SHORT")).text, "insert 07009");
 }
 
+// A driver that crashed on an array: the child that sent it printed the
+// crash line where the array's line would stand, and the run went on; the
+// array's row says so. A crash anywhere else ends the run, and its end
+// says what ended it.
+TEST(ReadsArrays, ACrashOnAnArrayAndACrashOfTheRun)
+{
+    arrays_fixture f;
+    f.arrayLine = "crashed: signal 11 during the last call";
+    f.trueRow = f.falseRow = f.nullRow = "";
+    f.trueBlock = "";
+    const varnel_report::report run = varnel_report::parse_report("a", "a.txt", report_text(f));
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.complete);
+    EXPECT_FALSE(run.crashed);
+    const auto all = reached(run);
+    EXPECT_EQ(all.at(ARRAY_LINE).result, verdict::deviation);
+    EXPECT_EQ(all.at(ARRAY_LINE).text, "crashed (signal 11)");
+    EXPECT_EQ(all.at(ARRAY_LINE).finding, "the driver crashed (signal 11) executing the array");
+
+    const std::string whole = report_text(arrays_fixture{});
+    const std::string cut =
+        whole.substr(0, whole.find("===Bool value is FALSE===")) + "crashed: signal 6 during the last call\n";
+    const varnel_report::report crashed = varnel_report::parse_report("b", "b.txt", cut);
+    EXPECT_TRUE(crashed.errors.empty()) << crashed.errors.front();
+    EXPECT_FALSE(crashed.complete);
+    ASSERT_TRUE(crashed.crashed);
+    EXPECT_EQ(*crashed.crashed, 6);
+    EXPECT_EQ(varnel_report::run_end(crashed), "the driver crashed (signal 6)");
+}
+
 // A run without --arrays has no section, no count, no JSON key and no suite.
 TEST(ArrayOutputs, NoneWithoutArrays)
 {

@@ -184,16 +184,15 @@ INSTANTIATE_TEST_SUITE_P(Describe, ServerEdges,
 // cursors, on the direct path and on the prepared one.
 INSTANTIATE_TEST_SUITE_P(
     Arrays, ServerEdges,
-    testing::Values(edge_run_case{"mariadb", "mariadb", {"--arrays"}, "mariadb-arrays.txt"},
-                    edge_run_case{"mariadb_prepare", "mariadb", {"--prepare", "--arrays"}, "mariadb-prepare-arrays.txt"},
-                    edge_run_case{"postgresql_portable",
-                                  "postgresql",
-                                  {"--portable", "--arrays"},
-                                  "postgresql-portable-arrays.txt"},
-                    edge_run_case{"postgresql_portable_prepare",
-                                  "postgresql",
-                                  {"--portable", "--prepare", "--arrays"},
-                                  "postgresql-portable-prepare-arrays.txt"}),
+    testing::Values(
+        edge_run_case{"mariadb", "mariadb", {"--arrays"}, "mariadb-arrays.txt"},
+        edge_run_case{"mariadb_prepare", "mariadb", {"--prepare", "--arrays"}, "mariadb-prepare-arrays.txt"},
+        edge_run_case{
+            "postgresql_portable", "postgresql", {"--portable", "--arrays"}, "postgresql-portable-arrays.txt"},
+        edge_run_case{"postgresql_portable_prepare",
+                      "postgresql",
+                      {"--portable", "--prepare", "--arrays"},
+                      "postgresql-portable-prepare-arrays.txt"}),
     [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)

@@ -119,11 +119,10 @@ TEST(SqliteReport, WholeArraysReportsOnAFreshDatabase)
 // gaps. Under the x64-asan preset this is the sanitizers' run of them.
 TEST(SqliteReport, EdgesBesideTheOtherModesRunToTheirEnd)
 {
-    for (const std::vector<std::string> &options :
-         {std::vector<std::string>{"--edges", "--sentinels"},
-          {"--portable", "--edges", "--sentinels"},
-          {"--prepare", "--edges"},
-          {"--arrays", "--sentinels", "--edges"}}) {
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"--edges", "--sentinels"},
+                                                    {"--portable", "--edges", "--sentinels"},
+                                                    {"--prepare", "--edges"},
+                                                    {"--arrays", "--sentinels", "--edges"}}) {
         std::string label;
         for (const std::string &option : options)
             label += option.substr(1);

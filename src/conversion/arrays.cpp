@@ -122,6 +122,8 @@ void set_pointer_attribute(SQLHSTMT hstmt, SQLINTEGER attribute, SQLPOINTER valu
 
 void set_count_attribute(SQLHSTMT hstmt, SQLINTEGER attribute, SQLULEN value)
 {
+    // An integer attribute goes in the pointer argument, as ODBC has it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     SQLRETURN rc = SQLSetStmtAttr(hstmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
     CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
 }
@@ -233,7 +235,7 @@ void unbind_block(SQLHSTMT hstmt)
 
 } // namespace
 
-void use_arrays(bool arrays, connection_settings settings)
+void use_arrays(bool arrays, const connection_settings &settings)
 {
     arraysOn = arrays;
     arraySettings = settings;
@@ -403,6 +405,8 @@ constexpr int CHILD_DONE = 3;
 
 void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context)
 {
+    // An anonymous mapping takes no file: its descriptor is -1.
+    // cppcheck-suppress invalidFunctionArg
     void *shared = mmap(nullptr, sizeof(child_outcome), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         send(hstmt, context);

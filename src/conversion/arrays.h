@@ -32,7 +32,7 @@ struct connection_settings {
     const char *user;
     const char *password;
 };
-void use_arrays(bool arrays, connection_settings settings);
+void use_arrays(bool arrays, const connection_settings &settings);
 bool arrays_on();
 
 // The line after "connecting to" that names the array paths under

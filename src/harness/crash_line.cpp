@@ -39,11 +39,11 @@ extern "C" void on_crash(int signalNumber)
 {
     static const char lead[] = LINE_CRASHED;
     write_out(lead, sizeof lead - 1);
-    char digits[12];
+    char digits[12] = {};
     std::size_t count = 0;
     for (int n = signalNumber; count < sizeof digits && (n > 0 || count == 0); n /= 10)
         digits[count++] = static_cast<char>('0' + n % 10);
-    char number[12];
+    char number[12] = {};
     for (std::size_t i = 0; i < count; i++)
         number[i] = digits[count - 1 - i];
     write_out(number, count);

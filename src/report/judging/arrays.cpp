@@ -205,6 +205,12 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
 {
     array_judgement j;
     const array_insert *a = insert_of(run, row.cType);
+    if (a != nullptr && a->crashed) {
+        j.result = verdict::deviation;
+        j.text = fmt::format("crashed (signal {})", *a->crashed);
+        j.finding = fmt::format("the driver crashed (signal {}) executing the array", *a->crashed);
+        return j;
+    }
     if (a == nullptr || !a->line)
         return j;
     const status_line &line = *a->line;

@@ -364,6 +364,8 @@ std::string run_end(const report &run)
         return "not connected";
     if (run.budgetEnded)
         return "error budget";
+    if (run.crashed)
+        return fmt::format("the driver crashed (signal {})", *run.crashed);
     if (run.cut)
         return fmt::format("cut after line {}", run.lines);
     return "complete";

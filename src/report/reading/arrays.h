@@ -47,6 +47,7 @@ struct array_insert {
     std::optional<status_line> line; // its "array:" line
     bool valuesGuard = false;        // "guard after SQL_C_SHORT overwritten"
     bool nameGuard = false;          // "guard after the name of SQL_C_SHORT overwritten"
+    std::optional<int> crashed;      // the driver crashed on it: "crashed: signal N during the last call"
     std::vector<array_row> falseRows, nullRows;
 };
 

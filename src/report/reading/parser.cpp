@@ -86,6 +86,20 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
     return split_row(line).has_value();
 }
 
+// The signal of a crash line, "crashed: signal 11 during the last call".
+std::optional<int> crash_signal(std::string_view line)
+{
+    if (!line.starts_with(LINE_CRASHED) || !line.ends_with(LINE_CRASHED_END))
+        return std::nullopt;
+    line.remove_prefix(std::string_view(LINE_CRASHED).size());
+    line.remove_suffix(std::string_view(LINE_CRASHED_END).size());
+    int number = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (error != std::errc() || end != line.data() + line.size() || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
 std::string step_words(unsigned steps)
 {
     static const std::pair<unsigned, const char *> NAMES[] = {{step_setup, "setup"},
@@ -179,7 +193,7 @@ public:
         if (unknownLines_ > UNKNOWN_LINES_NAMED)
             run_.errors.push_back(
                 fmt::format("{}: {} more lines varnel never prints", run_.file, unknownLines_ - UNKNOWN_LINES_NAMED));
-        if (!(run_.budgetEnded || run_.complete) || !text.ends_with('\n') || cutInMessage_) {
+        if (!(run_.budgetEnded || run_.complete || run_.crashed) || !text.ends_with('\n') || cutInMessage_) {
             run_.cut = true;
             error(lines_.size(), "the report stops here, cut short");
         }
@@ -576,7 +590,7 @@ private:
             passCells_.emplace(run_.cells.back().type, cell_);
         if (inPhase == phase::c_type && truePass_ && run_.arrays.present) {
             arrayOfCell_.emplace(cell_, run_.arrays.inserts.size());
-            run_.arrays.inserts.push_back({std::string(type), cell_, {}, false, false, {}, {}});
+            run_.arrays.inserts.push_back({std::string(type), cell_, {}, false, false, {}, {}, {}});
         }
     }
 
@@ -1127,6 +1141,20 @@ private:
                 }
                 return true;
             }
+        }
+        if (std::optional<int> signalNumber = crash_signal(line)) {
+            // In the TRUE pass of an arrays run the crash is the child's
+            // that sent the array: the run goes on. Anywhere else it ended.
+            array_insert *a = phase_ == phase::c_type && region_ == region::c_insert ? array_of(cell_) : nullptr;
+            if (a != nullptr && !a->line && !a->crashed) {
+                close_group(closed_by::next_stage);
+                a->crashed = signalNumber;
+                return true;
+            }
+            close_group(closed_by::end_of_run);
+            run_.crashed = signalNumber;
+            region_ = region::ended;
+            return true;
         }
         if (line == LINE_BUDGET) {
             close_group(closed_by::end_of_run);
