@@ -47,6 +47,7 @@ struct shared_tables {
 shared_tables *shared()
 {
     static shared_tables *mapped = [] {
+        // cppcheck-suppress invalidFunctionArg
         void *memory = mmap(nullptr, sizeof(shared_tables), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         return memory == MAP_FAILED ? nullptr : static_cast<shared_tables *>(memory);
     }();
