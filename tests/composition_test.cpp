@@ -4,6 +4,7 @@
 // against MariaDB and PostgreSQL (its portable forms): varnel-report
 // reads every report, and a cell's verdict stays what it is without the
 // mode, but where the mode's own finding adds to it, as the lists below say.
+#include "judging/arrays.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "reading/model.h"
@@ -25,14 +26,16 @@ namespace {
 
 using varnel_report::verdict;
 
-const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges", "--describe", "--prepare"};
+const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges",
+                             "--describe", "--prepare",   "--arrays"};
 constexpr unsigned PORTABLE = 1U;
 constexpr unsigned SENTINELS = 2U;
 constexpr unsigned BINDCOL = 4U;
 constexpr unsigned EDGES = 8U;
 constexpr unsigned DESCRIBE = 16U;
 constexpr unsigned PREPARE = 32U;
-constexpr unsigned MODE_COMBINATIONS = 64U;
+constexpr unsigned ARRAYS = 64U;
+constexpr unsigned MODE_COMBINATIONS = 128U;
 
 std::vector<std::string> mode_args(unsigned modes)
 {
@@ -81,6 +84,19 @@ verdicts judged(const varnel_report::report &run)
         const std::vector<varnel_report::description_judgement> all = varnel_report::judge_descriptions(run);
         for (size_t i = 0; i < all.size(); i++) {
             const std::string where = varnel_report::description_where(varnel_report::description_rows()[i]);
+            v.cells[where] = all[i].result;
+            v.texts[where] = all[i].text;
+        }
+    }
+    // The array rows: those of an array run held against the same run
+    // with one more mode.
+    if (run.arrays.present) {
+        const std::vector<varnel_report::array_judgement> all = varnel_report::judge_arrays(run);
+        for (size_t i = 0; i < all.size(); i++) {
+            // The edge phase's block is read only with --edges.
+            if (all[i].result == verdict::not_reached)
+                continue;
+            const std::string where = "arrays / " + varnel_report::array_section_rows()[i].name;
             v.cells[where] = all[i].result;
             v.texts[where] = all[i].text;
         }
@@ -160,6 +176,7 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
         EXPECT_EQ(run.sentinels, (modes & SENTINELS) != 0U);
         EXPECT_EQ(run.readPath, (modes & BINDCOL) != 0U ? "SQLBindCol" : "SQLGetData");
         EXPECT_EQ(run.executionPath, (modes & PREPARE) != 0U ? "SQLPrepare, SQLExecute" : "SQLExecDirect");
+        EXPECT_EQ(run.arrays.present, (modes & ARRAYS) != 0U);
         all[modes] = judged(run);
     }
     for (const auto &[modes, shown] : all) {
@@ -244,7 +261,7 @@ TEST(Composition, EveryModeComposesAgainstSqlite)
 TEST(Composition, EveryModeComposesAgainstTheServers)
 {
     for (const real_source &source :
-         {real_source{"mariadb", false, true, false}, real_source{"postgresql", true, true, false}}) {
+         {real_source{"mariadb", false, true, true}, real_source{"postgresql", true, true, true}}) {
         REQUIRE_SERVER(source.name);
         expect_source_composes(source);
     }

@@ -175,6 +175,39 @@ TEST(ReproSqlite, EveryEdgeValue)
     }
 }
 
+// The SQLite driver never writes the parameter status array: each array
+// that went in gets a program, which sends the array as varnel does,
+// finds the status entries as the program left them, and reads back the
+// three rows as varnel's block cursor did. Direct and prepared alike.
+TEST(ReproSqlite, EveryArrayFinding)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--arrays"}, std::vector<std::string>{"--prepare", "--arrays"}}) {
+        const std::string label = sqlite_label(args);
+        const std::vector<reproduced> all = reproduce_sqlite_run(label, args);
+        std::vector<reproduced> arrays;
+        for (const reproduced &r : all) {
+            if (r.where.starts_with("arrays / "))
+                arrays.push_back(r);
+        }
+        // Nine C types went in; SQL_C_NUMERIC's insert failed, its array line is not defined.
+        ASSERT_EQ(arrays.size(), 9U) << label;
+        for (const reproduced &r : arrays) {
+            SCOPED_TRACE(r.where);
+            EXPECT_TRUE(r.where.ends_with(" / array"));
+            EXPECT_EQ(r.reported, "processed 3, status not written");
+            EXPECT_EQ(r.run.exitStatus, 1) << r.run.out;
+            EXPECT_NE(r.run.out.find("came: processed 3; status 0 not written; status 1 not written; status 2 not "
+                                     "written"),
+                      std::string::npos)
+                << r.run.out;
+            EXPECT_NE(r.run.out.find(" FALSE 0/1; "), std::string::npos) << r.run.out;
+            EXPECT_NE(r.run.out.find(" NULL indicator -1"), std::string::npos) << r.run.out;
+            EXPECT_EQ(r.run.out.find("SQLPrepare") != std::string::npos, args.front() == "--prepare") << r.run.out;
+        }
+    }
+}
+
 // A run that never connected has a finding of its own, in no cell: no
 // program, and the summary says so.
 TEST(ReproSqlite, ARunThatNeverConnectedGetsNoProgram)

@@ -3,6 +3,7 @@
 // against the data source of the report.
 #pragma once
 
+#include "judging/arrays.h"
 #include "judging/edges.h"
 #include "reading/model.h"
 #include "support/report_run.h"
@@ -79,6 +80,21 @@ inline std::string repro_edge_file_name(const std::string &label, const varnel_r
            cell.name.substr(0, cell.name.find(' ')) + "-" + value + ".c";
 }
 
+// The file --repro names an array row's program with:
+// LABEL--arrays-ROW.c, the row's name with " / " and blanks as '-'
+// ("SQL_C_SHORT / NULL": SQL_C_SHORT-NULL).
+inline std::string repro_array_file_name(const std::string &label, const varnel_report::array_section_row &row)
+{
+    const std::string cellFile = repro_file_name(label, varnel_report::matrix_rows().front());
+    std::string part;
+    for (size_t at = 0; at < row.name.size(); at++) {
+        if (row.name.compare(at, 3, " / ") == 0)
+            at += 2;
+        part += row.name[at] == ' ' || row.name[at] == '/' ? '-' : row.name[at];
+    }
+    return cellFile.substr(0, cellFile.find("--")) + "--arrays-" + part + ".c";
+}
+
 // One program of a report's finding, compiled, and what its run printed.
 struct reproduced {
     std::string where;
@@ -91,7 +107,7 @@ struct reproduced {
 // Writes the report into dir, makes its programs with varnel-report
 // --repro (with `secret` in its environment as VARNEL_PASSWORD, which it
 // must never copy), and for every finding of a cell expects one program,
-// under 170 lines (220 for an edge value sent), without the secret, that compiles; then runs each with
+// under 170 lines (220 for an edge value sent or an array row), without the secret, that compiles; then runs each with
 // `env` and `args`. One program per finding and no other file.
 inline std::vector<reproduced> reproduce_findings(const std::string &label, const std::string &reportText,
                                                   const std::filesystem::path &dir,
@@ -115,8 +131,11 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
     auto make = [&](reproduced r) {
         const std::string source = read_text(r.source);
         EXPECT_FALSE(source.empty()) << "no program " << r.source << " for " << r.where;
-        // An edge value sent also words the edge judge's outcome.
-        EXPECT_LT(split_lines(source).size(), r.where.starts_with("edges / sending / ") ? 220U : 170U) << r.source;
+        // An edge value sent also words the edge judge's outcome; an array
+        // row's program sends and judges three rows.
+        EXPECT_LT(split_lines(source).size(),
+                  r.where.starts_with("edges / sending / ") || r.where.starts_with("arrays / ") ? 220U : 170U)
+            << r.source;
         if (!secret.empty()) {
             EXPECT_EQ(source.find(secret), std::string::npos) << "the password is in " << r.source;
         }
@@ -147,6 +166,18 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
                   reproDir / repro_edge_file_name(label, cell),
                   {},
                   e.expected});
+    }
+    // Each deviating row of the array paths.
+    if (run.arrays.present) {
+        const std::vector<varnel_report::array_judgement> arrayed = varnel_report::judge_arrays(run);
+        for (size_t a = 0; a < arrayed.size(); a++) {
+            const varnel_report::array_section_row &row = varnel_report::array_section_rows()[a];
+            if (arrayed[a].result == varnel_report::verdict::deviation)
+                make({varnel_report::array_where(row),
+                      arrayed[a].text,
+                      reproDir / repro_array_file_name(label, row),
+                      {}});
+        }
     }
     size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(reproDir))

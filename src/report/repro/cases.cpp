@@ -1,5 +1,6 @@
 // Which findings get a program, what each program needs of its run and
 // cell, and writing them into the folder that --repro names.
+#include "judging/arrays.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "judging/paths.h"
@@ -198,6 +199,32 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
                 fmt::format("{}--edges-{}-{}-{}", label, edge_half_name(cell.half), c.type,
                             file_part(cell.withoutIndicator ? c.value + LINE_EDGE_NO_INDICATOR : c.value));
             add(std::move(c), base);
+        }
+        // The deviating rows of the array paths: a C type's parameter
+        // array, or a read-back's block cursor.
+        if (run.arrays.present) {
+            const std::vector<array_judgement> arrayed = judge_arrays(run);
+            for (size_t a = 0; a < arrayed.size(); a++) {
+                const array_section_row &row = array_section_rows()[a];
+                if (arrayed[a].result != verdict::deviation)
+                    continue;
+                static const char *const ASPECTS[] = {"FALSE", "NULL", "array", "block"};
+                repro_case c = case_of_run(run, *sql);
+                c.arrays = ASPECTS[static_cast<int>(row.aspect)];
+                c.inPhase = row.place == read_place::sql_type ? phase::sql_type : phase::c_type;
+                c.truePass = row.truePass;
+                c.type = row.aspect == array_aspect::block ? row.sqlType : row.cType;
+                c.where = array_where(row);
+                c.showed = arrayed[a].text;
+                c.finding = arrayed[a].finding;
+                std::string part;
+                for (size_t at = 0; at < row.name.size(); at++) {
+                    if (row.name.compare(at, 3, " / ") == 0)
+                        at += 2;
+                    part += row.name[at] == ' ' || row.name[at] == '/' ? '-' : row.name[at];
+                }
+                add(std::move(c), fmt::format("{}--arrays-{}", label, file_part(part)));
+            }
         }
         // The deviating descriptions, each in the column type and phase of
         // its row.

@@ -926,10 +926,30 @@ void set_last_binding(marks &m, const repro_case &c)
 
 } // namespace
 
+std::string buffer_declaration(const std::string &cType)
+{
+    return value_declaration(cType, false);
+}
+
+std::string buffer_init(const std::string &cType, const std::string &value, const std::string &target)
+{
+    return value_init(cType, value, false, target);
+}
+
+std::string buffer_indicator(const std::string &cType)
+{
+    const c_type_buffer *buffer = c_type_of(cType);
+    if (buffer == nullptr)
+        throw std::invalid_argument(fmt::format("no program for the type {}", cType));
+    return buffer->indicator;
+}
+
 std::string c_program(const repro_case &c, const std::string &reportVersion)
 {
     if (!c.describing.empty())
         return description_program(c, reportVersion);
+    if (!c.arrays.empty())
+        return array_program(c, reportVersion);
     if (c.readingEdge)
         return reading_program(c, reportVersion);
     const bool cPhase = c.inPhase == phase::c_type;

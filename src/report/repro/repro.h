@@ -66,6 +66,10 @@ struct repro_case {
     std::string finding;    // the description's finding
     std::string typeInfoName;
     bool listedForBit = false;
+    // An array finding's program (--arrays): "array", "FALSE", "NULL" of
+    // a C type's parameter array, "block" of a read-back's block cursor;
+    // "" for any other.
+    std::string arrays;
     std::string where;                 // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
     std::string showed;                // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
@@ -93,6 +97,22 @@ std::string case_origin(const repro_case &c);
 // x's column type, a row inserted as varnel's phase inserts it, and the one
 // description the finding is of, compared with the rule book's rules.
 std::string description_program(const repro_case &c, const std::string &reportVersion);
+
+// The program of an array finding (c.arrays): a C type's parameter array
+// of TRUE, FALSE and NULL sent as varnel sends it, its count and status
+// array, and its rows read back one by one; or three rows read back
+// through varnel's block cursor, each fetch's count, row status and rows,
+// all against the rule book's array rules.
+std::string array_program(const repro_case &c, const std::string &reportVersion);
+
+// How varnel's C-type phase holds a C type, for the programs: the
+// declaration of its buffer `value` ("SQLSMALLINT value", "char
+// value[10]"), the statements that give `target` a value, and the
+// indicator it binds it with ("0", "SQL_NTS"). Throw for a type varnel
+// never sends.
+std::string buffer_declaration(const std::string &cType);
+std::string buffer_init(const std::string &cType, const std::string &value, const std::string &target);
+std::string buffer_indicator(const std::string &cType);
 
 // Writes one program per case into dir, made if need be, and says on `err`
 // (standard error: standard output may be the Markdown) why a run gets none
