@@ -213,6 +213,27 @@ TEST(ReportPaths, APreparedInsertThatFailsIsAFinding)
 
 // A prepared run beside no direct run of its data source, build and other
 // modes gets no section, no count, no JSON key and no suite.
+// The array path pairs the same way: MariaDB's block cursor never writes
+// the indicator of a row that is not NULL, which its single-row SQLGetData
+// path does; every cell the two read alike agrees, and the crashed
+// SQL_C_CHAR array leaves its TRUE row unread.
+TEST(ReportPaths, AnArraysRunPairsWithItsSingleRowRun)
+{
+    std::vector<varnel_report::report> runs;
+    for (const char *file : {"mariadb.txt", "mariadb-arrays.txt"})
+        runs.push_back(varnel_report::parse_report(file, file, read_text(expected_dir() / file)));
+    const std::vector<varnel_report::path_pair> pairs = varnel_report::path_pairs(varnel_report::assess_all(runs));
+    ASSERT_EQ(pairs.size(), 1U);
+    EXPECT_EQ(std::string(pairs[0].kind->option), "--arrays");
+    EXPECT_EQ(pairs[0].other->run->label, "mariadb-arrays.txt");
+    std::map<std::string, std::string> findings;
+    for (const varnel_report::path_difference &d : pairs[0].differences)
+        findings[d.place] = d.finding;
+    EXPECT_EQ(findings.at("C type as SQL_BIT / TRUE / SQL_C_SHORT"), "direct 1/1, on arrays 1/0 indicator 0");
+    EXPECT_EQ(findings.at("C type as SQL_BIT / TRUE / SQL_C_CHAR"), "direct 1/1, on arrays no row read back");
+    EXPECT_EQ(findings.at("SQL_C_BIT as SQL type / FALSE / SQL_BIT"), "direct 0/1, on arrays 0/0 indicator 0");
+}
+
 TEST(ReportPaths, RunsWithoutAPartnerHaveNoSection)
 {
     const nlohmann::json none = nlohmann::json::array();

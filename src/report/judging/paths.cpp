@@ -11,7 +11,8 @@ namespace varnel_report {
 const std::vector<path_kind> &path_kinds()
 {
     static const std::vector<path_kind> kinds = {
-        {"--prepare", "prepared"},
+        {"--prepare", "prepared", true},
+        {"--arrays", "on arrays", false},
     };
     return kinds;
 }

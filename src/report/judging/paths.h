@@ -19,6 +19,10 @@ namespace varnel_report {
 struct path_kind {
     const char *option; // "--prepare"
     const char *name;   // "prepared": "direct 1/1, prepared insert 22001"
+    // Whether --repro writes a cell's program on this path: a prepared
+    // cell's is the cell's own program, prepared; the arrays' cells are
+    // the array rows' programs, written for the Arrays section's findings.
+    bool cellPrograms;
 };
 
 // The paths, in the order run_modes names their options.

@@ -301,9 +301,8 @@ std::string array_filled(const char *text, const std::map<std::string, std::stri
 std::string array_expected_text(const repro_case &c)
 {
     if (c.arrays == "array")
-        return fmt::format("every set processed ({}), each status {} ({})",
-                           array_rule_for(array_rows_processed)->page, array_rule_text(array_parameter_status),
-                           array_rule_for(array_parameter_status)->page);
+        return fmt::format("every set processed ({}), each status {} ({})", array_rule_for(array_rows_processed)->page,
+                           array_rule_text(array_parameter_status), array_rule_for(array_parameter_status)->page);
     if (c.arrays == "FALSE")
         return fmt::format("the FALSE row reads {}/{} ({})", array_rule_text(array_false_value),
                            array_rule_text(array_false_indicator), array_rule_for(array_false_value)->page);
@@ -371,9 +370,10 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"NAME_2", c_string_literal(cType + " NULL")},
         {"VALUES_DECLARATION", block ? "unsigned char values[3]" : valuesDeclaration},
         {"IND", block ? "0" : buffer_indicator(cType)},
-        {"VALUES_INIT", block ? "" : "    " + buffer_init(cType, "1", "values[0]") + "    " +
-                                         buffer_init(cType, "0", "values[1]") + "    " +
-                                         buffer_init(cType, "1", "values[2]")},
+        {"VALUES_INIT", block
+                            ? ""
+                            : "    " + buffer_init(cType, "1", "values[0]") + "    " +
+                                  buffer_init(cType, "0", "values[1]") + "    " + buffer_init(cType, "1", "values[2]")},
         {"C_TYPE", cType},
         {"SQL_TYPE", code},
         {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType) : 1)},

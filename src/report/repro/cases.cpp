@@ -261,6 +261,8 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
     // its direct run: the other run's cell, on its own path.
     const std::vector<assessment> judged = assess_all(runs);
     for (const path_pair &pair : path_pairs(judged)) {
+        if (!pair.kind->cellPrograms)
+            continue;
         const report &run = *pair.other->run;
         std::string why;
         const std::optional<run_sql> sql = sql_of(run, &why);

@@ -68,7 +68,8 @@ void path_section(writer &w, const std::vector<path_pair> &pairs, const baseline
         return;
     }
     w.paragraph("A run that took another execution path (varnel --prepare: every insert and select prepared, then "
-                "executed) beside the direct run of the same data source, build and other modes: each cell, edge "
+                "executed; varnel --arrays: parameter arrays and block cursors) beside the direct run of the same data "
+                "source, build and other modes: each cell, edge "
                 "value and description in which the two differ is a finding of the run on the other path. A place "
                 "that either run did not reach is not compared.");
     for (const path_pair &pair : pairs) {
