@@ -258,6 +258,7 @@ const array_page_row ARRAY_PAGE_ROWS[] = {
     {"SQL_ATTR_PARAM_STATUS_PTR", array_parameter_status, 0, false},
     {"Number of Rows Fetched and Status", array_rows_fetched, 0, true},
     {"Row Status Array", array_row_status_fetched, 0, false},
+    {"Row Status Array", array_row_status_warned, 6, false},
     {"Row Status Array", array_row_status_past_end, 3, false},
     {"SQLFetch", array_null_indicator, -1, false},
     {"SQL to C: Bit", array_false_value, 0, false},
@@ -284,6 +285,7 @@ TEST(ArrayRules, NumbersAreTheHeadersConstants)
 {
     EXPECT_EQ(array_rule_for(array_parameter_status)->value, SQL_PARAM_SUCCESS);
     EXPECT_EQ(array_rule_for(array_row_status_fetched)->value, SQL_ROW_SUCCESS);
+    EXPECT_EQ(array_rule_for(array_row_status_warned)->value, SQL_ROW_SUCCESS_WITH_INFO);
     EXPECT_EQ(array_rule_for(array_row_status_past_end)->value, SQL_ROW_NOROW);
     EXPECT_EQ(array_rule_for(array_null_indicator)->value, SQL_NULL_DATA);
 }

@@ -88,7 +88,8 @@ const null_rule null_rules[] = {
 // SQL_ATTR_PARAM_STATUS_PTR gives SQL_PARAM_SUCCESS to a set that executed.
 // "Number of Rows Fetched and Status": SQL_ATTR_ROWS_FETCHED_PTR counts
 // every row of the rowset whose status is not SQL_ROW_NOROW; "Row Status
-// Array": SQL_ROW_SUCCESS for a row fetched, SQL_ROW_NOROW where the
+// Array": SQL_ROW_SUCCESS for a row fetched (SQL_ROW_SUCCESS_WITH_INFO for
+// one fetched with a warning, a conversion's 01S07 say), SQL_ROW_NOROW where the
 // rowset overlaps the end of the result. SQLFetch sets the indicator of a
 // NULL column to SQL_NULL_DATA, and "SQL to C: Bit" reads the FALSE row as
 // it reads a single one: 0 with the size of SQL_C_BIT.
@@ -97,6 +98,7 @@ const array_rule array_rules[] = {
     {array_parameter_status, SQL_PARAM_SUCCESS, false, "SQL_ATTR_PARAM_STATUS_PTR"},
     {array_rows_fetched, 0, true, "Number of Rows Fetched and Status"},
     {array_row_status_fetched, SQL_ROW_SUCCESS, false, "Row Status Array"},
+    {array_row_status_warned, SQL_ROW_SUCCESS_WITH_INFO, false, "Row Status Array"},
     {array_row_status_past_end, SQL_ROW_NOROW, false, "Row Status Array"},
     {array_null_indicator, SQL_NULL_DATA, false, "SQLFetch"},
     {array_false_value, 0, false, "SQL to C: Bit"},

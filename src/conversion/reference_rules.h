@@ -131,6 +131,7 @@ enum array_field {
     array_parameter_status,    // an SQL_ATTR_PARAM_STATUS_PTR entry of a set that went in
     array_rows_fetched,        // SQL_ATTR_ROWS_FETCHED_PTR: the rows of the rowset, error rows too
     array_row_status_fetched,  // an SQL_ATTR_ROW_STATUS_PTR entry of a row fetched
+    array_row_status_warned,   // the same of a row fetched with a warning, which the entry may hold instead
     array_row_status_past_end, // an entry past the end of the result
     array_null_indicator,      // the indicator of a NULL row read back
     array_false_value,         // the FALSE row of an array read back: the value

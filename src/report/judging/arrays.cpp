@@ -306,6 +306,7 @@ array_judgement judge_block(const report &run, const array_section_row &row)
     array_breaches b;
     const array_rule *fetched = b.apply(array_rows_fetched);
     const array_rule *success = b.apply(array_row_status_fetched);
+    const array_rule *warned = array_rule_for(array_row_status_warned);
     const array_rule *noRow = b.apply(array_row_status_past_end);
     const unsigned long long blockRows = static_cast<unsigned long long>(run.arrays.blockRows);
     // Each problem once, with the fetches it was found in.
@@ -340,7 +341,8 @@ array_judgement judge_block(const report &run, const array_section_row &row)
                     add(fmt::format("status of row {} not written, the reference's is {} for {} ({})", e + 1, expected,
                                     what, success->page),
                         i + 1);
-                else if (static_cast<long long>(*f.line.status[e]) != expected)
+                else if (static_cast<long long>(*f.line.status[e]) != expected &&
+                         !(e < held && static_cast<long long>(*f.line.status[e]) == warned->value))
                     add(fmt::format("status of row {} is {}, the reference's is {} for {} ({})", e + 1,
                                     *f.line.status[e], expected, what, success->page),
                         i + 1);
@@ -408,9 +410,11 @@ std::string array_rules_text()
         "A parameter array that executed counts every row as processed ({}) and gives each the status {} ({}); "
         "its FALSE row reads back as {} with indicator {}, as the single row does ({}), and its NULL row with "
         "the indicator {} ({}). Every fetch of a block cursor but the last holds a full rowset, the last what is "
-        "left, and counts them ({}); a row fetched has the status {}, a slot past the end {} ({}).",
+        "left, and counts them ({}); a row fetched has the status {} ({} with a warning), a slot past the end {} "
+        "({}).",
         processed->page, status->value, status->page, value->value, indicator->value, value->page, null->value,
-        null->page, fetched->page, success->value, noRow->value, success->page);
+        null->page, fetched->page, success->value, array_rule_for(array_row_status_warned)->value, noRow->value,
+        success->page);
 }
 
 void append_array_comparisons(const report &first, const report &second, std::vector<compared_cell> *compared)

@@ -43,9 +43,10 @@ static const char DROP[] = @DROP@;
 static const char CREATE[] = @CREATE@;
 static const char INSERT[] = @INSERT@;
 static const char SELECT[] = @SELECT@;
-/* The rule book's: a set that went in, a row fetched, a slot past the end, a NULL's indicator, the FALSE row's value and indicator. */
+/* The rule book's: a set that went in, a row fetched (with a warning), a slot past the end, a NULL's indicator, the FALSE row's value and indicator. */
 #define PARAM_SUCCESS @PARAM_SUCCESS@
 #define ROW_SUCCESS @ROW_SUCCESS@
+#define ROW_WARNED @ROW_WARNED@
 #define ROW_NOROW @ROW_NOROW@
 #define NULL_IND @NULL_IND@
 #define FALSE_VALUE @FALSE_VALUE@
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
                     if (kept(&status[r], sizeof status[r])) {
                         sprintf(text, "status %d not written", r);
                         note(text, 1);
-                    } else if (status[r] != (isRow ? ROW_SUCCESS : ROW_NOROW)) {
+                    } else if (status[r] != (isRow ? ROW_SUCCESS : ROW_NOROW) && !(isRow && status[r] == ROW_WARNED)) {
                         sprintf(text, "status %d is %u", r, (unsigned)status[r]);
                         note(text, 1);
                     }
@@ -360,6 +361,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"SELECT", c_string_pieces(fmt::format("select {0}w{0}, {0}x{0} from {1}", q, table), indent)},
         {"PARAM_SUCCESS", array_rule_text(array_parameter_status)},
         {"ROW_SUCCESS", array_rule_text(array_row_status_fetched)},
+        {"ROW_WARNED", array_rule_text(array_row_status_warned)},
         {"ROW_NOROW", array_rule_text(array_row_status_past_end)},
         {"NULL_IND", array_rule_text(array_null_indicator)},
         {"FALSE_VALUE", array_rule_text(array_false_value)},
