@@ -136,6 +136,28 @@ const allowed_change ALLOWED[] = {
      "a bound fetch that failed on its row leaves SQL_C_DEFAULT no row to read", false},
     {"scripted accepts_anything", BINDCOL, "describe / *",
      "a bound fetch that failed on its row leaves SQL_C_DEFAULT no row to read", false},
+    // The array paths. MariaDB's block cursor never writes the indicator
+    // of a row that is not NULL, and its driver crashes on the array of
+    // text sent as SQL_BIT: the array path's own findings, every row.
+    {"mariadb", ARRAYS, "*", "MariaDB's block cursor leaves the indicator unwritten", false},
+    // A parameter array's neighbours of a value are the other rows' values:
+    // a driver that writes past the last value hits the array's guard (the
+    // array's row shows it, not the TRUE cell), one that reads past a value
+    // reads the next row's instead of the guard's bytes.
+    {"scripted write_past", ARRAYS, "C type as SQL_BIT / TRUE / *",
+     "the write past the last value of the array shows in the array's row", false},
+    {"scripted reads_past_the_value", ARRAYS, "C type as SQL_BIT / TRUE / *",
+     "an over-read of an array's value takes the next row's bytes", false},
+    {"scripted reads_past_the_value", ARRAYS, "describe / *",
+     "a block fetch that failed on a row leaves SQL_C_DEFAULT as the block holds it", false},
+    // The block cursor binds its columns: as with --bindcol, the faults of
+    // SQLGetData do not reach it.
+    {"scripted name_without_nul", ARRAYS, "*", "the fault reaches SQLGetData, not the block's bound columns", false},
+    {"scripted accepts_anything", ARRAYS, "describe / *",
+     "a block fetch that failed on a row leaves SQL_C_DEFAULT as the block holds it", false},
+    // A row whose name the driver left unwritten can't be told an array's
+    // FALSE or NULL row: its SQL_C_DEFAULT read counts with the pass's.
+    {"scripted name_unwritten", ARRAYS, "describe / *", "the name buffer kept its sentinel", false},
 };
 
 bool where_matches(const std::string &pattern, const std::string &where)
@@ -180,7 +202,7 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
         all[modes] = judged(run);
     }
     for (const auto &[modes, shown] : all) {
-        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE, PREPARE}) {
+        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE, PREPARE, ARRAYS}) {
             if ((modes & mode) == 0U || all.count(modes & ~mode) == 0)
                 continue;
             const verdicts &without = all.at(modes & ~mode);

@@ -95,7 +95,7 @@ TEST(ServerRepro, TheEdgeValues)
     for (const edges_case &e : std::vector<edges_case>{
              {"mariadb-edges", {"--edges", "mariadb"}, 13, mariadbNumeric},
              {"mariadb-bindcol-edges", {"--bindcol", "--edges", "mariadb"}, 13, mariadbNumeric},
-             {"postgresql-portable-edges", {"--portable", "--edges", "postgresql"}, 13, psqlNegatives}}) {
+             {"postgresql-portable-edges", {"--portable", "--edges", "postgresql"}, 14, psqlNegatives}}) {
         std::vector<reproduced> all = reproduce_run(e.label, e.args);
         EXPECT_EQ(std::count_if(all.begin(), all.end(),
                                 [](const reproduced &r) { return r.where.starts_with("edges / reading / "); }),

@@ -749,7 +749,12 @@ private:
                 if (std::optional<parsed_row> row = split_row(parted->row)) {
                     parted->read.rowName = row->name;
                     parted->read.reportLine = line_number();
-                    if (described_read *read = current_read())
+                    // The FALSE and NULL rows of the TRUE pass's parameter
+                    // arrays are the Arrays section's, not the pass's.
+                    const bool arrayRow =
+                        run_.arrays.present && phase_ == phase::c_type && truePass_ &&
+                        (row->name.ends_with(LINE_ARRAY_ROW_FALSE) || row->name.ends_with(LINE_ARRAY_ROW_NULL));
+                    if (described_read *read = current_read(); read != nullptr && !arrayRow)
                         read->defaults.push_back(std::move(parted->read));
                     line = parted->row;
                 }
