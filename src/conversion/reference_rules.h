@@ -142,7 +142,7 @@ enum array_field {
 // as many as the array or the rowset holds (value is then 0).
 struct array_rule {
     array_field field;
-    long long value;
+    int value;
     bool ofSize;
     const char *page; // the page of the reference that says so
 };

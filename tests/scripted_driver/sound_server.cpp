@@ -71,7 +71,7 @@ void take_shared_tables()
     const nlohmann::json doc = nlohmann::json::parse(std::string(from->text, from->size));
     for (auto it = doc.cbegin(); it != doc.cend(); ++it) {
         const nlohmann::json &entry = it.value();
-        const std::string name = it.key();
+        const std::string &name = it.key();
         table t{{}, entry.at("xType").get<std::string>()};
         for (const nlohmann::json &r : entry.at("rows")) {
             row one;

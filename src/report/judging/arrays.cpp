@@ -247,7 +247,7 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
         for (size_t i = 0; i < line.status.size(); i++) {
             if (!line.status[i])
                 b.broken.push_back(fmt::format("status of row {} not written ({})", i + 1, status->page));
-            else if (*line.status[i] != status->value)
+            else if (static_cast<long long>(*line.status[i]) != status->value)
                 b.broken.push_back(fmt::format("status of row {} is {}, the reference's is {} ({})", i + 1,
                                                *line.status[i], status->value, status->page));
         }
