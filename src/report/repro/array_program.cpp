@@ -53,44 +53,7 @@ static const char SELECT[] = @SELECT@;
 #define FALSE_IND @FALSE_IND@
 /* What a count or a status entry the driver never wrote keeps. */
 #define PATTERN 0x@PATTERN@
-static SQLHANDLE env, dbc, stmt;
-static char came[2048];
-static int deviates;
-#define CHECK(call, type) check(#call, (call), type)
-
-/* Prints a call's return code and diagnostics (none after SQL_SUCCESS). */
-static int check(const char *call, SQLRETURN rc, SQLSMALLINT type)
-{
-    SQLCHAR state[6], message[513];
-    SQLINTEGER native;
-    SQLSMALLINT length, record = 1;
-    printf("%s: rc %d\n", call, (int)rc);
-    while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
-                                                            record++, state, &native, message, sizeof message, &length)))
-        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
-    return SQL_SUCCEEDED(rc);
-}
-
-/* Adds what came to `came`; deviation: it breaks the rule. */
-static void note(const char *what, int deviation)
-{
-    if (strlen(came) + strlen(what) + 3 < sizeof came)
-        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
-    deviates = deviates || deviation;
-}
-
-/* n whole, in decimal: SQLLEN may be wider than long (Win64), and C89 has no long long. */
-static const char *len(SQLLEN n)
-{
-    static char texts[4][24];
-    static unsigned k;
-    char *t = texts[k++ % 4] + 23;
-    SQLULEN u = n >= 0 ? (SQLULEN)n : 0 - (SQLULEN)n;
-    for (*--t = (char)('0' + u % 10); (u /= 10) != 0;)
-        *--t = (char)('0' + u % 10);
-    return n < 0 ? (*--t = '-', t) : t;
-}
-
+@CALL_HELPERS@
 /* Whether each byte of a count or status array kept the pattern: never written. */
 static int kept(const void *p, size_t size)
 {
@@ -285,19 +248,6 @@ std::string array_rule_text(array_field field)
     return std::to_string(array_rule_for(field)->value);
 }
 
-// Fills each mark of the template; a mark it does not know stays, which a
-// compiler refuses.
-std::string array_filled(const char *text, const std::map<std::string, std::string> &marks)
-{
-    std::string out = text;
-    for (const auto &[name, value] : marks) {
-        const std::string mark = "@" + name + "@";
-        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value.size()))
-            out.replace(at, mark.size(), value);
-    }
-    return out;
-}
-
 // What the reference expects of the finding's aspect, in the rule book's words.
 std::string array_expected_text(const repro_case &c)
 {
@@ -347,6 +297,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         c.showed.substr(0, 120)));
     std::map<std::string, std::string> m = {
         {"HEADER", head},
+        {"CALL_HELPERS", REPRO_CALL_HELPERS},
         {"C_FILE", c_comment_text(c.fileName)},
         {"WHAT", block ? "0" : what->second},
         {"PREPARED", c.prepared ? "1" : "0"},
@@ -382,7 +333,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"BLOCK_VALUE_TYPE", step ? "unsigned short" : "unsigned char"},
     };
     // Only the aspect's own part of the body.
-    std::string program = array_filled(ARRAY_TEMPLATE + 1, m);
+    std::string program = filled_marks(ARRAY_TEMPLATE + 1, m);
     const size_t opening = program.find("#if ASPECT == 1\n");
     const size_t otherwise = program.find("#else\n", opening);
     const size_t closing = program.find("#endif\n", otherwise);

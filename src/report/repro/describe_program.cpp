@@ -14,6 +14,55 @@
 
 namespace varnel_report {
 
+std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks)
+{
+    for (const auto &[key, value] : marks) {
+        const std::string mark = "@" + key + "@";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+const char REPRO_CALL_HELPERS[] = R"C89(static SQLHANDLE env, dbc, stmt;
+static char came[2048];
+static int deviates;
+#define CHECK(call, type) check(#call, (call), type)
+
+/* Prints a call's return code and diagnostics (none after SQL_SUCCESS). */
+static int check(const char *call, SQLRETURN rc, SQLSMALLINT type)
+{
+    SQLCHAR state[6], message[513];
+    SQLINTEGER native;
+    SQLSMALLINT length, record = 1;
+    printf("%s: rc %d\n", call, (int)rc);
+    while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
+                                                            record++, state, &native, message, sizeof message, &length)))
+        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
+    return SQL_SUCCEEDED(rc);
+}
+
+/* Adds what came to `came`; deviation: it breaks the rule. */
+static void note(const char *what, int deviation)
+{
+    if (strlen(came) + strlen(what) + 3 < sizeof came)
+        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
+    deviates = deviates || deviation;
+}
+
+/* n whole, in decimal: SQLLEN may be wider than long (Win64), and C89 has no long long. */
+static const char *len(SQLLEN n)
+{
+    static char texts[4][24];
+    static unsigned k;
+    char *t = texts[k++ % 4] + 23;
+    SQLULEN u = n >= 0 ? (SQLULEN)n : 0 - (SQLULEN)n;
+    for (*--t = (char)('0' + u % 10); (u /= 10) != 0;)
+        *--t = (char)('0' + u % 10);
+    return n < 0 ? (*--t = '-', t) : t;
+}
+)C89";
+
 namespace {
 
 // The program. Its aspect (ASPECT) picks the one description it judges; the
@@ -59,44 +108,7 @@ static const char SELECT[] = @SELECT@;
 #define DEFAULT_IND @DEFAULT_IND@
 #define PARAM_SIZE @PARAM_SIZE@
 #define LISTED @LISTED@
-static SQLHANDLE env, dbc, stmt;
-static char came[2048];
-static int deviates;
-#define CHECK(call, type) check(#call, (call), type)
-
-/* Prints a call's return code and diagnostics (none after SQL_SUCCESS). */
-static int check(const char *call, SQLRETURN rc, SQLSMALLINT type)
-{
-    SQLCHAR state[6], message[513];
-    SQLINTEGER native;
-    SQLSMALLINT length, record = 1;
-    printf("%s: rc %d\n", call, (int)rc);
-    while (rc != SQL_SUCCESS && SQL_SUCCEEDED(SQLGetDiagRec(type, type == SQL_HANDLE_ENV ? env : type == SQL_HANDLE_DBC ? dbc : stmt,
-                                                            record++, state, &native, message, sizeof message, &length)))
-        printf("  SQLSTATE %s, native %ld: %s\n", (char *)state, (long)native, (char *)message);
-    return SQL_SUCCEEDED(rc);
-}
-
-/* Adds what came to `came`; deviation: it breaks the rule. */
-static void note(const char *what, int deviation)
-{
-    if (strlen(came) + strlen(what) + 3 < sizeof came)
-        strcat(strcat(came, came[0] != '\0' ? "; " : ""), what);
-    deviates = deviates || deviation;
-}
-
-/* n whole, in decimal: SQLLEN may be wider than long (Win64), and C89 has no long long. */
-static const char *len(SQLLEN n)
-{
-    static char texts[4][24];
-    static unsigned k;
-    char *t = texts[k++ % 4] + 23;
-    SQLULEN u = n >= 0 ? (SQLULEN)n : 0 - (SQLULEN)n;
-    for (*--t = (char)('0' + u % 10); (u /= 10) != 0;)
-        *--t = (char)('0' + u % 10);
-    return n < 0 ? (*--t = '-', t) : t;
-}
-
+@CALL_HELPERS@
 #if ASPECT == 1
 static int lower(int c)
 {
@@ -237,16 +249,6 @@ int main(int argc, char **argv)
 }
 )C89";
 
-std::string describe_filled(std::string text, const std::map<std::string, std::string> &marks)
-{
-    for (const auto &[key, value] : marks) {
-        const std::string mark = "@" + key + "@";
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
-            text.replace(at, mark.size(), value);
-    }
-    return text;
-}
-
 // A rule's value of SQL_BIT in the rule book.
 std::string bit_rule_value(description_field field)
 {
@@ -347,6 +349,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"DEFAULT_IND", bit_rule_value(describe_default_indicator)},
         {"PARAM_SIZE", bit_rule_value(describe_parameter_size)},
         {"LISTED", c.listedForBit ? "1" : "0"},
+        {"CALL_HELPERS", REPRO_CALL_HELPERS},
         {"W", c_string_literal(wName)},
         {"VALUE", c.truePass ? "1" : "0"},
         {"SQL_TYPE", code},
@@ -354,7 +357,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL)},
         {"IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL)},
     };
-    return describe_filled(DESCRIBE_TEMPLATE + 1, m);
+    return filled_marks(DESCRIBE_TEMPLATE + 1, m);
 }
 
 } // namespace varnel_report

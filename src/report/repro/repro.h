@@ -98,6 +98,15 @@ std::string case_origin(const repro_case &c);
 // description the finding is of, compared with the rule book's rules.
 std::string description_program(const repro_case &c, const std::string &reportVersion);
 
+// A template with each @MARK@ replaced by its text; a mark it is not
+// given stays, which a compiler refuses.
+std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks);
+
+// The C89 helpers that the description and array programs share: the
+// handles, what came (`came`, `deviates`), CHECK and check() that print a
+// call's return code and diagnostics, note() and len().
+extern const char REPRO_CALL_HELPERS[];
+
 // The program of an array finding (c.arrays): a C type's parameter array
 // of TRUE, FALSE and NULL sent as varnel sends it, its count and status
 // array, and its rows read back one by one; or three rows read back
