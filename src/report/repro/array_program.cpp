@@ -95,17 +95,7 @@ int main(int argc, char **argv)
     static SQLLEN nameInd[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
     char text[160];
     int k;
-    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
-    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV);
-    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV);
-    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV);
-    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
-                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC) ||
-        !CHECK(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC)) {
-        printf("ODBC reference: %s; came: connect failed\n", EXPECTED);
-        return 2;
-    }
-    run(DROP); /* the table may not be there yet */
+@CONNECT@    run(DROP); /* the table may not be there yet */
     if (!run(CREATE)) {
         printf("ODBC reference: %s; came: create failed\n", EXPECTED);
         return 2;
@@ -234,13 +224,7 @@ int main(int argc, char **argv)
     }
 #endif
     run(DROP);
-    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT);
-    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC);
-    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC);
-    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV);
-    printf("ODBC reference: %s; came: %s\n", EXPECTED, came);
-    return deviates ? 1 : 0;
-}
+@TEARDOWN@}
 )C89";
 
 std::string array_rule_text(array_field field)
@@ -298,6 +282,8 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
     std::map<std::string, std::string> m = {
         {"HEADER", head},
         {"CALL_HELPERS", REPRO_CALL_HELPERS},
+        {"CONNECT", REPRO_CONNECT},
+        {"TEARDOWN", REPRO_TEARDOWN},
         {"C_FILE", c_comment_text(c.fileName)},
         {"WHAT", block ? "0" : what->second},
         {"PREPARED", c.prepared ? "1" : "0"},

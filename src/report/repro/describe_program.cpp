@@ -14,6 +14,26 @@
 
 namespace varnel_report {
 
+const char REPRO_CONNECT[] = R"C89(    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
+    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV);
+    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV);
+    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV);
+    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
+                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC) ||
+        !CHECK(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC)) {
+        printf("ODBC reference: %s; came: connect failed\n", EXPECTED);
+        return 2;
+    }
+)C89";
+
+const char REPRO_TEARDOWN[] = R"C89(    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT);
+    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC);
+    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC);
+    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV);
+    printf("ODBC reference: %s; came: %s\n", EXPECTED, came);
+    return deviates ? 1 : 0;
+)C89";
+
 std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks)
 {
     for (const auto &[key, value] : marks) {
@@ -127,17 +147,7 @@ static void number(const char *what, SQLLEN n, SQLLEN rule, int applies)
 int main(int argc, char **argv)
 {
     const char *user = argc > 1 ? argv[1] : "root", *dsn = argc > 2 ? argv[2] : DSN, *password = getenv("VARNEL_PASSWORD");
-    printf("report: %s\nconnecting to %s\n", SHOWED, dsn);
-    CHECK(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV);
-    CHECK(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)(size_t)SQL_OV_ODBC3, 0), SQL_HANDLE_ENV);
-    CHECK(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV);
-    if (!CHECK(SQLConnect(dbc, (SQLCHAR *)dsn, SQL_NTS, (SQLCHAR *)user, SQL_NTS,
-                          (SQLCHAR *)(password != 0 ? password : ""), SQL_NTS), SQL_HANDLE_DBC) ||
-        !CHECK(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC)) {
-        printf("ODBC reference: %s; came: connect failed\n", EXPECTED);
-        return 2;
-    }
-#if ASPECT == 1
+@CONNECT@#if ASPECT == 1
     if (CHECK(SQLGetTypeInfo(stmt, (SQLSMALLINT)(TYPE_NAME[0] != '\0' ? SQL_ALL_TYPES : SQL_BIT)), SQL_HANDLE_STMT)) {
         SQLCHAR name[130];
         SQLINTEGER dataType, size;
@@ -240,13 +250,7 @@ int main(int argc, char **argv)
         CHECK(SQLExecDirect(stmt, (SQLCHAR *)DROP, SQL_NTS), SQL_HANDLE_STMT);
     }
 #endif
-    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_HANDLE_STMT);
-    CHECK(SQLDisconnect(dbc), SQL_HANDLE_DBC);
-    CHECK(SQLFreeConnect(dbc), SQL_HANDLE_DBC);
-    CHECK(SQLFreeEnv(env), SQL_HANDLE_ENV);
-    printf("ODBC reference: %s; came: %s\n", EXPECTED, came);
-    return deviates ? 1 : 0;
-}
+@TEARDOWN@}
 )C89";
 
 // A rule's value of SQL_BIT in the rule book.
@@ -350,6 +354,8 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"PARAM_SIZE", bit_rule_value(describe_parameter_size)},
         {"LISTED", c.listedForBit ? "1" : "0"},
         {"CALL_HELPERS", REPRO_CALL_HELPERS},
+        {"CONNECT", REPRO_CONNECT},
+        {"TEARDOWN", REPRO_TEARDOWN},
         {"W", c_string_literal(wName)},
         {"VALUE", c.truePass ? "1" : "0"},
         {"SQL_TYPE", code},

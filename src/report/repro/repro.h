@@ -107,6 +107,13 @@ std::string filled_marks(std::string text, const std::map<std::string, std::stri
 // call's return code and diagnostics, note() and len().
 extern const char REPRO_CALL_HELPERS[];
 
+// Their connect, which ends the program with status 2 when it fails, and
+// their end: the statement, the connection and the environment freed,
+// what came printed beside what the reference expects (EXPECTED), and the
+// status 1 for a deviation.
+extern const char REPRO_CONNECT[];
+extern const char REPRO_TEARDOWN[];
+
 // The program of an array finding (c.arrays): a C type's parameter array
 // of TRUE, FALSE and NULL sent as varnel sends it, its count and status
 // array, and its rows read back one by one; or three rows read back
