@@ -2,6 +2,7 @@
 // status array and count of the parameter arrays and the rowsets as the
 // reference says, and each fault a driver shows there, or in a rowset's
 // rows, prints the line that names it; the run goes on to its end.
+#include "support/expected_report.h"
 #include "support/scripted_run.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,14 @@ TEST(ScriptedArrays, ASoundDriverWritesEveryStatusAndEveryCount)
         EXPECT_GT(blocks, 0U);
         EXPECT_EQ(truePassRows, static_cast<int>(PARAMETER_ARRAYS) * ARRAY_ROWS);
     }
+}
+
+// The plain --arrays run of a sound driver, whole, as a person checked it.
+TEST(ScriptedArrays, ASoundDriversReportIsTheCheckedInOne)
+{
+    scripted_result result = run_scripted("arrays_report", nlohmann::json::array(), ARRAYS);
+    expect_clean_exit(result.run);
+    expect_report("scripted-arrays.txt", result.run.out, make_test_dir("arrays_report_diff"));
 }
 
 // One fault of the driver, the modes it runs under, the lines varnel must

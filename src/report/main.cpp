@@ -165,7 +165,7 @@ std::string baseline_text(const std::vector<finding_key> &findings)
         out["deviations"].push_back(
             {{"run", key.run}, {"where", key.where}, {"finding", key.finding}, {"reason", reason}});
     }
-    return out.dump(2, ' ', true) + "\n";
+    return out.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 // --check: 1 when a finding is new to the baseline, with one line on
@@ -327,7 +327,7 @@ int run(int argc, char **argv)
         return 2;
     if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
-    if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true) + "\n"))
+    if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
         return 2;
     if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cerr))
         return 2;
