@@ -327,7 +327,8 @@ int run(int argc, char **argv)
         return 2;
     if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
-    if (!jsonFile.empty() && !write_file(jsonFile, to_json(runs).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
+    if (!jsonFile.empty() &&
+        !write_file(jsonFile, to_json(runs).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
         return 2;
     if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cerr))
         return 2;
