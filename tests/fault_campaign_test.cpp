@@ -212,10 +212,11 @@ TEST(FaultCampaign, EveryCallFailingEveryWayEndsWellAndCountsEachFailureOnce)
     std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> prepareSites = prepare_check_sites();
     std::set<std::string> arraysSites = arrays_check_sites();
+    std::set<std::string> readAsSites = read_as_check_sites();
     std::set<std::string> unseen;
     for (const std::string &site : sites) {
         if (!seen.count(site) && !portableSites.count(site) && !edgeSites.count(site) && !describeSites.count(site) &&
-            !prepareSites.count(site) && !arraysSites.count(site))
+            !prepareSites.count(site) && !arraysSites.count(site) && !readAsSites.count(site))
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 3U + 4U);
@@ -655,7 +656,8 @@ TEST(FaultCampaign, EveryPrepareAndExecuteFailingEveryWayEndsWell)
     for (const std::string &site : prepare_check_sites())
         EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
     for (const std::string &site : execution_check_sites()) {
-        if (!edge_check_sites().count(site) && !arrays_check_sites().count(site)) {
+        if (!edge_check_sites().count(site) && !arrays_check_sites().count(site) &&
+            !read_as_check_sites().count(site)) {
             EXPECT_TRUE(seen.count(site)) << site << " never reported a failure";
         }
     }
@@ -821,6 +823,55 @@ TEST(FaultCampaign, EveryCallOfTheArrayPathsFailingEveryWayEndsWell)
     EXPECT_EQ(managerOnly.size(), 3U);
     for (const std::string &site : arrays_check_sites())
         EXPECT_TRUE(seen.count(site) || managerOnly.count(site)) << site << " never reported a failure";
+}
+
+// Every call of the reads as every C type (--all-types) fails hard, once
+// per run: the select, the fetches, the name reads and the close of the
+// first read and of the last. The read of x is on its line, never checked.
+TEST(FaultCampaign, EveryCallOfTheReadsAsEveryCTypeFailingEndsWell)
+{
+    const std::vector<std::string> args = {"--all-types"};
+    scripted_result clean = run_scripted("campaign/all_types_clean", nlohmann::json::array(), args);
+    std::map<std::string, long> seen;
+    std::vector<std::vector<position>> reads;
+    bool inReads = false;
+    for (const nlohmann::json &entry : clean.log) {
+        const std::string call = entry.value("call", "");
+        if (call.rfind("SQL", 0) != 0)
+            continue;
+        const long occurrence = ++seen[call];
+        const std::string statement = entry.value("statement", "");
+        // Each read is one select; the delete of the TRUE pass ends them.
+        if (call == "SQLExecDirect" && statement.rfind("select", 0) == 0 && inReads) {
+            reads.emplace_back();
+        } else if (call == "SQLExecDirect" && statement.rfind("delete", 0) == 0 && inReads) {
+            break;
+        } else if (call == "SQLGetData" && entry.value("column", 0) == 2 &&
+                   entry.value("target_type", 0) != SQL_C_BIT && !inReads) {
+            // The first read as another C type: its select came before.
+            inReads = true;
+            reads.push_back({{"SQLExecDirect", seen["SQLExecDirect"], SQL_ERROR}});
+        }
+        if (inReads && !reads.empty() &&
+            (call == "SQLExecDirect" || call == "SQLFetch" || call == "SQLFreeStmt/CLOSE" ||
+             (call == "SQLGetData" && entry.value("column", 0) == 1)))
+            reads.back().push_back({call, occurrence, SQL_ERROR});
+    }
+    ASSERT_EQ(reads.size(), 20U) << "one select for each C type and BufferLength";
+    std::vector<position> positions = reads.front();
+    positions.insert(positions.end(), reads.back().begin(), reads.back().end());
+    std::vector<outcome> outcomes = run_campaign(positions, args);
+
+    const std::set<std::string> sites = check_sites();
+    std::set<std::string> reported;
+    for (const outcome &o : outcomes) {
+        SCOPED_TRACE(o.at.call + " occurrence " + std::to_string(o.at.occurrence));
+        expect_ends_well(o, sites, &reported);
+        EXPECT_GE(count_prefix(o.lines, "check_error> "), 1U) << "the failure was not reported";
+        EXPECT_EQ(count_prefix(o.lines, "Read as end"), 1U) << "the reads went on to their end";
+    }
+    for (const std::string &site : read_as_check_sites())
+        EXPECT_TRUE(reported.count(site)) << site << " never reported a failure";
 }
 
 } // namespace

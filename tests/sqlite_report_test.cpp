@@ -229,6 +229,8 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
     std::set<std::string> describeSites = describe_check_sites();
     std::set<std::string> prepareSites = prepare_check_sites();
     std::set<std::string> arraysSites = arrays_check_sites();
+    std::set<std::string> readAsSites = read_as_check_sites();
+    EXPECT_EQ(readAsSites.size(), 4U) << "the reads as every C type check their select, fetch, name read and close";
     EXPECT_EQ(describeSites.size(), 16U) << "the describe calls check 16 calls";
     EXPECT_EQ(prepareSites.size(), 1U) << "the prepared path checks SQLPrepare in one place";
     EXPECT_EQ(arraysSites.size(), 15U) << "the array paths check 15 places: an array insert's 2 binds and "
@@ -236,7 +238,7 @@ TEST(SqliteReport, EveryLocationLineNamesTheCheckThatReportedIt)
                                           "every attribute in one of 2 helpers, and the 5 calls that open the "
                                           "arrays' own connection";
     EXPECT_EQ(sites.size() - portableSites.size() - edgeSites.size() - describeSites.size() - prepareSites.size() -
-                  arraysSites.size(),
+                  arraysSites.size() - readAsSites.size(),
               27U)
         << "the call check stands after 23 calls, and 4 of the bound read-back (two binds, the fetch, the "
            "unbind), each on a line of its own";

@@ -35,7 +35,79 @@ const type_entry sql_types[SQL_TYPE_COUNT] = {
     TYPE_ROW(SQL_LONGVARBINARY, "SQL_LONGVARBINARY"),
 };
 
+const type_entry more_c_types[MORE_C_TYPE_COUNT] = {
+    TYPE_ROW(SQL_C_STINYINT, "SQL_C_STINYINT"), TYPE_ROW(SQL_C_UTINYINT, "SQL_C_UTINYINT"),
+    TYPE_ROW(SQL_C_SSHORT, "SQL_C_SSHORT"),     TYPE_ROW(SQL_C_USHORT, "SQL_C_USHORT"),
+    TYPE_ROW(SQL_C_SLONG, "SQL_C_SLONG"),       TYPE_ROW(SQL_C_ULONG, "SQL_C_ULONG"),
+    TYPE_ROW(SQL_C_UBIGINT, "SQL_C_UBIGINT"),   TYPE_ROW(SQL_C_BINARY, "SQL_C_BINARY"),
+    TYPE_ROW(SQL_C_WCHAR, "SQL_C_WCHAR"),
+};
+
+const type_entry more_sql_types[MORE_SQL_TYPE_COUNT] = {
+    TYPE_ROW(SQL_DECIMAL, "SQL_DECIMAL"),
+    TYPE_ROW(SQL_BINARY, "SQL_BINARY"),
+    TYPE_ROW(SQL_WCHAR, "SQL_WCHAR"),
+    TYPE_ROW(SQL_WVARCHAR, "SQL_WVARCHAR"),
+    TYPE_ROW(SQL_WLONGVARCHAR, "SQL_WLONGVARCHAR"),
+};
+
 #undef TYPE_ROW
+
+// Each read but the single bytes passes 16 (the numeric struct's read its
+// 19), less than the buffer: what a driver writes past BufferLength lands
+// in armed bytes and shows.
+const read_as_entry read_as_types[READ_AS_COUNT] = {
+    {SQL_C_CHAR, "SQL_C_CHAR", 16},         {SQL_C_CHAR, "SQL_C_CHAR", 1},
+    {SQL_C_WCHAR, "SQL_C_WCHAR", 16},       {SQL_C_WCHAR, "SQL_C_WCHAR", 1},
+    {SQL_C_STINYINT, "SQL_C_STINYINT", 16}, {SQL_C_UTINYINT, "SQL_C_UTINYINT", 16},
+    {SQL_C_TINYINT, "SQL_C_TINYINT", 16},   {SQL_C_SSHORT, "SQL_C_SSHORT", 16},
+    {SQL_C_USHORT, "SQL_C_USHORT", 16},     {SQL_C_SHORT, "SQL_C_SHORT", 16},
+    {SQL_C_SLONG, "SQL_C_SLONG", 16},       {SQL_C_ULONG, "SQL_C_ULONG", 16},
+    {SQL_C_LONG, "SQL_C_LONG", 16},         {SQL_C_SBIGINT, "SQL_C_SBIGINT", 16},
+    {SQL_C_UBIGINT, "SQL_C_UBIGINT", 16},   {SQL_C_FLOAT, "SQL_C_FLOAT", 16},
+    {SQL_C_DOUBLE, "SQL_C_DOUBLE", 16},     {SQL_C_NUMERIC, "SQL_C_NUMERIC", 19},
+    {SQL_C_BIT, "SQL_C_BIT", 16},           {SQL_C_BINARY, "SQL_C_BINARY", 16},
+};
+
+namespace {
+
+bool allTypes = false;
+
+} // namespace
+
+void use_all_types(bool on)
+{
+    allTypes = on;
+}
+
+bool all_types_on()
+{
+    return allTypes;
+}
+
+int c_type_count()
+{
+    return allTypes ? ALL_C_TYPE_COUNT : C_TYPE_COUNT;
+}
+
+const type_entry &c_type_at(int row)
+{
+    if (row >= C_TYPE_COUNT && row < c_type_count())
+        return more_c_types[row - C_TYPE_COUNT];
+    return row >= 0 && row < C_TYPE_COUNT ? c_types[row] : c_types[0];
+}
+
+int sql_type_count()
+{
+    return allTypes ? ALL_SQL_TYPE_COUNT : SQL_TYPE_COUNT;
+}
+
+const type_entry &sql_type_at(int row)
+{
+    if (row >= SQL_TYPE_COUNT && row < sql_type_count())
+        return more_sql_types[row - SQL_TYPE_COUNT];
+    return row >= 0 && row < SQL_TYPE_COUNT ? sql_types[row] : sql_types[0];
+}
 
 namespace {
 
@@ -114,8 +186,8 @@ std::optional<std::int32_t> sql_type_header_code(const char *name)
 
 std::optional<int> find_sql_type(SQLSMALLINT sqlType)
 {
-    for (int index = 0; index < SQL_TYPE_COUNT; index++) {
-        if (sql_types[index].code == static_cast<std::int32_t>(sqlType))
+    for (int index = 0; index < sql_type_count(); index++) {
+        if (sql_type_at(index).code == static_cast<std::int32_t>(sqlType))
             return index;
     }
     return std::nullopt;
@@ -144,18 +216,38 @@ const ddl_entry ddl_types[] = {
     {SQL_VARCHAR, "varchar(10)"},
 };
 
+// The column types of the SQL types that --all-types adds, MySQL's
+// national forms for the wide ones; a long one has none of its own.
+const ddl_entry more_ddl_types[] = {
+    {SQL_VARBINARY, "varbinary(5)"}, {SQL_DECIMAL, "decimal"},       {SQL_BINARY, "binary(5)"},
+    {SQL_WCHAR, "nchar(10)"},        {SQL_WVARCHAR, "nvarchar(10)"}, {SQL_WLONGVARCHAR, "long varchar"},
+};
+
 // Character, numeric and long types get a column size of 5, all others 0.
 const std::int32_t sized_types[] = {
     SQL_CHAR,          SQL_NUMERIC, SQL_VARCHAR,  SQL_LONGVARCHAR,  SQL_BINARY,
     SQL_LONGVARBINARY, SQL_WCHAR,   SQL_WVARCHAR, SQL_WLONGVARCHAR,
 };
 
+// Under --all-types the types it adds that the list above leaves out get
+// the size of their siblings, SQL_NUMERIC and SQL_BINARY.
+const std::int32_t more_sized_types[] = {SQL_DECIMAL, SQL_VARBINARY};
+
 } // namespace
 
 const char *ddl_type_for(std::int32_t sqlType)
 {
+    return ddl_type_in(sqlType, allTypes);
+}
+
+const char *ddl_type_in(std::int32_t sqlType, bool withAllTypes)
+{
     for (const ddl_entry &entry : ddl_types) {
         if (entry.code == sqlType)
+            return entry.columnType;
+    }
+    for (const ddl_entry &entry : more_ddl_types) {
+        if (withAllTypes && entry.code == sqlType)
             return entry.columnType;
     }
     return nullptr;
@@ -163,8 +255,17 @@ const char *ddl_type_for(std::int32_t sqlType)
 
 int value_column_size(std::int32_t sqlType)
 {
+    return value_column_size_in(sqlType, allTypes);
+}
+
+int value_column_size_in(std::int32_t sqlType, bool withAllTypes)
+{
     for (std::int32_t code : sized_types) {
         if (code == sqlType)
+            return 5;
+    }
+    for (std::int32_t code : more_sized_types) {
+        if (withAllTypes && code == sqlType)
             return 5;
     }
     return 0;

@@ -23,6 +23,19 @@ struct c_type_values {
     SQL_NUMERIC_STRUCT nsStruct;
     SQLLEN orind[10];
     SQLLEN strInd;
+    // The C types that --all-types adds, and their indicators.
+    struct {
+        std::int8_t stinyVal;
+        std::uint8_t utinyVal;
+        std::int16_t sshortVal;
+        std::uint16_t ushortVal;
+        std::int32_t slongVal;
+        std::uint32_t ulongVal;
+        std::uint64_t ubigVal;
+        std::uint8_t binaryVal;
+        SQLWCHAR wcharVal[2];
+        SQLLEN orind[9];
+    } more;
 };
 
 // Gives every buffer the value true.

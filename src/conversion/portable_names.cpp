@@ -24,10 +24,9 @@ struct params_entry {
 };
 
 const params_entry value_params[] = {
-    {SQL_CHAR, "(10)"},
-    {SQL_VARCHAR, "(10)"},
-    {SQL_LONGVARCHAR, "(10)"},
-    {SQL_NUMERIC, "(31, 10)"},
+    {SQL_CHAR, "(10)"},        {SQL_VARCHAR, "(10)"},      {SQL_LONGVARCHAR, "(10)"}, {SQL_NUMERIC, "(31, 10)"},
+    {SQL_DECIMAL, "(31, 10)"}, {SQL_BINARY, "(5)"},        {SQL_VARBINARY, "(5)"},    {SQL_WCHAR, "(10)"},
+    {SQL_WVARCHAR, "(10)"},    {SQL_WLONGVARCHAR, "(10)"},
 };
 
 bool has_control_character(const char *text)
@@ -40,25 +39,32 @@ bool has_control_character(const char *text)
     return false;
 }
 
-// The longest fixed column type: whatever type w takes, a create statement
-// with any fixed type must still fit.
+// The row of either table, sql_types then the rows --all-types adds.
+const type_entry &any_sql_type(int row)
+{
+    return row < SQL_TYPE_COUNT ? sql_types[row] : more_sql_types[row - SQL_TYPE_COUNT];
+}
+
+// The longest fixed column type of any run: whatever type w takes, a
+// create statement with any fixed type must still fit.
 const char *longest_fixed_type()
 {
     const char *longest = "";
-    for (const type_entry &sqlType : sql_types) {
-        const char *fixed = ddl_type_for(sqlType.code);
+    for (int row = 0; row < ALL_SQL_TYPE_COUNT; row++) {
+        const char *fixed = ddl_type_in(any_sql_type(row).code, true);
         if (fixed != nullptr && std::strlen(fixed) > std::strlen(longest))
             longest = fixed;
     }
     return longest;
 }
 
-// The row of sql_types that varnel prints this way and that has a column
-// type; nullptr for any other name.
-const type_entry *column_sql_type(const char *name)
+// The SQL type row that varnel prints this way and that has a column type
+// in a run with or without --all-types; nullptr for any other name.
+const type_entry *column_sql_type(const char *name, bool allTypes)
 {
-    for (const type_entry &sqlType : sql_types) {
-        if (std::strcmp(sqlType.name, name) == 0 && ddl_type_for(sqlType.code) != nullptr)
+    for (int row = 0; row < (allTypes ? ALL_SQL_TYPE_COUNT : SQL_TYPE_COUNT); row++) {
+        const type_entry &sqlType = any_sql_type(row);
+        if (std::strcmp(sqlType.name, name) == 0 && ddl_type_in(sqlType.code, allTypes) != nullptr)
             return &sqlType;
     }
     return nullptr;
@@ -124,7 +130,7 @@ bool step_create_fits(const char *quote, const char *wType, const char *columnTy
 }
 
 const char *portable_choice_refusal(const char *what, bool fromDriver, const char *text, const char *quote,
-                                    const char *wType)
+                                    const char *wType, bool allTypes)
 {
     if (std::strcmp(what, "quote") == 0) {
         if (!fromDriver)
@@ -141,11 +147,12 @@ const char *portable_choice_refusal(const char *what, bool fromDriver, const cha
             return reason;
         return step_create_fits(quote, text, nullptr) ? nullptr : ANY_CREATE_TOO_LONG;
     }
-    const type_entry *sqlType = column_sql_type(what);
+    const type_entry *sqlType = column_sql_type(what, allTypes);
     if (sqlType == nullptr)
         return "it names no SQL type with a column type";
     if (!fromDriver)
-        return std::strcmp(text, ddl_type_for(sqlType->code)) == 0 ? nullptr : "it is not the type that varnel keeps";
+        return std::strcmp(text, ddl_type_in(sqlType->code, allTypes)) == 0 ? nullptr
+                                                                            : "it is not the type that varnel keeps";
     if (const char *reason = composed_type_refusal(text, value_params_for(sqlType->code)))
         return reason;
     return step_create_fits(quote, wType, text) ? nullptr : CREATE_TOO_LONG;

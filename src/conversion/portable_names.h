@@ -46,7 +46,7 @@ bool step_create_fits(const char *quote, const char *wType, const char *columnTy
 // Whether varnel can print this choice on a "portable SQL: WHAT as TEXT"
 // (fromDriver) or "WHAT keeps TEXT" line: `what` is "quote", "w" or an SQL
 // type's name as varnel prints it ("SQL_LONG"), `quote` and `wType` those
-// of the run, as its lines name them. Why not, in a few words; nullptr
-// when it can.
+// of the run, as its lines name them, allTypes whether it ran with
+// --all-types. Why not, in a few words; nullptr when it can.
 const char *portable_choice_refusal(const char *what, bool fromDriver, const char *text, const char *quote,
-                                    const char *wType);
+                                    const char *wType, bool allTypes);

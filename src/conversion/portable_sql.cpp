@@ -131,12 +131,12 @@ void print_choice(const char *what, bool fromDriver, const char *text)
 
 void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
 {
-    listed_type listed[SQL_TYPE_COUNT] = {};
+    listed_type listed[ALL_SQL_TYPE_COUNT] = {};
     char quote[QUOTE_SIZE] = "";
     const bool quoteFromDriver = look_up_quote(hdbc, quote);
-    for (int row = 0; row < SQL_TYPE_COUNT; row++) {
-        if (ddl_type_for(sql_types[row].code) != nullptr)
-            look_up_type(hstmt, sql_types[row], &listed[row]);
+    for (int row = 0; row < sql_type_count(); row++) {
+        if (ddl_type_for(sql_type_at(row).code) != nullptr)
+            look_up_type(hstmt, sql_type_at(row), &listed[row]);
     }
 
     // Room for a whole TYPE_NAME and its parameters; only what fits a
@@ -155,11 +155,19 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
         }
     }
 
-    bool typeFromDriver[SQL_TYPE_COUNT] = {};
-    for (int row = 0; row < SQL_TYPE_COUNT; row++) {
-        const type_entry &sqlType = sql_types[row];
-        if (!compose_type(listed[row], value_params_for(sqlType.code), candidate, sizeof candidate))
+    bool typeFromDriver[ALL_SQL_TYPE_COUNT] = {};
+    for (int row = 0; row < sql_type_count(); row++) {
+        const type_entry &sqlType = sql_type_at(row);
+        if (!compose_type(listed[row], value_params_for(sqlType.code), candidate, sizeof candidate)) {
+            // A type that only --all-types adds has no fixed name that a
+            // data source of its own types would take: without one of
+            // its own the step is left out.
+            if (all_types_on() && (row >= SQL_TYPE_COUNT || sqlType.code == SQL_VARBINARY)) {
+                leave_out_column_type(sqlType.code);
+                std::printf(LINE_PORTABLE "%s" LINE_PORTABLE_LEFT_OUT "\n", sqlType.name);
+            }
             continue;
+        }
         if (step_create_fits(quote, wType, candidate)) {
             set_column_type(sqlType.code, candidate);
             typeFromDriver[row] = true;
@@ -174,10 +182,10 @@ void use_portable_sql(SQLHDBC hdbc, SQLHSTMT hstmt)
         std::printf(LINE_PORTABLE "quote none\n");
     else
         print_choice("quote", quoteFromDriver, quote);
-    for (int row = 0; row < SQL_TYPE_COUNT; row++) {
-        const char *columnType = column_type_for(sql_types[row].code);
+    for (int row = 0; row < sql_type_count(); row++) {
+        const char *columnType = column_type_for(sql_type_at(row).code);
         if (columnType != nullptr)
-            print_choice(sql_types[row].name, typeFromDriver[row], columnType);
+            print_choice(sql_type_at(row).name, typeFromDriver[row], columnType);
     }
     print_choice("w", wFromDriver, wType);
 }

@@ -136,7 +136,7 @@ void fetch_testbool(SQLHSTMT hstmt, SQLSMALLINT sqlType)
     row_buffers row = {"", SQL_NTS, 0, 0};
 
     if (std::optional<int> row_index = find_sql_type(sqlType))
-        std::printf(LINE_FETCHING "%s\n", sql_types[*row_index].name);
+        std::printf(LINE_FETCHING "%s\n", sql_type_at(*row_index).name);
 
     // Under --describe x is selected twice, the second for SQL_C_DEFAULT.
     const char *select = describe_on() ? edge_select_statement() : select_statement();

@@ -105,6 +105,36 @@ const array_rule array_rules[] = {
     {array_false_indicator, 1, false, "SQL to C: Bit"},
 };
 
+// "SQL to C: Bit": SQL_C_CHAR and SQL_C_WCHAR get the data, "0" or "1",
+// when BufferLength > 1, its length the text's in bytes (one SQLWCHAR of
+// 2 bytes), and 22003 when BufferLength <= 1; every numeric C type, and
+// SQL_C_BIT, the data whatever BufferLength, its length the size of the C
+// type; SQL_C_BINARY the data (one byte) when BufferLength >= 1, and 22003
+// when not.
+const bit_read_rule bit_read_rules[] = {
+    {SQL_C_CHAR, 2, 0, bit_read_text, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_CHAR, 0, 1, bit_read_refused, 0, 0, "22003", "SQL to C: Bit"},
+    {SQL_C_WCHAR, 2, 0, bit_read_text, 2, 2, "", "SQL to C: Bit"},
+    {SQL_C_WCHAR, 0, 1, bit_read_refused, 0, 0, "22003", "SQL to C: Bit"},
+    {SQL_C_STINYINT, 0, 0, bit_read_number, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_UTINYINT, 0, 0, bit_read_number, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_TINYINT, 0, 0, bit_read_number, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_SSHORT, 0, 0, bit_read_number, 2, 2, "", "SQL to C: Bit"},
+    {SQL_C_USHORT, 0, 0, bit_read_number, 2, 2, "", "SQL to C: Bit"},
+    {SQL_C_SHORT, 0, 0, bit_read_number, 2, 2, "", "SQL to C: Bit"},
+    {SQL_C_SLONG, 0, 0, bit_read_number, 4, 4, "", "SQL to C: Bit"},
+    {SQL_C_ULONG, 0, 0, bit_read_number, 4, 4, "", "SQL to C: Bit"},
+    {SQL_C_LONG, 0, 0, bit_read_number, 4, 4, "", "SQL to C: Bit"},
+    {SQL_C_SBIGINT, 0, 0, bit_read_number, 8, 8, "", "SQL to C: Bit"},
+    {SQL_C_UBIGINT, 0, 0, bit_read_number, 8, 8, "", "SQL to C: Bit"},
+    {SQL_C_FLOAT, 0, 0, bit_read_number, 4, 4, "", "SQL to C: Bit"},
+    {SQL_C_DOUBLE, 0, 0, bit_read_number, 8, 8, "", "SQL to C: Bit"},
+    {SQL_C_NUMERIC, 0, 0, bit_read_number, 19, 19, "", "SQL to C: Bit"},
+    {SQL_C_BIT, 0, 0, bit_read_number, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_BINARY, 1, 0, bit_read_byte, 1, 1, "", "SQL to C: Bit"},
+    {SQL_C_BINARY, 0, 0, bit_read_refused, 0, 0, "22003", "SQL to C: Bit"},
+};
+
 // A rule that the table does not hold: not defined, on no page.
 const reference_rule UNDEFINED = {c_to_sql, family_unknown, value_any, false, false, "", ""};
 
@@ -268,6 +298,21 @@ const null_rule *null_rule_for(null_case which)
             return &rule;
     }
     return &null_rules[0];
+}
+
+const bit_read_rule *bit_read_rule_for(std::int32_t cType, int bufferLength)
+{
+    for (const bit_read_rule &rule : bit_read_rules) {
+        if (rule.cType != cType || bufferLength < rule.minBufferLength)
+            continue;
+        // The refusal of SQL_C_BINARY is a BufferLength below 1.
+        if (rule.result == bit_read_refused && bufferLength > rule.maxBufferLength)
+            continue;
+        if (rule.result != bit_read_refused && rule.maxBufferLength != 0 && bufferLength > rule.maxBufferLength)
+            continue;
+        return &rule;
+    }
+    return nullptr;
 }
 
 const array_rule *array_rule_for(array_field field)

@@ -149,3 +149,29 @@ struct array_rule {
 
 // The rule of this field; never null.
 const array_rule *array_rule_for(array_field field);
+
+// What "SQL to C: Bit" says a bit column read as a C type gives: the
+// character "0" or "1" and its NUL (text), the value in the C type
+// (number), the one byte (byte), or, with too small a BufferLength,
+// nothing but the SQLSTATE (refused).
+enum bit_read_result { bit_read_text, bit_read_number, bit_read_byte, bit_read_refused };
+
+// One row of the page: a read as cType with a BufferLength from
+// minBufferLength to maxBufferLength (0: no bound) gives result, the
+// length/indicator `indicator` (the text's bytes without its NUL, the C
+// type's size; 0 for a refusal), the value in valueBytes bytes (one
+// character's, or the C type's size), and sqlstate ("" for none).
+struct bit_read_rule {
+    std::int32_t cType;
+    int minBufferLength;
+    int maxBufferLength;
+    bit_read_result result;
+    int indicator;
+    int valueBytes;
+    const char *sqlstate;
+    const char *page; // the page of the reference that says so
+};
+
+// The row of this C type and BufferLength; nullptr for a C type the page
+// does not list.
+const bit_read_rule *bit_read_rule_for(std::int32_t cType, int bufferLength);

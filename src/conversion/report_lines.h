@@ -8,6 +8,9 @@
 #define LINE_CONNECTING "connecting to "
 #define LINE_DISCONNECTING "disconnecting"
 #define LINE_PORTABLE "portable SQL: "
+// After a type's name on a "portable SQL: " line: "portable SQL:
+// SQL_WCHAR left out: no column type of the data source".
+#define LINE_PORTABLE_LEFT_OUT " left out: no column type of the data source"
 
 // The call check's report of a failed call: the counter, the line naming
 // the return code, the place of the check and each diagnostic record, and
@@ -124,6 +127,24 @@
 // printable ASCII, and the backslash, as \xNN; "NULL"; or the failed read.
 #define LINE_TEXT_NULL "NULL"
 #define LINE_TEXT_NOT_READ "not read, rc "
+
+// The read of the C-type phase's table as every C type (--all-types): its
+// heading, one line per row and C type ("Read as SQL_C_CHAR buffer 16,
+// SQL_C_BIT: rc 0 SQLSTATE none bytes 31 00 orind 1", its SQLSTATEs and
+// its "none" as an edge line's, the bytes in hex up to the last that lost
+// the sentinel, "none" for no byte, the indicator decoded as a row line's
+// under --sentinels), and its end. The line after "connecting to" that
+// names the mode: "all types: 19 C types, 19 SQL types, read as 20".
+#define LINE_ALL_TYPES "all types: "
+#define LINE_ALL_TYPES_C " C types, "
+#define LINE_ALL_TYPES_SQL " SQL types, read as "
+#define LINE_READ_AS_HEADING "Reading the table as every C type"
+#define LINE_READ_AS "Read as "
+#define LINE_READ_AS_BUFFER " buffer "
+#define LINE_READ_AS_ROW ", "
+#define LINE_READ_AS_BYTES " bytes "
+#define LINE_READ_AS_INDICATOR " orind "
+#define LINE_READ_AS_END "Read as end"
 
 // The descriptions (--describe): the type info of SQL_BIT and of the bit
 // column's type, the description of x after each select of the read-back,

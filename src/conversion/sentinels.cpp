@@ -243,16 +243,26 @@ std::size_t c_type_size(std::int32_t cType)
     switch (cType) {
     case SQL_C_BIT:
     case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BINARY:  // one byte
     case SQL_C_DEFAULT: // bound on boolVal, as SQL_BIT's default C type
         return 1;
     case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
         return 2;
     case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
     case SQL_C_FLOAT:
         return 4;
     case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
     case SQL_C_DOUBLE:
         return 8;
+    case SQL_C_WCHAR:
+        return sizeof c_type_values{}.more.wcharVal;
     case SQL_C_NUMERIC:
         return sizeof(SQL_NUMERIC_STRUCT);
     case SQL_C_CHAR:

@@ -14,11 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The guarded parameter slots: one per row of the C-type phase, the one
-// of the SQL-type phase after them, and the edge phase's.
-inline constexpr int SQL_TYPE_SLOT = 10;
-inline constexpr int EDGE_SLOT = 11;
-inline constexpr int SLOT_COUNT = 12;
+// The guarded parameter slots: one per row of the C-type phase (19 under
+// --all-types), the one of the SQL-type phase after them, and the edge
+// phase's.
+inline constexpr int SQL_TYPE_SLOT = 19;
+inline constexpr int EDGE_SLOT = 20;
+inline constexpr int SLOT_COUNT = 21;
 
 // Switches the modes on for the rest of the process; both are off until then.
 void use_read_modes(bool sentinels, bool bindcol);

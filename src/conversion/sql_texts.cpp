@@ -27,8 +27,11 @@ char deleteText[STATEMENT_SIZE] = "";
 char edgeSelectText[STATEMENT_SIZE] = "";
 char edgeReadSelectText[STATEMENT_SIZE] = "";
 
-// The column types set for this run, by sql_types row; empty: the fixed one.
-char columnTypes[SQL_TYPE_COUNT][CREATE_STATEMENT_SIZE] = {};
+// The column types set for this run, by the run's SQL type row (sql_type_at);
+// empty: the fixed one.
+char columnTypes[ALL_SQL_TYPE_COUNT][CREATE_STATEMENT_SIZE] = {};
+// The types a portable run leaves out, having no column type for them.
+bool leftOut[ALL_SQL_TYPE_COUNT] = {};
 
 // A text cut to fit its buffer, as strncpy would not terminate it.
 void copy_text(char *target, std::size_t size, const char *text)
@@ -123,10 +126,18 @@ void set_column_type(std::int32_t sqlType, const char *columnType)
     copy_text(columnTypes[*row], sizeof columnTypes[*row], columnType);
 }
 
+void leave_out_column_type(std::int32_t sqlType)
+{
+    if (std::optional<int> row = find_sql_type(static_cast<SQLSMALLINT>(sqlType)))
+        leftOut[*row] = true;
+}
+
 const char *column_type_for(std::int32_t sqlType)
 {
     const char *fixed = ddl_type_for(sqlType);
     std::optional<int> row = find_sql_type(static_cast<SQLSMALLINT>(sqlType));
+    if (row && leftOut[*row])
+        return nullptr;
     if (fixed == nullptr || !row || columnTypes[*row][0] == '\0')
         return fixed;
     return columnTypes[*row];

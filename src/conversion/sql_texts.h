@@ -59,6 +59,11 @@ std::size_t step_create_length(const char *quote, const char *wType, const char 
 // CREATE_STATEMENT_SIZE; anything else is left as it was.
 void set_column_type(std::int32_t sqlType, const char *columnType);
 
+// Leaves the step of sqlType out of this run: a portable run found no
+// column type for a type that only --all-types adds.
+void leave_out_column_type(std::int32_t sqlType);
+
 // The column type of x for sqlType in this run: the one set, else the
-// fixed one of ddl_type_for; nullptr for a type that has none.
+// fixed one of ddl_type_for; nullptr for a type that has none or that is
+// left out.
 const char *column_type_for(std::int32_t sqlType);

@@ -35,12 +35,12 @@ void test_sql_type(SQLHSTMT hstmt, const char *columnType, std::uint16_t value, 
     std::int32_t columnSize = 0;
     const std::int32_t decimalDigits = 0;
 
-    // Only codes taken from sql_types come here; any other has no name to
+    // Only codes of the run's SQL type rows come here; any other has no name to
     // insert and is left alone.
     std::optional<int> rowIndex = find_sql_type(sqlType);
     if (!rowIndex)
         return;
-    const char *name = sql_types[*rowIndex].name;
+    const char *name = sql_type_at(*rowIndex).name;
     bound = {SQL_NTS, value, 0};
     std::printf(LINE_SQL_INSERT "%d type %s orind %lld ", static_cast<int>(bound.value), name,
                 static_cast<long long>(bound.orind));
@@ -93,7 +93,8 @@ void run_sql_type_phase(SQLHSTMT hstmt, std::uint8_t *boolVal)
             std::printf("\n" LINE_BANNER_FALSE "\n");
             *boolVal = 0;
         }
-        for (const type_entry &sqlType : sql_types) {
+        for (int row = 0; row < sql_type_count(); row++) {
+            const type_entry &sqlType = sql_type_at(row);
             const char *columnType = column_type_for(sqlType.code);
             if (columnType == nullptr)
                 continue;

@@ -10,6 +10,7 @@
 #include "conversion/execution.h"
 #include "conversion/phases.h"
 #include "conversion/portable_sql.h"
+#include "conversion/read_as.h"
 #include "conversion/report_lines.h"
 #include "conversion/sentinels.h"
 #include "conversion/sql_texts.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     use_describe(options.describe);
     use_prepare(options.prepare);
     use_arrays(options.arrays, {options.dataSource, options.user, options.password});
+    use_all_types(options.allTypes);
     set_true_values(&values);
     const char *dataSource = options.dataSource;
     build_statements(DEFAULT_QUOTE, DEFAULT_W_TYPE, ddl_type_for(SQL_BIT));
@@ -80,6 +82,7 @@ int main(int argc, char **argv)
     print_read_modes();
     print_execution_path();
     print_arrays_mode();
+    print_all_types_mode();
     describe_types(hdbc, hstmt);
 
     // The table may not be there yet: this result is of no interest.

@@ -52,6 +52,12 @@ const char USAGE_TEXT[] = "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]
                           "               block cursor of 4 rows bound row-wise; the report's\n"
                           "               \"array:\" and \"block:\" lines give the status arrays\n"
                           "               and the rows processed and fetched\n"
+                          "  --all-types  also send the other C types that convert to a bit\n"
+                          "               (SQL_C_STINYINT ... SQL_C_BINARY, SQL_C_WCHAR) and\n"
+                          "               SQL_C_BIT as the other SQL types (SQL_DECIMAL, the\n"
+                          "               binary and wide types), and read the first pass's\n"
+                          "               rows as every C type a bit converts into; the\n"
+                          "               \"Read as\" lines give the bytes each read wrote\n"
                           "  --           ends the options, for a DSN that starts with '-'\n"
                           "\n"
                           "An unknown option, or an option after DSN, is a usage error (exit\n"
@@ -73,7 +79,7 @@ const mode_option MODE_OPTIONS[] = {
     {"--portable", &run_options::portable}, {"--sentinels", &run_options::sentinels},
     {"--bindcol", &run_options::bindcol},   {"--edges", &run_options::edges},
     {"--describe", &run_options::describe}, {"--prepare", &run_options::prepare},
-    {"--arrays", &run_options::arrays},
+    {"--arrays", &run_options::arrays},     {"--all-types", &run_options::allTypes},
 };
 
 bool is_help(const char *arg)
@@ -104,7 +110,8 @@ command_line_result usage_error(const char *what, const char *arg)
 
 command_line_result read_command_line(int argc, char **argv, const char *defaultPassword, run_options *options)
 {
-    *options = run_options{false, false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
+    *options =
+        run_options{false, false, false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
     int next = 1;
     for (; next < argc; next++) {
         const char *arg = argv[next];

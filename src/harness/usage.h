@@ -13,6 +13,7 @@ struct run_options {
     bool describe;  // --describe: what the driver says the bit column and parameter are
     bool prepare;   // --prepare: inserts and selects prepared, then executed
     bool arrays;    // --arrays: parameter arrays and block cursors
+    bool allTypes;  // --all-types: every C and SQL type of the reference's bit tables, and x read as each
     const char *dataSource;
     const char *user;
     const char *password;

@@ -473,6 +473,11 @@ std::set<std::string> arrays_check_sites()
     return check_sites_in("src/conversion/arrays.cpp");
 }
 
+std::set<std::string> read_as_check_sites()
+{
+    return check_sites_in("src/conversion/read_as.cpp");
+}
+
 std::set<std::string> execution_check_sites()
 {
     return lines_marked("RUN_STATEMENT_CHECK_RC(");

@@ -116,6 +116,11 @@ std::set<std::string> prepare_check_sites();
 // binds, attributes, fetch and unbind, and the array insert's execution.
 std::set<std::string> arrays_check_sites();
 
+// The places of the call check in src/conversion/read_as.cpp: the select,
+// fetch, name read and close of each read of the table as a C type
+// (--all-types).
+std::set<std::string> read_as_check_sites();
+
 // The places where an insert's or a select's execution is checked, on
 // either path (RUN_STATEMENT_CHECK_RC): a subset of check_sites.
 std::set<std::string> execution_check_sites();

@@ -23,10 +23,10 @@ namespace {
 
 constexpr unsigned ARRAY_SENDING_STEPS = step_bind | step_insert;
 
-std::vector<array_section_row> make_array_rows()
+std::vector<array_section_row> make_array_rows(bool allTypes)
 {
     std::vector<array_section_row> rows;
-    for (const std::string &type : c_type_names()) {
+    for (const std::string &type : c_type_names(allTypes)) {
         rows.push_back({array_aspect::false_row, type, read_place::c_type, true, {}, type + " / FALSE"});
         rows.push_back({array_aspect::null_row, type, read_place::c_type, true, {}, type + " / NULL"});
         rows.push_back({array_aspect::array_line, type, read_place::c_type, true, {}, type + " / array"});
@@ -39,7 +39,7 @@ std::vector<array_section_row> make_array_rows()
                         "SQL_BIT",
                         fmt::format("{} / {} / block", phase_name(phase::c_type), pass_name(truePass))});
     for (const bool truePass : {true, false}) {
-        for (const std::string &type : sql_type_names())
+        for (const std::string &type : sql_type_names(allTypes))
             rows.push_back(
                 {array_aspect::block,
                  {},
@@ -361,8 +361,9 @@ array_judgement judge_block(const report &run, const array_section_row &row)
 
 const std::vector<array_section_row> &array_section_rows()
 {
-    static const std::vector<array_section_row> rows = make_array_rows();
-    return rows;
+    static const std::vector<array_section_row> rows = make_array_rows(false);
+    static const std::vector<array_section_row> allRows = make_array_rows(true);
+    return all_types_rows() ? allRows : rows;
 }
 
 std::string array_where(const array_section_row &row)
@@ -373,6 +374,8 @@ std::string array_where(const array_section_row &row)
 array_judgement judge_array(const report &run, const array_section_row &row)
 {
     if (!run.arrays.present || run.unreadable || never_connected(run))
+        return {};
+    if (!run.allTypes && (all_types_only(row.cType) || all_types_only(row.sqlType)))
         return {};
     switch (row.aspect) {
     case array_aspect::false_row:

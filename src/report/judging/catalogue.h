@@ -11,22 +11,36 @@
 
 namespace varnel_report {
 
-// The C types of the C-type phase, in its order.
-const std::vector<std::string> &c_type_names();
+// The C types of the C-type phase, in its order; with allTypes, those
+// of a run with --all-types.
+const std::vector<std::string> &c_type_names(bool allTypes = false);
 
 // The SQL types of the SQL-type phase, in its order: those of the
 // catalogue that have a column type (the phase skips the others).
-const std::vector<std::string> &sql_type_names();
+const std::vector<std::string> &sql_type_names(bool allTypes = false);
+
+// Whether only a run with --all-types has this C type or SQL type.
+bool all_types_only(const std::string &type);
+
+// The C types that a run with --all-types reads the bit as, each with
+// the BufferLength it passes, in its order.
+struct read_as_kind {
+    std::string cType;
+    std::int32_t code = 0;
+    int bufferLength = 0;
+};
+const std::vector<read_as_kind> &read_as_kinds();
 
 // varnel's own column type for the SQL type of this name ("long varchar"
-// for SQL_LONGVARBINARY), or "" for a type that has none or no such type.
-std::string fixed_column_type(const std::string &sqlType);
+// for SQL_LONGVARBINARY), or "" for a type that has none or no such type;
+// in a run with or without --all-types.
+std::string fixed_column_type(const std::string &sqlType, bool allTypes = false);
 
 // The ODBC header's name of the code of the SQL type of this name
 // ("SQL_INTEGER" for "SQL_LONG"), and the column size varnel binds
 // SQL_C_BIT with as that type; "" and 0 for a name the catalogue lacks.
 std::string sql_type_code_name(const std::string &sqlType);
-int sql_type_column_size(const std::string &sqlType);
+int sql_type_column_size(const std::string &sqlType, bool allTypes = false);
 
 // Whether the SQL type of this name is SQL_BINARY, SQL_VARBINARY or
 // SQL_LONGVARBINARY.

@@ -29,7 +29,7 @@ column_choice column_type_of(const report &run, const std::string &sqlType)
         if (note.says.starts_with("keeps "))
             return {note.says.substr(6), false};
     }
-    return {fixed_column_type(sqlType), false};
+    return {fixed_column_type(sqlType, run.allTypes), false};
 }
 
 bool binary_column(const report &run, const std::string &sqlType)

@@ -20,7 +20,7 @@ namespace varnel_report {
 
 namespace {
 
-std::vector<description_row> make_rows()
+std::vector<description_row> make_rows(bool allTypes)
 {
     std::vector<description_row> rows;
     rows.push_back({description_aspect::type_info_bit, read_place::c_type, true, {}, "type info of SQL_BIT"});
@@ -41,7 +41,7 @@ std::vector<description_row> make_rows()
                     {},
                     "parameter 2 / " + phase_name(phase::sql_type)});
     for (const bool truePass : {true, false}) {
-        for (const std::string &type : sql_type_names())
+        for (const std::string &type : sql_type_names(allTypes))
             reads(read_place::sql_type, truePass, type,
                   fmt::format("{} / {} / {}", phase_name(phase::sql_type), pass_name(truePass), type));
     }
@@ -322,8 +322,9 @@ description_judgement judge_type_info(const std::vector<type_info_row> &rows, bo
 
 const std::vector<description_row> &description_rows()
 {
-    static const std::vector<description_row> rows = make_rows();
-    return rows;
+    static const std::vector<description_row> rows = make_rows(false);
+    static const std::vector<description_row> allRows = make_rows(true);
+    return all_types_rows() ? allRows : rows;
 }
 
 std::string description_column_type(const report &run, const description_row &row)
@@ -353,7 +354,7 @@ std::string description_where(const description_row &row)
 description_judgement judge_description(const report &run, const description_row &row)
 {
     const describe_run &d = run.describe;
-    if (!d.present)
+    if (!d.present || (!run.allTypes && all_types_only(row.sqlType)))
         return {};
     switch (row.aspect) {
     case description_aspect::type_info_bit:

@@ -233,21 +233,41 @@ std::string where_of(const matrix_row &row)
     return fmt::format("{} / {} / {}", phase_name(row.inPhase), pass_name(row.truePass), row.type);
 }
 
+namespace {
+
+bool allTypesRows = false;
+
+std::vector<matrix_row> rows_of(bool allTypes)
+{
+    std::vector<matrix_row> all;
+    for (bool truePass : {true, false}) {
+        for (const std::string &type : c_type_names(allTypes))
+            all.push_back({phase::c_type, truePass, type});
+    }
+    for (bool truePass : {true, false}) {
+        for (const std::string &type : sql_type_names(allTypes))
+            all.push_back({phase::sql_type, truePass, type});
+    }
+    return all;
+}
+
+} // namespace
+
+void use_all_types_rows(bool on)
+{
+    allTypesRows = on;
+}
+
+bool all_types_rows()
+{
+    return allTypesRows;
+}
+
 const std::vector<matrix_row> &matrix_rows()
 {
-    static const std::vector<matrix_row> rows = [] {
-        std::vector<matrix_row> all;
-        for (bool truePass : {true, false}) {
-            for (const std::string &type : c_type_names())
-                all.push_back({phase::c_type, truePass, type});
-        }
-        for (bool truePass : {true, false}) {
-            for (const std::string &type : sql_type_names())
-                all.push_back({phase::sql_type, truePass, type});
-        }
-        return all;
-    }();
-    return rows;
+    static const std::vector<matrix_row> rows = rows_of(false);
+    static const std::vector<matrix_row> allRows = rows_of(true);
+    return allTypesRows ? allRows : rows;
 }
 
 namespace {
@@ -262,6 +282,11 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
     if (context.notConnected) {
         j.result = verdict::not_measured;
         j.text = "not run";
+        return j;
+    }
+    if (!run.allTypes && all_types_only(row.type)) {
+        j.result = verdict::not_measured;
+        j.text = "without --all-types";
         return j;
     }
     const cell *c = find_cell(run, row);
@@ -488,6 +513,8 @@ std::string not_measured_reason(const report &run)
 assessment assess(const report &run)
 {
     const run_context context(run);
+    if (run.allTypes)
+        use_all_types_rows(true);
     assessment a;
     a.run = &run;
     a.cells.reserve(matrix_rows().size());

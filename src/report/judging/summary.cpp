@@ -5,6 +5,7 @@
 #include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "judging/paths.h"
+#include "judging/read_as.h"
 #include "judging/sentinel_verdicts.h"
 
 #include "reading/identity.h"
@@ -263,6 +264,17 @@ std::vector<finding_group> group_findings(const std::vector<assessment> &judged)
                     {label, where, arrays[r].finding, {}, false, {{label, where, arrays[r].finding}}, {}, {}});
             }
         }
+        // The deviating "Read as" rows.
+        if (a.run->readAs.present) {
+            const std::vector<read_as_judgement> reads = judge_reads_as(*a.run);
+            for (size_t r = 0; r < reads.size(); r++) {
+                if (reads[r].result != verdict::deviation)
+                    continue;
+                const std::string where = read_as_where(read_as_kinds()[r]);
+                groups.push_back(
+                    {label, where, reads[r].finding, {}, false, {{label, where, reads[r].finding}}, {}, {}});
+            }
+        }
     }
     // The differences of the paths, each of its place, of the run on the
     // other path.
@@ -385,6 +397,7 @@ std::vector<assessment> assess_all(const std::vector<report> &runs)
 {
     std::vector<assessment> judged;
     judged.reserve(runs.size());
+    use_all_types_rows(std::any_of(runs.begin(), runs.end(), [](const report &run) { return run.allTypes; }));
     for (const report &run : runs)
         judged.push_back(assess(run));
     return judged;
@@ -417,6 +430,13 @@ std::vector<finding_key> findings_of(const std::vector<assessment> &judged)
             for (size_t r = 0; r < arrays.size(); r++) {
                 if (arrays[r].result == verdict::deviation)
                     findings.push_back({a.run->label, array_where(array_section_rows()[r]), arrays[r].finding});
+            }
+        }
+        if (a.run->readAs.present) {
+            const std::vector<read_as_judgement> reads = judge_reads_as(*a.run);
+            for (size_t r = 0; r < reads.size(); r++) {
+                if (reads[r].result == verdict::deviation)
+                    findings.push_back({a.run->label, read_as_where(read_as_kinds()[r]), reads[r].finding});
             }
         }
     }
@@ -478,6 +498,7 @@ const mode_row MODES[] = {
     {"--describe", [](const report &run) { return run.describe.present; }},
     {"--prepare", [](const report &run) { return run.executionPath != DIRECT_EXECUTION; }},
     {"--arrays", [](const report &run) { return run.arrays.present; }},
+    {"--all-types", [](const report &run) { return run.allTypes; }},
 };
 
 } // namespace

@@ -20,4 +20,13 @@ inline bool consume(std::string_view *text, std::string_view prefix)
     return true;
 }
 
+// Takes `suffix` off the end of `text`, likewise.
+inline bool take_suffix(std::string_view *text, std::string_view suffix)
+{
+    if (!text->ends_with(suffix))
+        return false;
+    text->remove_suffix(suffix.size());
+    return true;
+}
+
 } // namespace varnel_report

@@ -5,6 +5,7 @@
 #include "reading/arrays.h"
 #include "reading/describe.h"
 #include "reading/edges.h"
+#include "reading/read_as.h"
 #include "reading/row_forms.h"
 
 #include <cstddef>
@@ -132,6 +133,8 @@ struct report {
     edge_run edges;                // the edge phase of a run with --edges
     describe_run describe;         // the descriptions of a run with --describe
     array_run arrays;              // the parameter arrays and block cursors of a run with --arrays
+    bool allTypes = false;         // an "all types: " line: every C and SQL type, and the "Read as" reads
+    read_as_run readAs;            // those reads, of a run with --all-types
     // The failed describe calls, on their own counter: none of them is a
     // failure of a cell, a pass or the run.
     std::vector<failure> describeFailures;
@@ -168,8 +171,14 @@ struct matrix_row {
     std::string type;
 };
 
-// The rows of the matrix in the order varnel runs them.
+// The rows of the matrix in the order varnel runs them: those of every
+// run, and the rows of --all-types' types once use_all_types_rows(true)
+// was called. assess_all calls it for the runs it judges, whether any of
+// them ran with --all-types, and assess for a run that did; the writers
+// then show the rows of the runs judged last.
 const std::vector<matrix_row> &matrix_rows();
+void use_all_types_rows(bool on);
+bool all_types_rows();
 
 judgement judge(const report &run, const matrix_row &row);
 

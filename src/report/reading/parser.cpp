@@ -72,12 +72,13 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         if (line.starts_with(start))
             return true;
     }
-    for (std::string_view start : {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE),
-                                   std::string_view(LINE_DESCRIBE_COUNTER), std::string_view(LINE_DESCRIBE_TYPE_ROW),
-                                   std::string_view(LINE_DESCRIBE_COLUMN), std::string_view(LINE_DESCRIBE_PARAMETER),
-                                   std::string_view(LINE_DESCRIBE_BUDGET), std::string_view(LINE_EXECUTION_PATH),
-                                   std::string_view(LINE_PREPARE_FAILED), std::string_view(LINE_ARRAYS),
-                                   std::string_view(LINE_ARRAY), std::string_view(LINE_BLOCK)}) {
+    for (std::string_view start :
+         {SENTINELS_LINE, READ_PATH_LINE, GUARD_LINE, std::string_view(STOPPED_LINE),
+          std::string_view(LINE_DESCRIBE_COUNTER), std::string_view(LINE_DESCRIBE_TYPE_ROW),
+          std::string_view(LINE_DESCRIBE_COLUMN), std::string_view(LINE_DESCRIBE_PARAMETER),
+          std::string_view(LINE_DESCRIBE_BUDGET), std::string_view(LINE_EXECUTION_PATH),
+          std::string_view(LINE_PREPARE_FAILED), std::string_view(LINE_ARRAYS), std::string_view(LINE_ARRAY),
+          std::string_view(LINE_BLOCK), std::string_view(LINE_READ_AS), std::string_view(LINE_READ_AS_HEADING)}) {
         if (line.starts_with(start))
             return true;
     }
@@ -768,6 +769,8 @@ private:
             return;
         if (read_edge_line(line))
             return;
+        if (read_as_line(line))
+            return;
         std::string_view rest = line;
         if (consume(&rest, LINE_COUNTER)) {
             std::optional<int> counter = number_in(rest);
@@ -1033,6 +1036,26 @@ private:
         return true;
     }
 
+    // The "Read as" reads of --all-types, after the TRUE pass's read-back
+    // of the C-type phase. A failure among them is left to the failure
+    // lines, and belongs with the delete's after them to the pass.
+    bool read_as_line(std::string_view line)
+    {
+        if (!run_.allTypes || phase_ != phase::c_type || !truePass_)
+            return false;
+        if (line == LINE_READ_AS_HEADING && !run_.readAs.present && !readAsOpen_) {
+            recognised_ = true;
+            run_.readAs.present = true;
+            readAsOpen_ = true;
+            return true;
+        }
+        if (!readAsOpen_ || !read_read_as_line(line, line_number(), run_.sentinels, &run_.readAs))
+            return false;
+        recognised_ = true;
+        readAsOpen_ = !run_.readAs.ended;
+        return true;
+    }
+
     // The lines of the run's own course; false when the line is none.
     bool read_structure(std::string_view line)
     {
@@ -1275,6 +1298,7 @@ private:
     size_t unknownLines_ = 0;
     bool inEdges_ = false;
     edge_reader edges_;
+    bool readAsOpen_ = false; // after the "Read as" heading, up to its end
     // The read-backs' headings so far, and the last one's place: the
     // descriptions after a heading are its read-back's.
     size_t readHeadings_ = 0;

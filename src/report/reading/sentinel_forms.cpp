@@ -8,18 +8,6 @@
 
 namespace varnel_report {
 
-namespace {
-
-bool take_suffix(std::string_view *text, std::string_view suffix)
-{
-    if (!text->ends_with(suffix))
-        return false;
-    text->remove_suffix(suffix.size());
-    return true;
-}
-
-} // namespace
-
 bool read_mode_line(std::string_view line, report *run)
 {
     if (line.starts_with(SENTINELS_LINE)) {
@@ -33,6 +21,12 @@ bool read_mode_line(std::string_view line, report *run)
         run->arrays.present = true;
         run->arrays.parameterRows = read->parameterRows;
         run->arrays.blockRows = read->blockRows;
+        return true;
+    }
+    // "all types: 19 C types, 19 SQL types, read as 20": the counts are
+    // those of the catalogues, which the judge takes from them.
+    if (line.starts_with(LINE_ALL_TYPES) && line.find(LINE_ALL_TYPES_SQL) != std::string_view::npos) {
+        run->allTypes = true;
         return true;
     }
     if (consume(&line, LINE_EXECUTION_PATH) && !line.empty()) {

@@ -267,7 +267,8 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
     if (code.empty())
         throw std::invalid_argument(fmt::format("no program for the type {}", sqlType));
     const auto portable = c.sql.columnTypes.find(sqlType);
-    const std::string columnType = portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType);
+    const std::string columnType =
+        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType, true);
     const std::string cType = block ? "SQL_C_BIT" : c.type;
     const std::string &q = c.sql.quote;
     const std::string table = q + "testbool" + q;
@@ -315,7 +316,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
                                   buffer_init(cType, "0", "values[1]") + "    " + buffer_init(cType, "1", "values[2]")},
         {"C_TYPE", cType},
         {"SQL_TYPE", code},
-        {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType) : 1)},
+        {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType, true) : 1)},
         {"BLOCK_VALUE_TYPE", step ? "unsigned short" : "unsigned char"},
     };
     // Only the aspect's own part of the body.

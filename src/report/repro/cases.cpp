@@ -68,6 +68,9 @@ std::optional<run_sql> sql_of(const report &run, std::string *refused)
         // the run kept.
         if (blank != std::string::npos && rest.compare(blank, 10, " refused: ") == 0)
             continue;
+        // A type left out has no step, so no program.
+        if (blank != std::string::npos && rest.substr(blank) == LINE_PORTABLE_LEFT_OUT)
+            continue;
         if (rest == "quote none")
             c.none = true;
         else if (blank != std::string::npos && rest.compare(blank, 4, " as ") == 0)
@@ -91,7 +94,7 @@ std::optional<run_sql> sql_of(const report &run, std::string *refused)
     for (const choice &c : choices) {
         const char *why = c.none ? nullptr
                                  : portable_choice_refusal(c.what.c_str(), c.fromDriver, c.text.c_str(),
-                                                           sql.quote.c_str(), sql.wType.c_str());
+                                                           sql.quote.c_str(), sql.wType.c_str(), run.allTypes);
         if (why != nullptr)
             return refuse(*c.line, why);
     }

@@ -324,7 +324,8 @@ std::string description_program(const repro_case &c, const std::string &reportVe
     if (aspect == ASPECTS.end() || code.empty())
         throw std::invalid_argument(fmt::format("no program describing {} of {}", c.describing, c.type));
     const auto portable = c.sql.columnTypes.find(sqlType);
-    const std::string columnType = portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType);
+    const std::string columnType =
+        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType, true);
     const std::string &q = c.sql.quote;
     const std::string table = q + "testbool" + q;
     const std::string indent = "                           ";
@@ -359,7 +360,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"W", c_string_literal(wName)},
         {"VALUE", c.truePass ? "1" : "0"},
         {"SQL_TYPE", code},
-        {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType) : 1)},
+        {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType, true) : 1)},
         {"FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL)},
         {"IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL)},
     };

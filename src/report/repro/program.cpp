@@ -450,8 +450,11 @@ const sql_type_column *sql_type_of(const std::string &name)
 {
     static const std::vector<sql_type_column> columns = [] {
         std::vector<sql_type_column> all;
-        for (const std::string &type : sql_type_names())
-            all.push_back({type, sql_type_code_name(type), fixed_column_type(type), sql_type_column_size(type)});
+        // A default run's types have the same column types and sizes in a
+        // run with --all-types, which only adds.
+        for (const std::string &type : sql_type_names(true))
+            all.push_back(
+                {type, sql_type_code_name(type), fixed_column_type(type, true), sql_type_column_size(type, true)});
         return all;
     }();
     for (const sql_type_column &t : columns) {

@@ -9,6 +9,7 @@
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/path_section.h"
+#include "writing/read_as_section.h"
 #include "writing/text.h"
 
 namespace varnel_report {
@@ -185,6 +186,8 @@ nlohmann::json run_json(const assessment &judged, const std::vector<finding_key>
         out["descriptions"] = descriptions_json(run);
     if (run.arrays.present)
         out["arrays"] = arrays_json(run);
+    if (run.readAs.present)
+        out["reads_as"] = reads_as_json(run);
     out["findings"] = std::move(findings);
     out["errors"] = std::move(errors);
     return out;
@@ -211,6 +214,8 @@ nlohmann::json to_json(const std::vector<report> &runs)
         out["paths"] = paths_json(pairs);
     if (any_arrays(runs))
         out["arrays"] = array_counts_json(runs);
+    if (any_reads_as(runs))
+        out["reads_as"] = read_as_counts_json(runs);
     return out;
 }
 

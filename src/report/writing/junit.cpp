@@ -19,6 +19,7 @@
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/path_section.h"
+#include "writing/read_as_section.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -228,6 +229,8 @@ std::string junit(const std::vector<report> &runs, const baseline_findings &base
             suites += description_testsuite(run, baseline, &sections);
         if (run.arrays.present)
             suites += array_testsuite(run, baseline, &sections);
+        if (run.readAs.present)
+            suites += read_as_testsuite(run, baseline, &sections);
         all.tests += sections.tests;
         all.failures += sections.failures;
         all.skipped += sections.skipped;

@@ -13,6 +13,7 @@
 #include "writing/edge_section.h"
 #include "writing/output.h"
 #include "writing/path_section.h"
+#include "writing/read_as_section.h"
 #include "writing/writer.h"
 
 #include <fmt/format.h>
@@ -418,6 +419,8 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
         modeCounts.push_back(std::move(c));
     for (summary_count &c : array_summary_counts(runs, baseline))
         modeCounts.push_back(std::move(c));
+    for (summary_count &c : read_as_summary_counts(runs, baseline))
+        modeCounts.push_back(std::move(c));
     summary(w, judged, baseline, pairs, unpaired, modeCounts);
     runs_table(w, judged, findings);
     w.heading(2, "Conversions");
@@ -430,6 +433,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     description_section(w, runs, baseline);
     path_section(w, paths, baseline);
     array_section(w, runs, baseline);
+    read_as_section(w, runs, baseline);
     unused_baseline(w, runs, findings, baseline);
     w.heading(2, "64-bit against 32-bit");
     builds(w, pairs, unpaired);
