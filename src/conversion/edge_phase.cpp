@@ -52,6 +52,8 @@ struct send_buffers {
     SQL_NUMERIC_STRUCT numericVal;
     char charVal[8];
     std::uint8_t bitVal;
+    unsigned char binaryVal[8];
+    SQLWCHAR wcharVal[8];
     SQLLEN valueInd;
 };
 
@@ -114,14 +116,36 @@ SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
         sent.doubleVal = number;
         *size = sizeof sent.doubleVal;
         return &sent.doubleVal;
-    case SQL_C_NUMERIC:
-        // A whole number below 256, one digit: precision 1, scale 0.
+    case SQL_C_NUMERIC: {
+        // A number of one digit below 256, its scale the digits after
+        // the point: "2" is precision 1, scale 0; "0.5" 5 at scale 1.
         std::memset(&sent.numericVal, 0, sizeof sent.numericVal);
+        const char *point = std::strchr(send.value, '.');
+        const auto scale = static_cast<SQLSCHAR>(point == nullptr ? 0 : std::strlen(point + 1));
+        double digits = number < 0 ? -number : number;
+        for (int i = 0; i < scale; i++)
+            digits *= 10;
         sent.numericVal.precision = 1;
+        sent.numericVal.scale = scale;
         sent.numericVal.sign = number < 0 ? 0 : 1;
-        sent.numericVal.val[0] = static_cast<SQLCHAR>(number < 0 ? -number : number);
+        sent.numericVal.val[0] = static_cast<SQLCHAR>(digits + 0.5);
         *size = sizeof sent.numericVal;
         return &sent.numericVal;
+    }
+    case SQL_C_BINARY:
+        sent.valueInd = static_cast<SQLLEN>(binary_edge_bytes(send.value, sent.binaryVal, sizeof sent.binaryVal));
+        *size = sizeof sent.binaryVal;
+        return sent.binaryVal;
+    case SQL_C_WCHAR: {
+        // ASCII text, one SQLWCHAR each.
+        std::size_t i = 0;
+        for (; send.value[i] != '\0' && i + 1 < sizeof sent.wcharVal / sizeof sent.wcharVal[0]; i++)
+            sent.wcharVal[i] = static_cast<SQLWCHAR>(static_cast<unsigned char>(send.value[i]));
+        sent.wcharVal[i] = 0;
+        sent.valueInd = SQL_NTS;
+        *size = sizeof sent.wcharVal;
+        return sent.wcharVal;
+    }
     case SQL_C_CHAR:
         std::snprintf(sent.charVal, sizeof sent.charVal, "%s", send.value);
         sent.valueInd = SQL_NTS;
@@ -134,6 +158,43 @@ SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
     }
 }
 
+// A numeric value with a scale gets it in the parameter's descriptor too,
+// whose precision and scale are the ones the reference has the driver
+// take: SQL_DESC_TYPE, SQL_DESC_PRECISION, SQL_DESC_SCALE, and last
+// SQL_DESC_DATA_PTR, which setting the others unbinds. Returns the first
+// call's code that failed, each checked, with the SQLSTATEs of the handle
+// it failed on in sqlstates (STATES_SIZE bytes), or SQL_SUCCESS.
+SQLRETURN set_numeric_scale(SQLHSTMT hstmt, SQLPOINTER buffer, char *sqlstates)
+{
+    if (sent.numericVal.scale == 0)
+        return SQL_SUCCESS;
+    SQLHDESC apd = SQL_NULL_HDESC;
+    SQLRETURN rc = SQLGetStmtAttr(hstmt, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr);
+    if (!SQL_SUCCEEDED(rc))
+        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, STATES_SIZE);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    if (!SQL_SUCCEEDED(rc))
+        return rc;
+    const struct {
+        SQLSMALLINT field;
+        SQLPOINTER value;
+    } fields[] = {
+        {SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_C_NUMERIC))},
+        {SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(sent.numericVal.precision))},
+        {SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(sent.numericVal.scale))},
+        {SQL_DESC_DATA_PTR, buffer},
+    };
+    for (const auto &field : fields) {
+        rc = SQLSetDescField(apd, 2, field.field, field.value, 0);
+        if (!SQL_SUCCEEDED(rc))
+            diag_sqlstates(SQL_HANDLE_DESC, apd, sqlstates, STATES_SIZE);
+        EDGE_CHECK_RC(SQL_HANDLE_DESC, apd, rc);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+    }
+    return SQL_SUCCESS;
+}
+
 // Binds w and the value and inserts them. A failed bind is printed on the
 // value's line and its insert is left out: it would send the binding of
 // the row before. Under --sentinels the value is bound from a guarded
@@ -141,7 +202,7 @@ SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
 void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
 {
     char sqlstates[STATES_SIZE] = "";
-    format_edge_name(sent.name, sizeof sent.name, send.cName, send.value, edge_value_is_text(send.cType));
+    format_send_name(sent.name, sizeof sent.name, send);
     sent.nameInd = SQL_NTS;
     std::size_t size = 0;
     SQLPOINTER buffer = fill_send_buffer(send, &size);
@@ -154,14 +215,20 @@ void send_edge_value(SQLHSTMT hstmt, const edge_send &send)
                                     name_parameter(EDGE_SLOT, sent.name), 0, &sent.nameInd);
     EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
     if (SQL_SUCCEEDED(rc) && !edge_budget_spent()) {
-        rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(send.cType), SQL_BIT, 1, 0, buffer, 0,
-                              &sent.valueInd);
+        // Binary and wide data have a buffer length; every other C type
+        // has its size, and text its NUL.
+        const bool sized = send.cType == SQL_C_BINARY || send.cType == SQL_C_WCHAR;
+        rc = SQLBindParameter(hstmt, 2, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(send.cType), SQL_BIT, 1, 0, buffer,
+                              sized ? static_cast<SQLLEN>(size) : 0, &sent.valueInd);
         EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+        if (SQL_SUCCEEDED(rc) && !edge_budget_spent() && send.cType == SQL_C_NUMERIC)
+            rc = set_numeric_scale(hstmt, buffer, sqlstates);
     }
     if (edge_budget_spent())
         return;
     if (!SQL_SUCCEEDED(rc)) {
-        diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
+        if (sqlstates[0] == '\0')
+            diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, sizeof sqlstates);
         std::printf(LINE_EDGE_SEND "%s" LINE_EDGE_BIND "%d" LINE_EDGE_STATES "%s\n", sent.name, static_cast<int>(rc),
                     sqlstates);
         return;
@@ -258,6 +325,11 @@ void run_sending_half(SQLHSTMT hstmt)
         if (edge_budget_spent())
             return;
         send_edge_value(hstmt, send);
+    }
+    for (int i = 0; all_types_on() && i < MORE_EDGE_SEND_COUNT; i++) {
+        if (edge_budget_spent())
+            return;
+        send_edge_value(hstmt, more_edge_sends[i]);
     }
     if (edge_budget_spent())
         return;

@@ -247,6 +247,11 @@ value_class class_of_number(double number)
     return value_out_of_range;
 }
 
+value_class class_of_binary(std::size_t length)
+{
+    return length == 1 ? value_zero_or_one : value_out_of_range;
+}
+
 value_class class_of_text(const char *text, double *number)
 {
     std::size_t from = 0;

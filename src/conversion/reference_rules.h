@@ -8,6 +8,7 @@
 // nothing else states a rule of the reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The direction of a conversion.
@@ -55,6 +56,10 @@ value_class class_of_number(double number);
 // reads it: a numeric literal with leading and trailing blanks ignored.
 // *number gets the literal's value where it is one.
 value_class class_of_text(const char *text, double *number);
+
+// The class of binary data of this byte length sent as a bit: the
+// bit's own length, 1, or any other ("C to SQL: Binary").
+value_class class_of_binary(std::size_t length);
 
 // The family of a C type's code (SQL_C_SHORT, SQL_C_CHAR, ...) and of an
 // SQL type's (SQL_SMALLINT, SQL_VARCHAR, ...); family_unknown for a code

@@ -13,18 +13,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace varnel_report {
 
 namespace {
 
-std::vector<edge_cell> make_cells()
+std::vector<edge_cell> make_cells(bool allTypes)
 {
     std::vector<edge_cell> cells;
     char name[EDGE_NAME_SIZE] = "";
     for (const edge_send &send : edge_sends) {
-        format_edge_name(name, sizeof name, send.cName, send.value, edge_value_is_text(send.cType));
+        format_send_name(name, sizeof name, send);
+        cells.push_back({edge_half::sending, name, send.cType, send.value, edge_value_is_null(send.value)});
+    }
+    for (const edge_send &send : more_edge_sends) {
+        if (!allTypes)
+            break;
+        format_send_name(name, sizeof name, send);
         cells.push_back({edge_half::sending, name, send.cType, send.value, edge_value_is_null(send.value)});
     }
     for (const edge_column &column : edge_columns) {
@@ -56,7 +63,21 @@ struct expectation {
 expectation expect(conversion_direction direction, conversion_family family, const std::string &value)
 {
     double number = 0.0;
-    const value_class valueClass = class_of_text(value.c_str(), &number);
+    // A number sent is the C value its text stands for (NaN, the
+    // infinities); binary data is judged by its length; anything else as
+    // the reference reads character data.
+    value_class valueClass = value_any;
+    if (direction == c_to_sql && family == family_numeric) {
+        number = std::strtod(value.c_str(), nullptr);
+        valueClass = class_of_number(number);
+    } else if (direction == c_to_sql && family == family_binary) {
+        unsigned char bytes[8] = {};
+        const std::size_t length = binary_edge_bytes(value.c_str(), bytes, sizeof bytes);
+        valueClass = class_of_binary(length);
+        number = length == 1 ? bytes[0] : 0;
+    } else {
+        valueClass = class_of_text(value.c_str(), &number);
+    }
     const reference_rule *rule = rule_for(direction, family, valueClass);
     expectation e{rule->defined, rule->sqlstate, std::nullopt, rule->page};
     if (rule->defined && (e.sqlstate.empty() || rule->truncates))
@@ -564,8 +585,9 @@ edge_judgement judge_null_read(const edge_read &read, const null_rule &rule)
 
 const std::vector<edge_cell> &edge_cells()
 {
-    static const std::vector<edge_cell> cells = make_cells();
-    return cells;
+    static const std::vector<edge_cell> cells = make_cells(false);
+    static const std::vector<edge_cell> allCells = make_cells(true);
+    return all_types_rows() ? allCells : cells;
 }
 
 std::string edge_half_name(edge_half half)
