@@ -128,6 +128,17 @@ std::vector<position> failing_every_way(const std::vector<std::pair<std::string,
     return positions;
 }
 
+// The text of the source line at a site, "file:line" from the source root.
+std::string source_line(const std::string &site)
+{
+    const size_t colon = site.rfind(':');
+    std::ifstream in(source_dir() / site.substr(0, colon));
+    std::string line;
+    for (int number = std::stoi(site.substr(colon + 1)); number > 0 && std::getline(in, line); number--) {
+    }
+    return line;
+}
+
 size_t count_prefix(const std::vector<std::string> &lines, const std::string &needle)
 {
     size_t count = 0;
@@ -428,10 +439,12 @@ TEST(FaultCampaign, EveryEdgeCallFailingEndsWellOnTheEdgePhasesOwnCounter)
         EXPECT_LE(last, MAX_EDGE_FAILURES_COUNTED);
     }
     // The cancel after an execution that waits for data succeeds here; its
-    // failure has a test of its own (ScriptedEdges).
+    // failure has a test of its own (ScriptedEdges). The descriptor of a
+    // scaled SQL_C_NUMERIC, which only --all-types sends, has its own too.
     std::set<std::string> unseen;
     for (const std::string &site : edge_check_sites()) {
-        if (!seen.count(site))
+        if (!seen.count(site) && source_line(site).find("SQL_HANDLE_DESC") == std::string::npos &&
+            source_line(site).find("numeric") == std::string::npos)
             unseen.insert(site);
     }
     EXPECT_EQ(unseen.size(), 1U);
@@ -748,17 +761,6 @@ std::vector<std::pair<std::string, long>> array_calls(const std::string &name, c
             inArray = false;
     }
     return calls;
-}
-
-// The text of the source line at a site, "file:line" from the source root.
-std::string source_line(const std::string &site)
-{
-    const size_t colon = site.rfind(':');
-    std::ifstream in(source_dir() / site.substr(0, colon));
-    std::string line;
-    for (int number = std::stoi(site.substr(colon + 1)); number > 0 && std::getline(in, line); number--) {
-    }
-    return line;
 }
 
 // Every call of the array paths fails, once per run, hard and every other

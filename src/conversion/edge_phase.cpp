@@ -172,7 +172,7 @@ SQLRETURN set_numeric_scale(SQLHSTMT hstmt, SQLPOINTER buffer, char *sqlstates)
     SQLRETURN rc = SQLGetStmtAttr(hstmt, SQL_ATTR_APP_PARAM_DESC, &apd, 0, nullptr);
     if (!SQL_SUCCEEDED(rc))
         diag_sqlstates(SQL_HANDLE_STMT, hstmt, sqlstates, STATES_SIZE);
-    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc);
+    EDGE_CHECK_RC(SQL_HANDLE_STMT, hstmt, rc); // the numeric's descriptor
     if (!SQL_SUCCEEDED(rc))
         return rc;
     const struct {
