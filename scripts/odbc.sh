@@ -17,6 +17,9 @@ postgresql_dsn=varnel-postgresql
 # The same server through the same driver, with the driver's option that
 # describes bool as SQL_BIT instead of SQL_VARCHAR (BoolsAsChar=0).
 postgresql_bools_dsn=varnel-postgresql-bools
+# The same server through psqlODBC's Unicode driver, psqlodbcw.so: the
+# driver manager maps varnel's narrow calls onto its wide ones.
+postgresql_unicode_dsn=varnel-postgresql-unicode
 sqlite_db="$build_dir/varnel-sqlite.db"
 
 # The ODBC driver libraries for one architecture (x86_64-linux-gnu or
@@ -34,6 +37,9 @@ mariadb_driver() {
 }
 postgresql_driver() {
     echo "/usr/lib/$1/odbc/psqlodbca.so"
+}
+postgresql_unicode_driver() {
+    echo "/usr/lib/$1/odbc/psqlodbcw.so"
 }
 
 # Writes the data sources of the project's own ODBC configuration:
@@ -68,6 +74,13 @@ Servername=127.0.0.1
 Port=$postgresql_port
 Database=varnel
 BoolsAsChar=0
+
+[$postgresql_unicode_dsn]
+Description=local PostgreSQL server of scripts/servers, through psqlODBC's Unicode driver
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$postgresql_port
+Database=varnel
 INI
     local preset arch
     for preset in x64 x86; do
@@ -85,6 +98,10 @@ Driver=$(mariadb_driver $arch)
 [PostgreSQL]
 Description=PostgreSQL ODBC driver (ANSI), $arch
 Driver=$(postgresql_driver $arch)
+
+[PostgreSQL Unicode]
+Description=PostgreSQL ODBC driver (Unicode), $arch
+Driver=$(postgresql_unicode_driver $arch)
 INI
     done
 }
@@ -113,7 +130,7 @@ server_dsn() {
 
 is_project_dsn() {
     case "$1" in
-    "$sqlite_dsn" | "$mariadb_dsn" | "$postgresql_dsn" | "$postgresql_bools_dsn") return 0 ;;
+    "$sqlite_dsn" | "$mariadb_dsn" | "$postgresql_dsn" | "$postgresql_bools_dsn" | "$postgresql_unicode_dsn") return 0 ;;
     *) return 1 ;;
     esac
 }

@@ -13,7 +13,7 @@
 # -h and --help print USAGE and exit 0; an unknown option or one without
 # its value prints the error and a hint to --help, and exits 2.
 
-run_modes=(--portable --sentinels --bindcol --edges --describe --prepare --arrays)
+run_modes=(--portable --sentinels --bindcol --edges --describe --prepare --arrays --all-types)
 
 usage_error() {
     echo "$1: $2" >&2
@@ -40,7 +40,7 @@ parse_run_options() {
             printf '%s\n' "$usage"
             exit 0
             ;;
-        --portable | --sentinels | --bindcol | --edges | --describe | --prepare | --arrays) modes_on[$1]=1 ;;
+        --portable | --sentinels | --bindcol | --edges | --describe | --prepare | --arrays | --all-types) modes_on[$1]=1 ;;
         --user)
             [ $# -ge 2 ] || usage_error "$program" "--user needs a user name"
             user_args=("$2")

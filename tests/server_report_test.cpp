@@ -195,6 +195,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "postgresql-portable-prepare-arrays.txt"}),
     [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
+// Every C and SQL type and the reads as every C type, alone and with the
+// edge phase's added values, one expected report per build: PostgreSQL
+// through its ANSI driver and through its Unicode one, whose wide calls the
+// driver manager maps varnel's narrow ones onto.
+class AllTypesReport : public testing::TestWithParam<edge_run_case> {};
+
+TEST_P(AllTypesReport, WholeReport)
+{
+    const edge_run_case &c = GetParam();
+    REQUIRE_SERVER(std::string(c.server).substr(0, std::string(c.server).find('-')));
+    std::filesystem::path dir = make_test_dir(std::string("server_all_types_") + c.label);
+    std::vector<std::string> argv = {varnel_binary()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.emplace_back(c.server);
+    run_result run = run_program(argv, servers_env(dir, server_password()));
+    expect_clean_exit(run);
+    expect_report(std::string(c.expected) + "-" + tree().build + ".txt", run.out, dir);
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "disconnecting");
+    expect_not_shown(run, server_password());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, AllTypesReport,
+    testing::Values(
+        edge_run_case{"mariadb", "mariadb", {"--all-types"}, "mariadb-all-types"},
+        edge_run_case{"mariadb_edges", "mariadb", {"--all-types", "--edges"}, "mariadb-all-types-edges"},
+        edge_run_case{
+            "postgresql_portable", "postgresql", {"--portable", "--all-types"}, "postgresql-portable-all-types"},
+        edge_run_case{"postgresql_portable_edges",
+                      "postgresql",
+                      {"--portable", "--all-types", "--edges"},
+                      "postgresql-portable-all-types-edges"},
+        edge_run_case{"postgresql_unicode_portable",
+                      "postgresql-unicode",
+                      {"--portable", "--all-types"},
+                      "postgresql-unicode-portable-all-types"},
+        edge_run_case{"postgresql_unicode_portable_edges",
+                      "postgresql-unicode",
+                      {"--portable", "--all-types", "--edges"},
+                      "postgresql-unicode-portable-all-types-edges"}),
+    [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
+
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)
 {
     REQUIRE_SERVER("mariadb");

@@ -114,6 +114,51 @@ TEST(SqliteReport, WholeArraysReportsOnAFreshDatabase)
     }
 }
 
+// Every C and SQL type and the reads as every C type, alone and with the
+// edge phase's added values: one expected report per build, since the
+// reads print what the driver wrote byte by byte.
+TEST(SqliteReport, WholeAllTypesReportsOnAFreshDatabase)
+{
+    for (const auto &[options, stem] :
+         {std::pair<std::vector<std::string>, std::string>{{"--all-types"}, "sqlite-all-types"},
+          {{"--all-types", "--edges"}, "sqlite-all-types-edges"}}) {
+        std::filesystem::path dir = make_test_dir("sqlite_" + stem);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        expect_report(stem + "-" + tree().build + ".txt", run.out, dir);
+    }
+}
+
+// --all-types beside the sentinels, the arrays and the edge phase runs to
+// its end; under the x64-asan preset this is the sanitizers' run of the
+// reads as every C type into armed buffers.
+TEST(SqliteReport, AllTypesBesideTheSentinelsRunsToItsEnd)
+{
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"--all-types", "--sentinels"},
+                                                    {"--all-types", "--sentinels", "--arrays", "--edges"},
+                                                    {"--all-types", "--bindcol", "--prepare"}}) {
+        std::string label;
+        for (const std::string &option : options)
+            label += option.substr(1);
+        std::filesystem::path dir = make_test_dir("sqlite_all_types" + label);
+        std::vector<std::string> argv = {varnel_binary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        run_result run = run_program(argv, sqlite_env(dir));
+        expect_clean_exit(run);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.ends_with("disconnecting\n")) << run.out;
+        EXPECT_NE(run.out.find("\nRead as end\n"), std::string::npos);
+        // Twenty reads of each of the TRUE pass's rows, each on its line.
+        size_t reads = 0;
+        for (const std::string &line : split_lines(run.out))
+            reads += line.rfind("Read as SQL_C_", 0) == 0 ? 1U : 0U;
+        EXPECT_GE(reads, 20U * 17U) << label;
+    }
+}
+
 // The edge phase beside the other modes runs to its end: with sentinels,
 // portable, prepared, and on the array paths with sentinels in the rows'
 // gaps. Under the x64-asan preset this is the sanitizers' run of them.

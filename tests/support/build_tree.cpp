@@ -61,6 +61,7 @@ build_tree read_tree()
     t.sqliteDriver = text("sqlite_driver");
     t.mariadbDriver = text("mariadb_driver");
     t.postgresqlDriver = text("postgresql_driver");
+    t.postgresqlUnicodeDriver = text("postgresql_unicode_driver");
     t.serversDir = text("servers_dir");
     t.privateMariadbPort = said.value("private_mariadb_port", 0);
     t.reproSanitize = optional_text("repro_sanitize");

@@ -76,12 +76,22 @@ inline data_source postgresql_bools_source(const std::string &port)
     return source;
 }
 
+// The PostgreSQL server through psqlODBC's Unicode driver.
+inline data_source postgresql_unicode_source(const std::string &port)
+{
+    data_source source = postgresql_source(port);
+    source.name = "postgresql-unicode";
+    source.driverPath = tree().postgresqlUnicodeDriver;
+    return source;
+}
+
 // Both servers' data sources in dir, the password in VARNEL_PASSWORD.
 inline std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
 {
     const std::string postgresqlPort = server_port(SERVERS_DIR / "postgresql");
     auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
-                                       postgresql_source(postgresqlPort), postgresql_bools_source(postgresqlPort)});
+                                       postgresql_source(postgresqlPort), postgresql_bools_source(postgresqlPort),
+                                       postgresql_unicode_source(postgresqlPort)});
     env["VARNEL_PASSWORD"] = password;
     return env;
 }
