@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,14 +237,102 @@ struct converted {
     std::optional<double> value;
 };
 
-// C to SQL_BIT as the reference's rule book has it for a number; a value
-// it leaves undefined (NaN) is refused as out of range.
+// How the server reads and writes a buffer of a C type: the kind of value
+// it holds and its size; 0 for text and bytes, whose buffers are the
+// buffer length long (and in an array the buffer length apart).
+enum c_kind { c_bit, c_signed, c_unsigned, c_floating, c_numeric, c_char, c_wchar, c_binary };
+
+struct c_type_form {
+    SQLSMALLINT code;
+    c_kind kind;
+    size_t size;
+};
+
+const c_type_form c_type_forms[] = {
+    {SQL_C_BIT, c_bit, 1},
+    {SQL_C_TINYINT, c_signed, 1},
+    {SQL_C_STINYINT, c_signed, 1},
+    {SQL_C_UTINYINT, c_unsigned, 1},
+    {SQL_C_SHORT, c_signed, 2},
+    {SQL_C_SSHORT, c_signed, 2},
+    {SQL_C_USHORT, c_unsigned, 2},
+    {SQL_C_LONG, c_signed, 4},
+    {SQL_C_SLONG, c_signed, 4},
+    {SQL_C_ULONG, c_unsigned, 4},
+    {SQL_C_SBIGINT, c_signed, 8},
+    {SQL_C_UBIGINT, c_unsigned, 8},
+    {SQL_C_FLOAT, c_floating, 4},
+    {SQL_C_DOUBLE, c_floating, 8},
+    {SQL_C_NUMERIC, c_numeric, sizeof(SQL_NUMERIC_STRUCT)},
+    {SQL_C_CHAR, c_char, 0},
+    {SQL_C_WCHAR, c_wchar, 0},
+    {SQL_C_BINARY, c_binary, 0},
+};
+
+// The form of a C type; SQL_C_DEFAULT is SQL_BIT's default, SQL_C_BIT.
+// nullptr for a C type the server does not convert.
+const c_type_form *form_of(SQLSMALLINT cType)
+{
+    if (cType == SQL_C_DEFAULT)
+        cType = SQL_C_BIT;
+    for (const c_type_form &form : c_type_forms) {
+        if (form.code == cType)
+            return &form;
+    }
+    return nullptr;
+}
+
+template <typename T> double number_as(const void *bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<double>(value);
+}
+
+// The number a buffer of a numeric or bit C type holds. A numeric struct
+// is read with `scale`, the descriptor's, never with the struct's own
+// precision and scale.
+double number_in(const void *bytes, const c_type_form &form, int scale)
+{
+    switch (form.kind) {
+    case c_signed:
+        return form.size == 1   ? number_as<std::int8_t>(bytes)
+               : form.size == 2 ? number_as<std::int16_t>(bytes)
+               : form.size == 4 ? number_as<std::int32_t>(bytes)
+                                : number_as<std::int64_t>(bytes);
+    case c_unsigned:
+    case c_bit:
+        return form.size == 1   ? number_as<std::uint8_t>(bytes)
+               : form.size == 2 ? number_as<std::uint16_t>(bytes)
+               : form.size == 4 ? number_as<std::uint32_t>(bytes)
+                                : number_as<std::uint64_t>(bytes);
+    case c_floating:
+        return form.size == 4 ? number_as<float>(bytes) : number_as<double>(bytes);
+    default: {
+        const auto *numeric = static_cast<const SQL_NUMERIC_STRUCT *>(bytes);
+        double magnitude = 0;
+        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--)
+            magnitude = magnitude * 256 + numeric->val[i];
+        magnitude /= std::pow(10.0, scale);
+        return numeric->sign == 1 ? magnitude : -magnitude;
+    }
+    }
+}
+
+// C to SQL_BIT as the reference's rule book has it for a value of this
+// family and class; a value it leaves undefined (NaN) is refused as out of
+// range. A negative zero is stored as 0.
+converted to_bit(conversion_family family, value_class valueClass, double number)
+{
+    const reference_rule *rule = rule_for(c_to_sql, family, valueClass);
+    if (rule->defined && rule->sqlstate[0] == '\0')
+        return {nullptr, number + 0.0};
+    return {rule->defined ? rule->sqlstate : "22003", std::nullopt};
+}
+
 converted to_bit(double number)
 {
-    const reference_rule *rule = rule_for(c_to_sql, family_numeric, class_of_number(number));
-    if (rule->defined && rule->sqlstate[0] == '\0')
-        return {nullptr, number};
-    return {rule->defined ? rule->sqlstate : "22003", std::nullopt};
+    return to_bit(family_numeric, class_of_number(number), number);
 }
 
 // The number a text holds, when it is a numeric literal, blanks around it
@@ -276,76 +365,100 @@ bool valid_length(const param_binding &param)
            *param.indicator == SQL_NULL_DATA;
 }
 
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "SQLWCHAR is UTF-16, as unixODBC has it");
+
+// The UTF-16 units of a wide character parameter, as its indicator
+// describes it: up to the first 0 unit (SQL_NTS, or no indicator), else a
+// length in bytes, an odd last byte dropped.
+std::u16string wchar_parameter(const param_binding &param)
+{
+    const auto *bytes = static_cast<const unsigned char *>(param.value);
+    std::u16string units;
+    SQLWCHAR unit = 0;
+    if (param.indicator == nullptr || *param.indicator == SQL_NTS) {
+        for (const unsigned char *at = bytes;; at += sizeof unit) {
+            std::memcpy(&unit, at, sizeof unit);
+            if (unit == 0)
+                return units;
+            units += static_cast<char16_t>(unit);
+        }
+    }
+    const size_t count = *param.indicator < 0 ? 0 : static_cast<size_t>(*param.indicator) / sizeof unit;
+    for (size_t i = 0; i < count; i++) {
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        units += static_cast<char16_t>(unit);
+    }
+    return units;
+}
+
+// The bytes of a binary parameter: its indicator's length, or with
+// SQL_NTS or no indicator the bytes before the first 0, as the reference
+// reads data whose length it is not given.
+std::string binary_parameter(const param_binding &param)
+{
+    const char *bytes = static_cast<const char *>(param.value);
+    if (param.indicator == nullptr || *param.indicator == SQL_NTS)
+        return bytes;
+    if (*param.indicator < 0)
+        return {};
+    return std::string(bytes, static_cast<size_t>(*param.indicator));
+}
+
+// Character data sent as an SQL type: as SQL_BIT, the rule book's
+// "C to SQL: Character" on the numeric literal it holds; as any other type
+// a numeric literal is stored, anything else is 22018.
+converted from_text(const std::string &text, SQLSMALLINT sqlType)
+{
+    double number = 0.0;
+    const value_class valueClass = class_of_text(text.c_str(), &number);
+    if (sqlType == SQL_BIT)
+        return to_bit(family_character, valueClass, number);
+    if (valueClass == value_not_numeric)
+        return {"22018", std::nullopt};
+    return {nullptr, number};
+}
+
 // Reads the bound value of parameter 2 as its C type says, as the driver
 // does at execution, and gives the bytes it read.
 converted read_value(const param_binding &param, std::string *bytesHex)
 {
-    SQLSMALLINT cType = param.cType;
-    if (cType == SQL_C_DEFAULT)
-        cType = SQL_C_BIT; // the default C type of SQL_BIT, and of the bit-valued SQL types
-    size_t size = 0;
-    double number_value = 0;
-    const void *bytes = param.value;
-    switch (cType) {
-    case SQL_C_BIT:
-    case SQL_C_UTINYINT:
-        size = 1;
-        number_value = *static_cast<const unsigned char *>(bytes);
-        break;
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        size = 1;
-        number_value = *static_cast<const signed char *>(bytes);
-        break;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        size = 2;
-        number_value = *static_cast<const short *>(bytes);
-        break;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        size = 4;
-        number_value = *static_cast<const int *>(bytes);
-        break;
-    case SQL_C_SBIGINT:
-        size = 8;
-        number_value = static_cast<double>(*static_cast<const long long *>(bytes));
-        break;
-    case SQL_C_FLOAT:
-        size = 4;
-        number_value = *static_cast<const float *>(bytes);
-        break;
-    case SQL_C_DOUBLE:
-        size = 8;
-        number_value = *static_cast<const double *>(bytes);
-        break;
-    case SQL_C_NUMERIC: {
-        // Precision and scale come from the descriptor, 0 by default,
-        // never from the struct itself.
-        const auto *numeric = static_cast<const SQL_NUMERIC_STRUCT *>(bytes);
-        size = sizeof *numeric;
-        double magnitude = 0;
-        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--)
-            magnitude = magnitude * 256 + numeric->val[i];
-        number_value = numeric->sign == 1 ? magnitude : -magnitude;
-        break;
-    }
-    case SQL_C_CHAR: {
+    const c_type_form *form = form_of(param.cType);
+    if (form == nullptr)
+        return {"HY003", std::nullopt};
+    switch (form->kind) {
+    case c_char: {
         std::string text = char_parameter(param);
         *bytesHex = hex_of(text.data(), text.size());
-        std::optional<double> number = numeric_literal(text);
-        if (!number)
-            return {"22018", std::nullopt};
-        number_value = *number;
-        return param.sqlType == SQL_BIT ? to_bit(number_value) : converted{nullptr, number_value};
+        return from_text(text, param.sqlType);
     }
-    default:
-        return {"HY003", std::nullopt};
+    case c_wchar: {
+        // Text of ASCII characters alone can be a numeric literal: any
+        // other character (U+0661, an Arabic-Indic digit) is none.
+        std::u16string units = wchar_parameter(param);
+        *bytesHex = hex_of(units.data(), units.size() * sizeof(char16_t));
+        std::string text;
+        for (char16_t unit : units)
+            text += unit < 0x80 && unit != 0 ? static_cast<char>(unit) : '\x7f';
+        return from_text(text, param.sqlType);
     }
-    *bytesHex = hex_of(bytes, size);
-    if (param.sqlType == SQL_BIT)
-        return to_bit(number_value);
-    return {nullptr, number_value};
+    case c_binary: {
+        // "C to SQL: Binary": the data's length must be the bit's, one
+        // byte, which is then the value.
+        std::string bytes = binary_parameter(param);
+        *bytesHex = hex_of(bytes.data(), bytes.size());
+        if (bytes.size() != 1)
+            return to_bit(family_binary, value_out_of_range, 0);
+        const double number = static_cast<unsigned char>(bytes[0]);
+        return param.sqlType == SQL_BIT ? to_bit(number) : converted{nullptr, number};
+    }
+    default: {
+        const double number = number_in(param.value, *form, 0);
+        *bytesHex = hex_of(param.value, form->size);
+        if (param.sqlType == SQL_BIT)
+            return to_bit(number);
+        return {nullptr, number};
+    }
+    }
 }
 
 // Logs a bound parameter as the execution finds it, with the bytes read;
@@ -370,32 +483,12 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
     log_entry(entry);
 }
 
-// The bytes of a parameter buffer of this C type; 0 for text, whose
-// buffer has no size of its own here.
+// The bytes of a parameter buffer of this C type; 0 for text and bytes,
+// whose buffer has no size of its own here.
 size_t value_bytes(SQLSMALLINT cType)
 {
-    switch (cType) {
-    case SQL_C_DEFAULT:
-    case SQL_C_BIT:
-    case SQL_C_UTINYINT:
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        return 1;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        return 2;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-    case SQL_C_FLOAT:
-        return 4;
-    case SQL_C_SBIGINT:
-    case SQL_C_DOUBLE:
-        return 8;
-    case SQL_C_NUMERIC:
-        return sizeof(SQL_NUMERIC_STRUCT);
-    default:
-        return 0;
-    }
+    const c_type_form *form = form_of(cType);
+    return form != nullptr ? form->size : 0;
 }
 
 // A faulty driver's read of parameter 2: size bytes (at most 8) taken as
