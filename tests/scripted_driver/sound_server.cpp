@@ -452,7 +452,7 @@ converted read_value(const param_binding &param, std::string *bytesHex)
         return param.sqlType == SQL_BIT ? to_bit(number) : converted{nullptr, number};
     }
     default: {
-        const double number = number_in(param.value, *form, 0);
+        const double number = number_in(param.value, *form, param.scale);
         *bytesHex = hex_of(param.value, form->size);
         if (param.sqlType == SQL_BIT)
             return to_bit(number);
@@ -478,6 +478,10 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
                             {"bytes", bytesHex}};
     if (param.indicator != nullptr)
         entry["indicator"] = *param.indicator;
+    if (param.cType == SQL_C_NUMERIC) {
+        entry["precision"] = param.precision; // the application descriptor's
+        entry["scale"] = param.scale;
+    }
     if (row > 0)
         entry["row"] = row; // of a parameter array, from 1
     log_entry(entry);
@@ -568,6 +572,12 @@ SQLRETURN convert_row(stmt_handle *stmt, const param_binding &name, const param_
         inserted->w = text;
     } else {
         log_parameter(1, name, "", "param", rowNumber);
+    }
+    if (!is_null(value) && value.value == nullptr) {
+        // A record whose data pointer a descriptor field unbound.
+        log_parameter(2, value, "", "param", rowNumber);
+        add_diag(stmt, "07002", 0, "COUNT field incorrect: parameter 2 has no data pointer");
+        return SQL_ERROR;
     }
     if (!is_null(value)) {
         std::string bytesHex;
@@ -920,6 +930,79 @@ bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_des
     *description =
         number == 1 ? description_of_column("w", "varchar(20)") : description_of_column("x", found->second.xType);
     return true;
+}
+
+namespace {
+
+// Whether a record of the application's parameter descriptor is one an
+// execution can read: a C type the server converts, and for SQL_C_NUMERIC
+// a precision of 1 to 38 and a scale from 0 to the precision.
+bool consistent_record(const param_binding &param)
+{
+    if (form_of(param.cType) == nullptr)
+        return false;
+    return param.cType != SQL_C_NUMERIC || (param.precision >= 1 && param.precision <= DEFAULT_NUMERIC_PRECISION &&
+                                            param.scale >= 0 && param.scale <= param.precision);
+}
+
+} // namespace
+
+SQLRETURN set_descriptor_field(desc_handle *desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER)
+{
+    if (desc->stmt != nullptr && desc->attribute == SQL_ATTR_IMP_ROW_DESC) {
+        add_diag(desc, "HY016", 0, "cannot modify an implementation row descriptor");
+        return SQL_ERROR;
+    }
+    if (desc->stmt == nullptr || desc->attribute != SQL_ATTR_APP_PARAM_DESC) {
+        add_diag(desc, "HYC00", 0, "optional feature not implemented: only the parameters' descriptor is kept");
+        return SQL_ERROR;
+    }
+    if (record < 1) {
+        add_diag(desc, "07009", 0, "invalid descriptor index: parameters are numbered from 1");
+        return SQL_ERROR;
+    }
+    // A record that no SQLBindParameter made: its fields start unset.
+    auto [found, made] = desc->stmt->params.try_emplace(
+        static_cast<SQLUSMALLINT>(record), param_binding{SQL_C_DEFAULT, 0, 0, 0, nullptr, 0, nullptr, 0, 0});
+    param_binding &param = found->second;
+    const auto number = static_cast<SQLSMALLINT>(reinterpret_cast<SQLLEN>(value));
+    switch (field) {
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE:
+        param.cType = number;
+        if (number == SQL_C_NUMERIC) {
+            param.precision = DEFAULT_NUMERIC_PRECISION;
+            param.scale = 0;
+        }
+        break;
+    case SQL_DESC_PRECISION:
+        param.precision = number;
+        break;
+    case SQL_DESC_SCALE:
+        param.scale = number;
+        break;
+    case SQL_DESC_OCTET_LENGTH:
+        param.bufferLength = reinterpret_cast<SQLLEN>(value);
+        break;
+    case SQL_DESC_INDICATOR_PTR:
+    case SQL_DESC_OCTET_LENGTH_PTR:
+        param.indicator = static_cast<SQLLEN *>(value);
+        return SQL_SUCCESS;
+    case SQL_DESC_DATA_PTR:
+        if (value != nullptr && !consistent_record(param)) {
+            add_diag(desc, "HY021", 0, "inconsistent descriptor information");
+            return SQL_ERROR;
+        }
+        param.value = value;
+        return SQL_SUCCESS;
+    default:
+        if (made)
+            desc->stmt->params.erase(found);
+        add_diag(desc, "HYC00", 0, "optional feature not implemented: descriptor field " + std::to_string(field));
+        return SQL_ERROR;
+    }
+    param.value = nullptr; // any field but the deferred ones unbinds the record
+    return SQL_SUCCESS;
 }
 
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override)
