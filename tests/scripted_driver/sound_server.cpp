@@ -123,42 +123,58 @@ void share_tables()
 const char *const column_types[] = {"bit",  "tinyint", "smallint",        "integer",     "bigint",      "double",
                                     "real", "float",   "decimal(31, 10)", "varchar(10)", "long varchar"};
 
+// Whether the server creates a column of this type: one of varnel's fixed
+// column types, or decimal, binary, varbinary, nchar or nvarchar, each alone
+// or with the parameters it takes, as a client composes them from the
+// type info below.
 bool known_column_type(const std::string &text)
 {
     for (const char *type : column_types) {
         if (text == type)
             return true;
     }
-    return false;
+    static const std::regex composed(R"(decimal(\(\d+(, ?\d+)?\))?|(binary|varbinary|nchar|nvarchar)(\(\d+\))?)");
+    return std::regex_match(text, composed);
 }
 
 // The types the server lists in SQLGetTypeInfo, in the order of their
 // DATA_TYPE, each named as the column types it takes: a client that creates
 // its columns with the first type listed for each SQL type sends the same
-// statements as varnel's default run.
+// statements as varnel's default run. `family` is how the server converts
+// a column of the type: "long varchar", its one long type, holds text
+// whatever SQL type it is listed as. A row not `listed` only describes a
+// column type: SQL_VARBINARY is a type the server creates and never
+// lists, and SQL_WLONGVARCHAR has no row at all, so that a client meets SQL
+// types without a column type.
 struct sound_type {
     const char *name;
     const char *createParams; // nullptr: NULL
     long columnSize;
     int maximumScale;
     SQLSMALLINT dataType;
-    bool character;
+    conversion_family family;
+    bool listed;
 };
 
 const sound_type sound_types[] = {
-    {"bit", nullptr, 1, 0, SQL_BIT, false},
-    {"tinyint", nullptr, 3, 0, SQL_TINYINT, false},
-    {"bigint", nullptr, 19, 0, SQL_BIGINT, false},
-    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, true},
-    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, true},
-    {"varchar", "length", 255, 0, SQL_CHAR, true},
-    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, false},
-    {"integer", nullptr, 10, 0, SQL_INTEGER, false},
-    {"smallint", nullptr, 5, 0, SQL_SMALLINT, false},
-    {"double", nullptr, 15, 0, SQL_FLOAT, false},
-    {"real", nullptr, 7, 0, SQL_REAL, false},
-    {"double", nullptr, 15, 0, SQL_DOUBLE, false},
-    {"varchar", "length", 255, 0, SQL_VARCHAR, true},
+    {"nvarchar", "length", 255, 0, SQL_WVARCHAR, family_character, true},
+    {"nchar", "length", 255, 0, SQL_WCHAR, family_character, true},
+    {"bit", nullptr, 1, 0, SQL_BIT, family_bit, true},
+    {"tinyint", nullptr, 3, 0, SQL_TINYINT, family_numeric, true},
+    {"bigint", nullptr, 19, 0, SQL_BIGINT, family_numeric, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, family_character, true},
+    {"varbinary", "length", 255, 0, SQL_VARBINARY, family_binary, false},
+    {"binary", "length", 255, 0, SQL_BINARY, family_binary, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, family_character, true},
+    {"varchar", "length", 255, 0, SQL_CHAR, family_character, true},
+    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, family_numeric, true},
+    {"decimal", "precision,scale", 31, 31, SQL_DECIMAL, family_numeric, true},
+    {"integer", nullptr, 10, 0, SQL_INTEGER, family_numeric, true},
+    {"smallint", nullptr, 5, 0, SQL_SMALLINT, family_numeric, true},
+    {"double", nullptr, 15, 0, SQL_FLOAT, family_numeric, true},
+    {"real", nullptr, 7, 0, SQL_REAL, family_numeric, true},
+    {"double", nullptr, 15, 0, SQL_DOUBLE, family_numeric, true},
+    {"varchar", "length", 255, 0, SQL_VARCHAR, family_character, true},
 };
 
 std::optional<std::string> number_text(long number)
@@ -170,16 +186,20 @@ std::optional<std::string> number_text(long number)
 type_info_row type_info_row_of(const sound_type &type)
 {
     const std::optional<std::string> null;
-    const bool numeric = !type.character && type.dataType != SQL_BIT;
+    const bool numeric = type.family == family_numeric;
+    const bool character = type.family == family_character;
+    const std::optional<std::string> prefix = character                      ? std::optional<std::string>("'")
+                                              : type.family == family_binary ? std::optional<std::string>("0x")
+                                                                             : null;
     return {type.name,
             number_text(type.dataType),
             number_text(type.columnSize),
-            type.character ? std::optional<std::string>("'") : null,
-            type.character ? std::optional<std::string>("'") : null,
+            prefix,
+            character ? std::optional<std::string>("'") : null,
             type.createParams != nullptr ? std::optional<std::string>(type.createParams) : null,
             number_text(SQL_NULLABLE),
-            number_text(type.character ? SQL_TRUE : SQL_FALSE),
-            number_text(type.character ? SQL_SEARCHABLE : SQL_PRED_BASIC),
+            number_text(character ? SQL_TRUE : SQL_FALSE),
+            number_text(character ? SQL_SEARCHABLE : SQL_PRED_BASIC),
             numeric ? number_text(SQL_FALSE) : null,
             number_text(SQL_FALSE),
             numeric ? number_text(SQL_FALSE) : null,
@@ -210,7 +230,7 @@ type_info_row scripted_type_row(SQLSMALLINT dataType, const nlohmann::json &entr
 {
     const sound_type *base = &sound_types[std::size(sound_types) - 1];
     for (const sound_type &type : sound_types) {
-        if (type.dataType == dataType) {
+        if (type.listed && type.dataType == dataType) {
             base = &type;
             break;
         }
@@ -857,6 +877,14 @@ const sound_type *sound_type_of(const std::string &columnType)
     return nullptr;
 }
 
+// The family a column of this column type converts from, as the server
+// holds it; text for a type it does not know.
+conversion_family family_of_column(const std::string &columnType)
+{
+    const sound_type *type = sound_type_of(columnType);
+    return type != nullptr ? type->family : family_character;
+}
+
 // What the rule book says of this field of a bit's description.
 long bit_rule(description_field field)
 {
@@ -902,7 +930,7 @@ column_description description_of_column(const std::string &name, const std::str
         d.typeName = type->name;
         d.octetLength = d.displaySize = d.length = d.precision = size;
         d.scale = scale;
-        d.isUnsigned = type->character ? SQL_TRUE : SQL_FALSE;
+        d.isUnsigned = type->family == family_numeric ? SQL_FALSE : SQL_TRUE;
     }
     return d;
 }
@@ -1017,7 +1045,7 @@ SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *overri
             stmt->typeRows.push_back(scripted_type_row(dataType, entry));
     } else {
         for (const sound_type &type : sound_types) {
-            if (dataType == SQL_ALL_TYPES || type.dataType == dataType)
+            if (type.listed && (dataType == SQL_ALL_TYPES || type.dataType == dataType))
                 stmt->typeRows.push_back(type_info_row_of(type));
         }
     }
@@ -1450,6 +1478,12 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         return null_data(stmt, indicator, target, override);
     if (targetType != SQL_C_BIT) {
         add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
+        return SQL_ERROR;
+    }
+    // "SQL to C: Binary" has no SQL_C_BIT: SQLGetData's 07006.
+    if (family_of_column(stmt->resultXType) == family_binary) {
+        add_diag(stmt, rule_for(sql_to_c, family_binary, value_any)->sqlstate, 0,
+                 "restricted data type attribute violation: binary data is no bit");
         return SQL_ERROR;
     }
     // Two bytes or more of the value, little-endian, as a driver that
