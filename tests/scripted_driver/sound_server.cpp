@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <sys/mman.h>
 
@@ -1264,109 +1265,6 @@ bool writes_indicator(const SQLLEN *indicator, const fault *override)
     return indicator != nullptr && !(override != nullptr && override->noIndicator);
 }
 
-// x as text: the literal's text, or the number as %g writes it.
-SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
-                        SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
-{
-    if (!current.x && !current.xText) {
-        if (override != nullptr && override->nullIndicator) {
-            write_null(indicator, override);
-            return SQL_SUCCESS;
-        }
-        return null_data(stmt, indicator, nullptr);
-    }
-    if (targetType != SQL_C_CHAR) {
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation: x is read again as text only");
-        return SQL_ERROR;
-    }
-    std::string text = current.xText ? *current.xText : "";
-    if (!current.xText) {
-        char number[32] = "";
-        std::snprintf(number, sizeof number, "%g", *current.x);
-        text = number;
-    }
-    if (writes_indicator(indicator, override))
-        *indicator = static_cast<SQLLEN>(text.size());
-    if (bufferLength <= 0)
-        return SQL_SUCCESS_WITH_INFO;
-    size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
-    std::memcpy(target, text.data(), copied);
-    static_cast<char *>(target)[copied] = '\0';
-    if (copied < text.size()) {
-        add_diag(stmt, "01004", 0, "string data, right truncated");
-        return SQL_SUCCESS_WITH_INFO;
-    }
-    return SQL_SUCCESS;
-}
-
-// x written as a C type that is neither text nor a bit, as a driver whose
-// SQL_C_DEFAULT is another type does: the number in that type's bytes
-// (SQL_C_WCHAR: its text in UTF-16), the indicator its size.
-SQLRETURN get_x_as_number(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
-                          SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
-{
-    std::optional<double> number = current.xText ? numeric_literal(*current.xText) : current.x;
-    if (!number || (override != nullptr && override->null)) {
-        if (indicator != nullptr)
-            *indicator = SQL_NULL_DATA;
-        return SQL_SUCCESS;
-    }
-    unsigned char bytes[16] = {};
-    size_t size = 0;
-    const auto put = [&](auto value) {
-        std::memcpy(bytes, &value, sizeof value);
-        size = sizeof value;
-    };
-    switch (targetType) {
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        put(static_cast<signed char>(*number));
-        break;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        put(static_cast<short>(*number));
-        break;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        put(static_cast<int>(*number));
-        break;
-    case SQL_C_SBIGINT:
-        put(static_cast<long long>(*number));
-        break;
-    case SQL_C_FLOAT:
-        put(static_cast<float>(*number));
-        break;
-    case SQL_C_DOUBLE:
-        put(*number);
-        break;
-    case SQL_C_WCHAR: {
-        char text[32] = "";
-        std::snprintf(text, sizeof text, "%g", *number);
-        for (size_t i = 0; text[i] != '\0' && size + 4 <= sizeof bytes; i++, size += 2)
-            bytes[size] = static_cast<unsigned char>(text[i]);
-        if (bufferLength < static_cast<SQLLEN>(size + 2)) {
-            add_diag(stmt, "01004", 0, "string data, right truncated");
-            return SQL_ERROR;
-        }
-        std::memcpy(target, bytes, size + 2); // with its two-byte terminator
-        if (indicator != nullptr)
-            *indicator = static_cast<SQLLEN>(size);
-        return SQL_SUCCESS;
-    }
-    default:
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation");
-        return SQL_ERROR;
-    }
-    std::memcpy(target, bytes, size);
-    if (indicator != nullptr)
-        *indicator = override != nullptr && override->indicator ? *override->indicator : static_cast<SQLLEN>(size);
-    return SQL_SUCCESS;
-}
-
-} // namespace
-
-namespace {
-
 // Writes the length/indicator, or under the script's indicator_low32 only
 // its low 32 bits, as a driver that stores an SQLINTEGER there does;
 // under no_indicator nothing.
@@ -1380,6 +1278,256 @@ void set_indicator(SQLLEN *indicator, SQLLEN value, const fault *override)
         return;
     }
     *indicator = value;
+}
+
+// The length/indicator of a read of x as this C type that is no NULL: the
+// script's, or the size of the C type (of text and bytes: 1 for
+// SQL_C_CHAR and SQL_C_BINARY, a character for SQL_C_WCHAR).
+SQLLEN sound_length(const c_type_form &form, const fault *override)
+{
+    if (override != nullptr && override->indicator)
+        return *override->indicator;
+    if (form.kind == c_wchar)
+        return sizeof(SQLWCHAR);
+    return form.size > 0 ? static_cast<SQLLEN>(form.size) : 1;
+}
+
+// Text into a buffer of SQL_C_CHAR (`unit` 1) or SQL_C_WCHAR (`unit` 2,
+// each byte of the text a UTF-16 unit): as much as fits before its
+// terminating NUL, 01004 when it is cut, the indicator the whole text's
+// length in bytes; a buffer of no unit answers SQL_SUCCESS_WITH_INFO and
+// writes nothing. `plain`: the indicator is the length alone, whatever
+// the script's indicator and indicator_low32 say.
+SQLRETURN write_text(stmt_handle *stmt, const std::string &text, size_t unit, SQLPOINTER target, SQLLEN bufferLength,
+                     SQLLEN *indicator, const fault *override, bool plain)
+{
+    const auto length = static_cast<SQLLEN>(text.size() * unit);
+    if (plain && writes_indicator(indicator, override))
+        *indicator = length;
+    else if (!plain)
+        set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length, override);
+    const size_t room = bufferLength > 0 ? static_cast<size_t>(bufferLength) / unit : 0;
+    if (room == 0)
+        return SQL_SUCCESS_WITH_INFO;
+    const size_t copied = std::min(room - 1, text.size());
+    auto *bytes = static_cast<unsigned char *>(target);
+    for (size_t i = 0; i <= copied; i++) {
+        const auto character = static_cast<char16_t>(i < copied ? static_cast<unsigned char>(text[i]) : 0);
+        if (unit == 1)
+            bytes[i] = static_cast<unsigned char>(character);
+        else
+            std::memcpy(bytes + i * unit, &character, unit);
+    }
+    if (copied < text.size()) {
+        add_diag(stmt, "01004", 0, "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// Whether x holds a bit's value: a number 0 or 1 in a bit column, not a
+// text a literal put there.
+bool holds_bit(conversion_family family, const row &current)
+{
+    return family == family_bit && !current.xText && current.x && (*current.x == 0.0 || *current.x == 1.0);
+}
+
+// A bit read as text, "SQL to C: Bit": the character "0" or "1" and its
+// NUL when the buffer holds both, the indicator the character's bytes;
+// else 22003 and nothing written.
+SQLRETURN bit_as_text(stmt_handle *stmt, double x, size_t unit, SQLPOINTER target, SQLLEN bufferLength,
+                      SQLLEN *indicator, const fault *override, bool plain)
+{
+    const char16_t answer[2] = {x == 1.0 ? u'1' : u'0', 0};
+    unsigned char bytes[2 * sizeof(char16_t)] = {};
+    for (size_t i = 0; i < 2; i++) {
+        if (unit == 1)
+            bytes[i] = static_cast<unsigned char>(answer[i]);
+        else
+            std::memcpy(bytes + i * unit, &answer[i], unit);
+    }
+    if (bufferLength < static_cast<SQLLEN>(2 * unit)) {
+        add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no character and its NUL");
+        return SQL_ERROR;
+    }
+    std::memcpy(target, bytes, 2 * unit);
+    if (plain && writes_indicator(indicator, override))
+        *indicator = static_cast<SQLLEN>(unit);
+    else if (!plain)
+        set_indicator(indicator,
+                      override != nullptr && override->indicator ? *override->indicator : static_cast<SQLLEN>(unit),
+                      override);
+    return SQL_SUCCESS;
+}
+
+// x as text: a bit's "0" or "1" by the rule above; a binary column's
+// byte as two hex digits ("SQL to C: Binary"); else the literal's text,
+// or the number as %g writes it, cut to the buffer as write_text does.
+SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, conversion_family family, size_t unit, SQLPOINTER target,
+                        SQLLEN bufferLength, SQLLEN *indicator, const fault *override, bool plain)
+{
+    if (holds_bit(family, current))
+        return bit_as_text(stmt, *current.x, unit, target, bufferLength, indicator, override, plain);
+    std::string text = current.xText ? *current.xText : "";
+    if (!current.xText) {
+        char number[32] = "";
+        if (family == family_binary)
+            std::snprintf(number, sizeof number, "%02X", static_cast<unsigned>(std::trunc(*current.x)) & 0xffU);
+        else
+            std::snprintf(number, sizeof number, "%g", *current.x);
+        text = number;
+    }
+    return write_text(stmt, text, unit, target, bufferLength, indicator, override, plain);
+}
+
+template <typename T> void store_as(unsigned char *bytes, T value)
+{
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+// x in a numeric C type, into bytes: the value of a bit ("SQL to C:
+// Bit"), or of any number, its fraction cut (*truncated, 01S07) for the
+// integer types and SQL_C_NUMERIC; a value out of the C type's range is
+// 22003. SQL_C_NUMERIC holds the whole number with precision its digits,
+// scale 0 and sign 1 for a value of 0 and more.
+const char *number_to_c(double x, const c_type_form &form, unsigned char *bytes, bool *truncated)
+{
+    const double whole = std::trunc(x);
+    *truncated = form.kind != c_floating && whole != x;
+    const auto bits = static_cast<int>(8 * form.size);
+    switch (form.kind) {
+    case c_signed:
+        if (!(whole >= -std::ldexp(1.0, bits - 1) && whole < std::ldexp(1.0, bits - 1)))
+            return "22003";
+        if (form.size == 1)
+            store_as(bytes, static_cast<std::int8_t>(whole));
+        else if (form.size == 2)
+            store_as(bytes, static_cast<std::int16_t>(whole));
+        else if (form.size == 4)
+            store_as(bytes, static_cast<std::int32_t>(whole));
+        else
+            store_as(bytes, static_cast<std::int64_t>(whole));
+        return nullptr;
+    case c_unsigned:
+        if (!(whole > -1.0 && whole < std::ldexp(1.0, bits)))
+            return "22003";
+        if (form.size == 1)
+            store_as(bytes, static_cast<std::uint8_t>(whole));
+        else if (form.size == 2)
+            store_as(bytes, static_cast<std::uint16_t>(whole));
+        else if (form.size == 4)
+            store_as(bytes, static_cast<std::uint32_t>(whole));
+        else
+            store_as(bytes, static_cast<std::uint64_t>(whole));
+        return nullptr;
+    case c_floating:
+        if (form.size == 4) {
+            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
+                return "22003";
+            store_as(bytes, static_cast<float>(x));
+        } else {
+            store_as(bytes, x);
+        }
+        return nullptr;
+    default: {
+        double magnitude = std::fabs(whole);
+        if (!(magnitude < 1e38))
+            return "22003";
+        SQL_NUMERIC_STRUCT numeric{};
+        numeric.precision = 1;
+        for (double rest = magnitude; rest >= 10.0; rest /= 10.0)
+            numeric.precision++;
+        numeric.scale = 0;
+        numeric.sign = whole < 0 ? 0 : 1;
+        for (size_t i = 0; i < SQL_MAX_NUMERIC_LEN && magnitude > 0; i++) {
+            const double next = std::floor(magnitude / 256);
+            numeric.val[i] = static_cast<SQLCHAR>(magnitude - next * 256);
+            magnitude = next;
+        }
+        std::memcpy(bytes, &numeric, sizeof numeric);
+        return nullptr;
+    }
+    }
+}
+
+// x as SQL_C_BINARY: the byte of a bit or of a binary column ("SQL to C:
+// Bit" and "SQL to C: Binary"), which a buffer of no byte can't hold
+// (22003 for the bit, 01004 and nothing written for binary data); of any
+// other column the bytes of its text, cut with 01004 for a character
+// column and 22003 for a number.
+SQLRETURN get_x_as_binary(stmt_handle *stmt, const row &current, conversion_family family, SQLPOINTER target,
+                          SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
+{
+    const SQLLEN room = std::max<SQLLEN>(bufferLength, 0);
+    if ((family == family_bit || family == family_binary) && !current.xText) {
+        if (room == 0 && family == family_bit) {
+            add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no byte");
+            return SQL_ERROR;
+        }
+        set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : 1, override);
+        if (room == 0) {
+            add_diag(stmt, "01004", 0, "string data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(*current.x));
+        return SQL_SUCCESS;
+    }
+    std::string text = current.xText ? *current.xText : "";
+    if (!current.xText) {
+        char number[32] = "";
+        std::snprintf(number, sizeof number, "%g", *current.x);
+        text = number;
+    }
+    const auto length = static_cast<SQLLEN>(text.size());
+    if (length > room && family != family_character) {
+        add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds not the whole number");
+        return SQL_ERROR;
+    }
+    set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length, override);
+    std::memcpy(target, text.data(), static_cast<size_t>(std::min(length, room)));
+    if (length > room) {
+        add_diag(stmt, "01004", 0, "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// x as SQL_C_BIT, by the rule book: 0 and 1 pass, between them 01S07
+// with the fraction cut, the rest 22003.
+SQLRETURN get_x_as_bit(stmt_handle *stmt, double x, SQLPOINTER target, SQLLEN *indicator, const fault *override)
+{
+    SQLRETURN rc = SQL_SUCCESS;
+    const reference_rule *rule = rule_for(sql_to_c, family_numeric, class_of_number(x));
+    if (rule->truncates) {
+        add_diag(stmt, rule->sqlstate, 0, "fractional truncation");
+        rc = SQL_SUCCESS_WITH_INFO;
+    } else if (!rule->defined || rule->sqlstate[0] != '\0') {
+        add_diag(stmt, rule->defined ? rule->sqlstate : "22003", 0, "numeric value out of range");
+        return SQL_ERROR;
+    }
+    *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
+    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
+    return rc;
+}
+
+// x in a numeric C type, as number_to_c makes it: the indicator the C
+// type's size.
+SQLRETURN get_x_as_number(stmt_handle *stmt, double x, const c_type_form &form, SQLPOINTER target, SQLLEN *indicator,
+                          const fault *override)
+{
+    unsigned char bytes[sizeof(SQL_NUMERIC_STRUCT)] = {};
+    bool truncated = false;
+    if (const char *state = number_to_c(x, form, bytes, &truncated)) {
+        add_diag(stmt, state, 0, "numeric value out of range");
+        return SQL_ERROR;
+    }
+    std::memcpy(target, bytes, form.size);
+    set_indicator(indicator, sound_length(form, override), override);
+    if (truncated) {
+        add_diag(stmt, "01S07", 0, "fractional truncation");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
 }
 
 } // namespace
@@ -1436,30 +1584,40 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         add_diag(stmt, "07009", 0, "invalid descriptor index");
         return SQL_ERROR;
     }
+    const conversion_family family = family_of_column(stmt->resultXType);
     // SQL_C_DEFAULT reads x as the C type the script names, else as its
-    // column type's default: the rule book's for bit, text for the others.
-    const bool asDefault = targetType == SQL_C_DEFAULT;
-    if (asDefault) {
+    // column type's default: the rule book's for bit, SQL_C_BINARY for
+    // binary data, text for the others.
+    if (targetType == SQL_C_DEFAULT) {
         long defaultType = SQL_C_CHAR;
         if (override != nullptr && override->defaultAs)
             defaultType = *override->defaultAs;
         else if (stmt->resultXType == "bit")
             defaultType = bit_rule(describe_default_c_type);
+        else if (family == family_binary)
+            defaultType = SQL_C_BINARY;
         targetType = static_cast<SQLSMALLINT>(defaultType);
-        if (targetType != SQL_C_BIT && targetType != SQL_C_CHAR)
-            return get_x_as_number(stmt, current, targetType, target, bufferLength, indicator, override);
     }
-    // x as text, in the edge select's third column or read so in the second:
-    // a bit's text is "0" or "1".
-    if ((column == 3 && !asDefault) || targetType == SQL_C_CHAR) {
-        // A faulty driver's text of x: the script's instead of the column's.
-        row shown = current;
-        if (override != nullptr && override->text)
-            shown.xText = override->text;
-        return get_x_as_text(stmt, shown, targetType, target, bufferLength, indicator, override);
+    // A faulty driver's text of x: the script's instead of the column's.
+    row shown = current;
+    if (override != nullptr && override->text)
+        shown.xText = override->text;
+    // x as SQL_C_CHAR, in any column: a NULL by SQL_NULL_DATA or the
+    // script's null_indicator alone.
+    if (targetType == SQL_C_CHAR) {
+        if (!shown.x && !shown.xText) {
+            if (override != nullptr && override->nullIndicator) {
+                write_null(indicator, override);
+                return SQL_SUCCESS;
+            }
+            return null_data(stmt, indicator, nullptr);
+        }
+        return get_x_as_text(stmt, shown, family, 1, target, bufferLength, indicator, override, true);
     }
+    const c_type_form *form = form_of(targetType);
+    const bool numericTarget = form == nullptr || (form->kind != c_wchar && form->kind != c_binary);
     std::optional<double> number = current.x;
-    if (current.xText) {
+    if (current.xText && numericTarget) {
         number = numeric_literal(*current.xText);
         if (!number && !(override && override->null)) {
             add_diag(stmt, "22018", 0, "invalid character value for cast specification");
@@ -1476,44 +1634,41 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     if (!(current.x || current.xText))
         return null_data(stmt, indicator, target, override);
-    if (targetType != SQL_C_BIT) {
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
+    if (form == nullptr) {
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation: no conversion to that C type");
         return SQL_ERROR;
     }
-    // "SQL to C: Binary" has no SQL_C_BIT: SQLGetData's 07006.
-    if (family_of_column(stmt->resultXType) == family_binary) {
+    // "SQL to C: Binary" has text and bytes alone: SQLGetData's 07006.
+    if (family == family_binary && numericTarget) {
         add_diag(stmt, rule_for(sql_to_c, family_binary, value_any)->sqlstate, 0,
-                 "restricted data type attribute violation: binary data is no bit");
+                 "restricted data type attribute violation: binary data is no number");
         return SQL_ERROR;
     }
     // Two bytes or more of the value, little-endian, as a driver that
     // writes a wider integer into the one byte of a bit.
-    if (override && override->writeBytes >= 2) {
+    if (form->kind == c_bit && override && override->writeBytes >= 2) {
         const unsigned long long wide = override->value;
         std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
         set_indicator(indicator, override->indicator.value_or(1), override);
         return SQL_SUCCESS;
     }
     // One byte of the script's choosing, as a driver that converts wrongly.
-    if (override && override->writeBytes == 1) {
+    if (form->kind == c_bit && override && override->writeBytes == 1) {
         *static_cast<unsigned char *>(target) = static_cast<unsigned char>(override->value);
         if (writes_indicator(indicator, override))
             *indicator = override->indicator.value_or(1);
         return SQL_SUCCESS;
     }
-    double x = *number;
-    SQLRETURN rc = SQL_SUCCESS;
-    const reference_rule *rule = rule_for(sql_to_c, family_numeric, class_of_number(x));
-    if (rule->truncates) {
-        add_diag(stmt, rule->sqlstate, 0, "fractional truncation");
-        rc = SQL_SUCCESS_WITH_INFO;
-    } else if (!rule->defined || rule->sqlstate[0] != '\0') {
-        add_diag(stmt, rule->defined ? rule->sqlstate : "22003", 0, "numeric value out of range");
-        return SQL_ERROR;
+    switch (form->kind) {
+    case c_bit:
+        return get_x_as_bit(stmt, *number, target, indicator, override);
+    case c_wchar:
+        return get_x_as_text(stmt, shown, family, sizeof(SQLWCHAR), target, bufferLength, indicator, override, false);
+    case c_binary:
+        return get_x_as_binary(stmt, current, family, target, bufferLength, indicator, override);
+    default:
+        return get_x_as_number(stmt, *number, *form, target, indicator, override);
     }
-    *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
-    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
-    return rc;
 }
 
 } // namespace scripted
