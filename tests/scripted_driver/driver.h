@@ -184,6 +184,13 @@ struct fault {
     // NULL answers instead of SQL_NULL_DATA.
     bool noIndicator = false;
     std::optional<SQLLEN> nullIndicator;
+    // A read of a bit as text that writes the bit's byte (0x00 or 0x01)
+    // instead of its character, as MariaDB's driver does; one into a buffer
+    // too short that answers SQL_SUCCESS with as much of the answer as fits
+    // instead of 22003; and a read as SQL_C_WCHAR that writes narrow text.
+    bool asByte = false;
+    bool no22003 = false;
+    bool narrowText = false;
 };
 
 // The first fault of the script that catches this call, counting the call

@@ -129,6 +129,9 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.countUnwritten = entry.value("count_unwritten", false);
         f.repeatFirstRow = entry.value("repeat_first_row", false);
         f.noIndicator = entry.value("no_indicator", false);
+        f.asByte = entry.value("as_byte", false);
+        f.no22003 = entry.value("no_22003", false);
+        f.narrowText = entry.value("narrow_text", false);
         if (entry.contains("null_indicator"))
             f.nullIndicator = static_cast<SQLLEN>(entry["null_indicator"].get<long long>());
         faults.push_back(f);

@@ -1334,10 +1334,29 @@ bool holds_bit(conversion_family family, const row &current)
 
 // A bit read as text, "SQL to C: Bit": the character "0" or "1" and its
 // NUL when the buffer holds both, the indicator the character's bytes;
-// else 22003 and nothing written.
+// else 22003 and nothing written. The script's as_byte writes the bit's
+// byte and a NUL byte after it where there is room, with the indicator 1;
+// its no_22003 answers a buffer too short with SQL_SUCCESS, as many bytes
+// of the character as it holds and the whole character's length.
 SQLRETURN bit_as_text(stmt_handle *stmt, double x, size_t unit, SQLPOINTER target, SQLLEN bufferLength,
                       SQLLEN *indicator, const fault *override, bool plain)
 {
+    const auto answer_length = [&](SQLLEN length) {
+        if (plain && writes_indicator(indicator, override))
+            *indicator = length;
+        else if (!plain)
+            set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length,
+                          override);
+    };
+    auto *target_bytes = static_cast<unsigned char *>(target);
+    if (override != nullptr && override->asByte) {
+        if (bufferLength >= 1)
+            target_bytes[0] = x == 1.0 ? 1 : 0;
+        if (bufferLength >= 2)
+            target_bytes[1] = 0;
+        answer_length(1);
+        return SQL_SUCCESS;
+    }
     const char16_t answer[2] = {x == 1.0 ? u'1' : u'0', 0};
     unsigned char bytes[2 * sizeof(char16_t)] = {};
     for (size_t i = 0; i < 2; i++) {
@@ -1347,16 +1366,16 @@ SQLRETURN bit_as_text(stmt_handle *stmt, double x, size_t unit, SQLPOINTER targe
             std::memcpy(bytes + i * unit, &answer[i], unit);
     }
     if (bufferLength < static_cast<SQLLEN>(2 * unit)) {
-        add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no character and its NUL");
-        return SQL_ERROR;
+        if (override == nullptr || !override->no22003) {
+            add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no character and its NUL");
+            return SQL_ERROR;
+        }
+        std::memcpy(target, bytes, std::min(static_cast<size_t>(std::max<SQLLEN>(bufferLength, 0)), unit));
+        answer_length(static_cast<SQLLEN>(unit));
+        return SQL_SUCCESS;
     }
     std::memcpy(target, bytes, 2 * unit);
-    if (plain && writes_indicator(indicator, override))
-        *indicator = static_cast<SQLLEN>(unit);
-    else if (!plain)
-        set_indicator(indicator,
-                      override != nullptr && override->indicator ? *override->indicator : static_cast<SQLLEN>(unit),
-                      override);
+    answer_length(static_cast<SQLLEN>(unit));
     return SQL_SUCCESS;
 }
 
@@ -1460,9 +1479,13 @@ SQLRETURN get_x_as_binary(stmt_handle *stmt, const row &current, conversion_fami
 {
     const SQLLEN room = std::max<SQLLEN>(bufferLength, 0);
     if ((family == family_bit || family == family_binary) && !current.xText) {
-        if (room == 0 && family == family_bit) {
+        if (room == 0 && family == family_bit && (override == nullptr || !override->no22003)) {
             add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no byte");
             return SQL_ERROR;
+        }
+        if (room == 0 && family == family_bit) {
+            set_indicator(indicator, override->indicator.value_or(1), override);
+            return SQL_SUCCESS;
         }
         set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : 1, override);
         if (room == 0) {
@@ -1479,16 +1502,33 @@ SQLRETURN get_x_as_binary(stmt_handle *stmt, const row &current, conversion_fami
         text = number;
     }
     const auto length = static_cast<SQLLEN>(text.size());
-    if (length > room && family != family_character) {
+    const bool no22003 = override != nullptr && override->no22003;
+    if (length > room && family != family_character && !no22003) {
         add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds not the whole number");
         return SQL_ERROR;
     }
     set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length, override);
     std::memcpy(target, text.data(), static_cast<size_t>(std::min(length, room)));
-    if (length > room) {
+    if (length > room && family == family_character) {
         add_diag(stmt, "01004", 0, "string data, right truncated");
         return SQL_SUCCESS_WITH_INFO;
     }
+    return SQL_SUCCESS;
+}
+
+// The script's write_bytes: that many bytes of its value, little-endian,
+// whatever the C type holds (a 2-byte write of a 1-byte type), or one byte
+// of its choosing, as a driver that converts wrongly; the indicator the
+// script's or the C type's.
+SQLRETURN write_value_bytes(const c_type_form &form, SQLPOINTER target, SQLLEN *indicator, const fault *override)
+{
+    const unsigned long long wide = override->value;
+    std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
+    const SQLLEN length = sound_length(form, override);
+    if (override->writeBytes >= 2)
+        set_indicator(indicator, length, override);
+    else if (writes_indicator(indicator, override))
+        *indicator = length;
     return SQL_SUCCESS;
 }
 
@@ -1612,6 +1652,11 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
             }
             return null_data(stmt, indicator, nullptr);
         }
+        // The script's write_bytes reaches a text read only by an entry
+        // that names SQL_C_CHAR, so that an entry for the bit's reads of a
+        // column leaves the text read of that column alone.
+        if (override != nullptr && override->writeBytes >= 1 && override->targetType == SQL_C_CHAR)
+            return write_value_bytes(*form_of(SQL_C_CHAR), target, indicator, override);
         return get_x_as_text(stmt, shown, family, 1, target, bufferLength, indicator, override, true);
     }
     const c_type_form *form = form_of(targetType);
@@ -1644,26 +1689,16 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
                  "restricted data type attribute violation: binary data is no number");
         return SQL_ERROR;
     }
-    // Two bytes or more of the value, little-endian, as a driver that
-    // writes a wider integer into the one byte of a bit.
-    if (form->kind == c_bit && override && override->writeBytes >= 2) {
-        const unsigned long long wide = override->value;
-        std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
-        set_indicator(indicator, override->indicator.value_or(1), override);
-        return SQL_SUCCESS;
-    }
-    // One byte of the script's choosing, as a driver that converts wrongly.
-    if (form->kind == c_bit && override && override->writeBytes == 1) {
-        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(override->value);
-        if (writes_indicator(indicator, override))
-            *indicator = override->indicator.value_or(1);
-        return SQL_SUCCESS;
-    }
+    if (override && override->writeBytes >= 1)
+        return write_value_bytes(*form, target, indicator, override);
     switch (form->kind) {
     case c_bit:
         return get_x_as_bit(stmt, *number, target, indicator, override);
-    case c_wchar:
-        return get_x_as_text(stmt, shown, family, sizeof(SQLWCHAR), target, bufferLength, indicator, override, false);
+    case c_wchar: {
+        // The script's narrow_text: SQL_C_WCHAR written as SQL_C_CHAR.
+        const size_t unit = override != nullptr && override->narrowText ? 1 : sizeof(SQLWCHAR);
+        return get_x_as_text(stmt, shown, family, unit, target, bufferLength, indicator, override, false);
+    }
     case c_binary:
         return get_x_as_binary(stmt, current, family, target, bufferLength, indicator, override);
     default:
