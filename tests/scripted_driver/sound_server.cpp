@@ -394,19 +394,15 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "SQLWCHAR is UTF-16, as unix
 std::u16string wchar_parameter(const param_binding &param)
 {
     const auto *bytes = static_cast<const unsigned char *>(param.value);
+    const bool terminated = param.indicator == nullptr || *param.indicator == SQL_NTS;
+    const size_t count =
+        terminated || *param.indicator < 0 ? 0 : static_cast<size_t>(*param.indicator) / sizeof(SQLWCHAR);
     std::u16string units;
-    SQLWCHAR unit = 0;
-    if (param.indicator == nullptr || *param.indicator == SQL_NTS) {
-        for (const unsigned char *at = bytes;; at += sizeof unit) {
-            std::memcpy(&unit, at, sizeof unit);
-            if (unit == 0)
-                return units;
-            units += static_cast<char16_t>(unit);
-        }
-    }
-    const size_t count = *param.indicator < 0 ? 0 : static_cast<size_t>(*param.indicator) / sizeof unit;
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; terminated || i < count; i++) {
+        SQLWCHAR unit = 0;
         std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (terminated && unit == 0)
+            break;
         units += static_cast<char16_t>(unit);
     }
     return units;
