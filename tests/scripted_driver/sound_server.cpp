@@ -759,7 +759,9 @@ void read_bound_parameters(const stmt_handle *stmt)
 {
     for (const auto &[number, param] : stmt->params) {
         std::string bytesHex;
-        bool null = param.indicator != nullptr && *param.indicator == SQL_NULL_DATA;
+        // A NULL, or a record whose data pointer a descriptor field unbound,
+        // has no bytes to read.
+        bool null = (param.indicator != nullptr && *param.indicator == SQL_NULL_DATA) || param.value == nullptr;
         if (!null && param.cType == SQL_C_CHAR) {
             std::string text = char_parameter(param);
             bytesHex = hex_of(text.data(), text.size());
