@@ -39,8 +39,24 @@ struct dbc_handle : handle_base {
     bool connected = false;
 };
 
-struct desc_handle : handle_base {};
+struct stmt_handle;
 
+// A descriptor: one of a statement's four, which the driver manager asks
+// for when it allocates the statement, or one the application allocated.
+struct desc_handle : handle_base {
+    stmt_handle *stmt = nullptr; // the statement whose descriptor it is; nullptr: allocated
+    SQLINTEGER attribute = 0;    // which of them: SQL_ATTR_APP_PARAM_DESC, ...
+};
+
+// The precision an SQL_C_NUMERIC parameter has in the application's
+// descriptor until the application sets it: all that the struct's 16
+// bytes hold.
+inline constexpr SQLSMALLINT DEFAULT_NUMERIC_PRECISION = 38;
+
+// A parameter: its record of the application's descriptor (the C type,
+// the value, its buffer length and indicator, and the precision and scale
+// of SQL_C_NUMERIC) and of the implementation's (the SQL type, column
+// size and decimal digits).
 struct param_binding {
     SQLSMALLINT cType;
     SQLSMALLINT sqlType;
@@ -49,6 +65,8 @@ struct param_binding {
     SQLPOINTER value;
     SQLLEN bufferLength;
     SQLLEN *indicator;
+    SQLSMALLINT precision;
+    SQLSMALLINT scale;
 };
 
 // A column bound with SQLBindCol: a fetch reads it into these buffers.
@@ -166,6 +184,13 @@ struct fault {
     // NULL answers instead of SQL_NULL_DATA.
     bool noIndicator = false;
     std::optional<SQLLEN> nullIndicator;
+    // A read of a bit as text that writes the bit's byte (0x00 or 0x01)
+    // instead of its character, as MariaDB's driver does; one into a buffer
+    // too short that answers SQL_SUCCESS with as much of the answer as fits
+    // instead of 22003; and a read as SQL_C_WCHAR that writes narrow text.
+    bool asByte = false;
+    bool no22003 = false;
+    bool narrowText = false;
 };
 
 // The first fault of the script that catches this call, counting the call
@@ -209,6 +234,13 @@ SQLRETURN exec_statement(stmt_handle *stmt, const std::string &text, const fault
 // Reads and logs every parameter bound on the statement, as an execution
 // that uses them would, whatever the statement is.
 void read_bound_parameters(const stmt_handle *stmt);
+// SQLSetDescField on a record of the application's parameter descriptor,
+// as the reference has it: a field other than the deferred ones unbinds
+// the record's data pointer, and setting the data pointer checks that the
+// record is consistent (HY021). Any other descriptor's fields are not
+// kept (HYC00; the implementation row descriptor's HY016).
+SQLRETURN set_descriptor_field(desc_handle *desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
+                               SQLINTEGER length);
 // Opens the cursor of SQLGetTypeInfo on the types the server has of this
 // SQL type (SQL_ALL_TYPES: all), or on the script's rows.
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override);

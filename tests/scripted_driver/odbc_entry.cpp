@@ -133,6 +133,49 @@ const char *field_name(SQLUSMALLINT field)
     }
 }
 
+// The name of a field of SQLSetDescField as the script and the log call
+// it: the field after SQLSetDescField/.
+const char *descriptor_field_name(SQLSMALLINT field)
+{
+    switch (field) {
+    case SQL_DESC_TYPE:
+        return "TYPE";
+    case SQL_DESC_CONCISE_TYPE:
+        return "CONCISE_TYPE";
+    case SQL_DESC_PRECISION:
+        return "PRECISION";
+    case SQL_DESC_SCALE:
+        return "SCALE";
+    case SQL_DESC_DATA_PTR:
+        return "DATA_PTR";
+    case SQL_DESC_INDICATOR_PTR:
+        return "INDICATOR_PTR";
+    case SQL_DESC_OCTET_LENGTH_PTR:
+        return "OCTET_LENGTH_PTR";
+    case SQL_DESC_OCTET_LENGTH:
+        return "OCTET_LENGTH";
+    default:
+        return "OTHER";
+    }
+}
+
+// The name of a statement's descriptor as the log calls it.
+const char *descriptor_name(const desc_handle *desc)
+{
+    switch (desc->stmt == nullptr ? 0 : desc->attribute) {
+    case SQL_ATTR_APP_ROW_DESC:
+        return "ARD";
+    case SQL_ATTR_APP_PARAM_DESC:
+        return "APD";
+    case SQL_ATTR_IMP_ROW_DESC:
+        return "IRD";
+    case SQL_ATTR_IMP_PARAM_DESC:
+        return "IPD";
+    default:
+        return "allocated";
+    }
+}
+
 // A numeric field of SQLColAttribute as described; nothing for a field
 // that is not numeric or that the driver does not know.
 std::optional<SQLLEN> numeric_field(const column_description &d, SQLUSMALLINT field)
@@ -191,7 +234,7 @@ bool has_function(SQLUSMALLINT functionId, const fault *caught)
         SQL_API_SQLCANCEL,       SQL_API_SQLENDTRAN,       SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR,
         SQL_API_SQLSETSTMTATTR,  SQL_API_SQLGETSTMTATTR,   SQL_API_SQLGETINFO,        SQL_API_SQLGETDIAGREC,
         SQL_API_SQLGETDIAGFIELD, SQL_API_SQLGETFUNCTIONS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
-        SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,     SQL_API_SQLEXECUTE,
+        SQL_API_SQLPREPARE,      SQL_API_SQLNUMPARAMS,     SQL_API_SQLEXECUTE,        SQL_API_SQLSETDESCFIELD,
     };
     return std::find(std::begin(functions), std::end(functions), functionId) != std::end(functions);
 }
@@ -301,8 +344,10 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE inputHandle, SQLHANDL
         case SQL_HANDLE_STMT: {
             auto *stmt = new_handle<stmt_handle>(SQL_HANDLE_STMT);
             stmt->dbc = static_cast<dbc_handle *>(inputHandle);
-            for (desc_handle &desc : stmt->descs)
-                desc.type = SQL_HANDLE_DESC;
+            const SQLINTEGER attributes[] = {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC,
+                                             SQL_ATTR_IMP_PARAM_DESC};
+            for (size_t i = 0; i < std::size(stmt->descs); i++)
+                stmt->descs[i] = {{SQL_HANDLE_DESC, {}}, stmt, attributes[i]};
             *outputHandle = stmt;
             return SQL_SUCCESS;
         }
@@ -467,8 +512,17 @@ SQLRETURN SQLBindParameter(SQLHSTMT statementHandle, SQLUSMALLINT parameterNumbe
             add_diag(stmt, "07009", 0, "invalid descriptor index");
             return SQL_ERROR;
         }
-        stmt->params[parameterNumber] = {valueType,      parameterType, columnSize, decimalDigits,
-                                         parameterValue, bufferLength,  strLenOrInd};
+        // The application's descriptor gets SQL_C_NUMERIC's default
+        // precision and scale 0, as SQLBindParameter's page says.
+        stmt->params[parameterNumber] = {valueType,
+                                         parameterType,
+                                         columnSize,
+                                         decimalDigits,
+                                         parameterValue,
+                                         bufferLength,
+                                         strLenOrInd,
+                                         DEFAULT_NUMERIC_PRECISION,
+                                         0};
         return SQL_SUCCESS;
     });
 }
@@ -841,6 +895,22 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOIN
     if (length != nullptr)
         *length = sizeof(SQLPOINTER);
     return SQL_SUCCESS;
+}
+
+SQLRETURN SQLSetDescField(SQLHDESC descriptorHandle, SQLSMALLINT recNumber, SQLSMALLINT fieldIdentifier,
+                          SQLPOINTER value, SQLINTEGER bufferLength)
+{
+    auto *desc = static_cast<desc_handle *>(descriptorHandle);
+    if (desc == nullptr)
+        return SQL_INVALID_HANDLE;
+    const log_fields entry = {{"call", std::string("SQLSetDescField/") + descriptor_field_name(fieldIdentifier)},
+                              {"descriptor", descriptor_name(desc)},
+                              {"record", recNumber},
+                              {"field", fieldIdentifier},
+                              {"value", reinterpret_cast<SQLULEN>(value)}};
+    return scripted_call(desc, entry, nullptr, recNumber, [&](const fault *) -> SQLRETURN {
+        return set_descriptor_field(desc, recNumber, fieldIdentifier, value, bufferLength);
+    });
 }
 
 SQLRETURN SQLGetInfo(SQLHDBC connectionHandle, SQLUSMALLINT infoType, SQLPOINTER infoValue, SQLSMALLINT bufferLength,

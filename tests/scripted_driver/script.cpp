@@ -32,11 +32,18 @@ std::string bytes_of_hex(const std::string &hex)
 }
 
 // The code of a C type the script names by its header name: one of
-// varnel's C types, or SQL_C_WCHAR; any other throws.
+// varnel's C types, or another that the server converts; any other throws.
 SQLSMALLINT c_type_named(const std::string &name)
 {
-    if (name == "SQL_C_WCHAR")
-        return SQL_C_WCHAR;
+    static const std::pair<const char *, SQLSMALLINT> others[] = {
+        {"SQL_C_WCHAR", SQL_C_WCHAR},       {"SQL_C_BINARY", SQL_C_BINARY}, {"SQL_C_STINYINT", SQL_C_STINYINT},
+        {"SQL_C_UTINYINT", SQL_C_UTINYINT}, {"SQL_C_SSHORT", SQL_C_SSHORT}, {"SQL_C_USHORT", SQL_C_USHORT},
+        {"SQL_C_SLONG", SQL_C_SLONG},       {"SQL_C_ULONG", SQL_C_ULONG},   {"SQL_C_UBIGINT", SQL_C_UBIGINT},
+    };
+    for (const auto &[otherName, code] : others) {
+        if (name == otherName)
+            return code;
+    }
     for (const type_entry &type : c_types) {
         if (name == type.codeName)
             return static_cast<SQLSMALLINT>(type.code);
@@ -122,6 +129,9 @@ std::vector<fault> read_faults(const nlohmann::json &script)
         f.countUnwritten = entry.value("count_unwritten", false);
         f.repeatFirstRow = entry.value("repeat_first_row", false);
         f.noIndicator = entry.value("no_indicator", false);
+        f.asByte = entry.value("as_byte", false);
+        f.no22003 = entry.value("no_22003", false);
+        f.narrowText = entry.value("narrow_text", false);
         if (entry.contains("null_indicator"))
             f.nullIndicator = static_cast<SQLLEN>(entry["null_indicator"].get<long long>());
         faults.push_back(f);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <sys/mman.h>
 
@@ -122,42 +124,58 @@ void share_tables()
 const char *const column_types[] = {"bit",  "tinyint", "smallint",        "integer",     "bigint",      "double",
                                     "real", "float",   "decimal(31, 10)", "varchar(10)", "long varchar"};
 
+// Whether the server creates a column of this type: one of varnel's fixed
+// column types, or decimal, binary, varbinary, nchar or nvarchar, each alone
+// or with the parameters it takes, as a client composes them from the
+// type info below.
 bool known_column_type(const std::string &text)
 {
     for (const char *type : column_types) {
         if (text == type)
             return true;
     }
-    return false;
+    static const std::regex composed(R"(decimal(\(\d+(, ?\d+)?\))?|(binary|varbinary|nchar|nvarchar)(\(\d+\))?)");
+    return std::regex_match(text, composed);
 }
 
 // The types the server lists in SQLGetTypeInfo, in the order of their
 // DATA_TYPE, each named as the column types it takes: a client that creates
 // its columns with the first type listed for each SQL type sends the same
-// statements as varnel's default run.
+// statements as varnel's default run. `family` is how the server converts
+// a column of the type: "long varchar", its one long type, holds text
+// whatever SQL type it is listed as. A row not `listed` only describes a
+// column type: SQL_VARBINARY is a type the server creates and never
+// lists, and SQL_WLONGVARCHAR has no row at all, so that a client meets SQL
+// types without a column type.
 struct sound_type {
     const char *name;
     const char *createParams; // nullptr: NULL
     long columnSize;
     int maximumScale;
     SQLSMALLINT dataType;
-    bool character;
+    conversion_family family;
+    bool listed;
 };
 
 const sound_type sound_types[] = {
-    {"bit", nullptr, 1, 0, SQL_BIT, false},
-    {"tinyint", nullptr, 3, 0, SQL_TINYINT, false},
-    {"bigint", nullptr, 19, 0, SQL_BIGINT, false},
-    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, true},
-    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, true},
-    {"varchar", "length", 255, 0, SQL_CHAR, true},
-    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, false},
-    {"integer", nullptr, 10, 0, SQL_INTEGER, false},
-    {"smallint", nullptr, 5, 0, SQL_SMALLINT, false},
-    {"double", nullptr, 15, 0, SQL_FLOAT, false},
-    {"real", nullptr, 7, 0, SQL_REAL, false},
-    {"double", nullptr, 15, 0, SQL_DOUBLE, false},
-    {"varchar", "length", 255, 0, SQL_VARCHAR, true},
+    {"nvarchar", "length", 255, 0, SQL_WVARCHAR, family_character, true},
+    {"nchar", "length", 255, 0, SQL_WCHAR, family_character, true},
+    {"bit", nullptr, 1, 0, SQL_BIT, family_bit, true},
+    {"tinyint", nullptr, 3, 0, SQL_TINYINT, family_numeric, true},
+    {"bigint", nullptr, 19, 0, SQL_BIGINT, family_numeric, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARBINARY, family_character, true},
+    {"varbinary", "length", 255, 0, SQL_VARBINARY, family_binary, false},
+    {"binary", "length", 255, 0, SQL_BINARY, family_binary, true},
+    {"long varchar", nullptr, 2147483647, 0, SQL_LONGVARCHAR, family_character, true},
+    {"varchar", "length", 255, 0, SQL_CHAR, family_character, true},
+    {"decimal", "precision,scale", 31, 31, SQL_NUMERIC, family_numeric, true},
+    {"decimal", "precision,scale", 31, 31, SQL_DECIMAL, family_numeric, true},
+    {"integer", nullptr, 10, 0, SQL_INTEGER, family_numeric, true},
+    {"smallint", nullptr, 5, 0, SQL_SMALLINT, family_numeric, true},
+    {"double", nullptr, 15, 0, SQL_FLOAT, family_numeric, true},
+    {"real", nullptr, 7, 0, SQL_REAL, family_numeric, true},
+    {"double", nullptr, 15, 0, SQL_DOUBLE, family_numeric, true},
+    {"varchar", "length", 255, 0, SQL_VARCHAR, family_character, true},
 };
 
 std::optional<std::string> number_text(long number)
@@ -169,16 +187,20 @@ std::optional<std::string> number_text(long number)
 type_info_row type_info_row_of(const sound_type &type)
 {
     const std::optional<std::string> null;
-    const bool numeric = !type.character && type.dataType != SQL_BIT;
+    const bool numeric = type.family == family_numeric;
+    const bool character = type.family == family_character;
+    const std::optional<std::string> prefix = character                      ? std::optional<std::string>("'")
+                                              : type.family == family_binary ? std::optional<std::string>("0x")
+                                                                             : null;
     return {type.name,
             number_text(type.dataType),
             number_text(type.columnSize),
-            type.character ? std::optional<std::string>("'") : null,
-            type.character ? std::optional<std::string>("'") : null,
+            prefix,
+            character ? std::optional<std::string>("'") : null,
             type.createParams != nullptr ? std::optional<std::string>(type.createParams) : null,
             number_text(SQL_NULLABLE),
-            number_text(type.character ? SQL_TRUE : SQL_FALSE),
-            number_text(type.character ? SQL_SEARCHABLE : SQL_PRED_BASIC),
+            number_text(character ? SQL_TRUE : SQL_FALSE),
+            number_text(character ? SQL_SEARCHABLE : SQL_PRED_BASIC),
             numeric ? number_text(SQL_FALSE) : null,
             number_text(SQL_FALSE),
             numeric ? number_text(SQL_FALSE) : null,
@@ -209,7 +231,7 @@ type_info_row scripted_type_row(SQLSMALLINT dataType, const nlohmann::json &entr
 {
     const sound_type *base = &sound_types[std::size(sound_types) - 1];
     for (const sound_type &type : sound_types) {
-        if (type.dataType == dataType) {
+        if (type.listed && type.dataType == dataType) {
             base = &type;
             break;
         }
@@ -236,14 +258,102 @@ struct converted {
     std::optional<double> value;
 };
 
-// C to SQL_BIT as the reference's rule book has it for a number; a value
-// it leaves undefined (NaN) is refused as out of range.
+// How the server reads and writes a buffer of a C type: the kind of value
+// it holds and its size; 0 for text and bytes, whose buffers are the
+// buffer length long (and in an array the buffer length apart).
+enum c_kind { c_bit, c_signed, c_unsigned, c_floating, c_numeric, c_char, c_wchar, c_binary };
+
+struct c_type_form {
+    SQLSMALLINT code;
+    c_kind kind;
+    size_t size;
+};
+
+const c_type_form c_type_forms[] = {
+    {SQL_C_BIT, c_bit, 1},
+    {SQL_C_TINYINT, c_signed, 1},
+    {SQL_C_STINYINT, c_signed, 1},
+    {SQL_C_UTINYINT, c_unsigned, 1},
+    {SQL_C_SHORT, c_signed, 2},
+    {SQL_C_SSHORT, c_signed, 2},
+    {SQL_C_USHORT, c_unsigned, 2},
+    {SQL_C_LONG, c_signed, 4},
+    {SQL_C_SLONG, c_signed, 4},
+    {SQL_C_ULONG, c_unsigned, 4},
+    {SQL_C_SBIGINT, c_signed, 8},
+    {SQL_C_UBIGINT, c_unsigned, 8},
+    {SQL_C_FLOAT, c_floating, 4},
+    {SQL_C_DOUBLE, c_floating, 8},
+    {SQL_C_NUMERIC, c_numeric, sizeof(SQL_NUMERIC_STRUCT)},
+    {SQL_C_CHAR, c_char, 0},
+    {SQL_C_WCHAR, c_wchar, 0},
+    {SQL_C_BINARY, c_binary, 0},
+};
+
+// The form of a C type; SQL_C_DEFAULT is SQL_BIT's default, SQL_C_BIT.
+// nullptr for a C type the server does not convert.
+const c_type_form *form_of(SQLSMALLINT cType)
+{
+    if (cType == SQL_C_DEFAULT)
+        cType = SQL_C_BIT;
+    for (const c_type_form &form : c_type_forms) {
+        if (form.code == cType)
+            return &form;
+    }
+    return nullptr;
+}
+
+template <typename T> double number_as(const void *bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<double>(value);
+}
+
+// The number a buffer of a numeric or bit C type holds. A numeric struct
+// is read with `scale`, the descriptor's, never with the struct's own
+// precision and scale.
+double number_in(const void *bytes, const c_type_form &form, int scale)
+{
+    switch (form.kind) {
+    case c_signed:
+        return form.size == 1   ? number_as<std::int8_t>(bytes)
+               : form.size == 2 ? number_as<std::int16_t>(bytes)
+               : form.size == 4 ? number_as<std::int32_t>(bytes)
+                                : number_as<std::int64_t>(bytes);
+    case c_unsigned:
+    case c_bit:
+        return form.size == 1   ? number_as<std::uint8_t>(bytes)
+               : form.size == 2 ? number_as<std::uint16_t>(bytes)
+               : form.size == 4 ? number_as<std::uint32_t>(bytes)
+                                : number_as<std::uint64_t>(bytes);
+    case c_floating:
+        return form.size == 4 ? number_as<float>(bytes) : number_as<double>(bytes);
+    default: {
+        const auto *numeric = static_cast<const SQL_NUMERIC_STRUCT *>(bytes);
+        double magnitude = 0;
+        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--)
+            magnitude = magnitude * 256 + numeric->val[i];
+        magnitude /= std::pow(10.0, scale);
+        return numeric->sign == 1 ? magnitude : -magnitude;
+    }
+    }
+}
+
+// C to SQL_BIT as the reference's rule book has it for a value of this
+// family and class; a value it leaves undefined (NaN) is refused as out of
+// range. A negative zero is stored as 0.
+converted to_bit(conversion_family family, value_class valueClass, double number)
+{
+    const reference_rule *rule = rule_for(c_to_sql, family, valueClass);
+    if (rule->defined && rule->sqlstate[0] == '\0')
+        return {nullptr, number + 0.0};
+    return {rule->defined ? rule->sqlstate : "22003", std::nullopt};
+}
+
 converted to_bit(double number)
 {
-    const reference_rule *rule = rule_for(c_to_sql, family_numeric, class_of_number(number));
-    if (rule->defined && rule->sqlstate[0] == '\0')
-        return {nullptr, number};
-    return {rule->defined ? rule->sqlstate : "22003", std::nullopt};
+    return to_bit(family_numeric, class_of_number(number), number);
 }
 
 // The number a text holds, when it is a numeric literal, blanks around it
@@ -276,76 +386,96 @@ bool valid_length(const param_binding &param)
            *param.indicator == SQL_NULL_DATA;
 }
 
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "SQLWCHAR is UTF-16, as unixODBC has it");
+
+// The UTF-16 units of a wide character parameter, as its indicator
+// describes it: up to the first 0 unit (SQL_NTS, or no indicator), else a
+// length in bytes, an odd last byte dropped.
+std::u16string wchar_parameter(const param_binding &param)
+{
+    const auto *bytes = static_cast<const unsigned char *>(param.value);
+    const bool terminated = param.indicator == nullptr || *param.indicator == SQL_NTS;
+    const size_t count =
+        terminated || *param.indicator < 0 ? 0 : static_cast<size_t>(*param.indicator) / sizeof(SQLWCHAR);
+    std::u16string units;
+    for (size_t i = 0; terminated || i < count; i++) {
+        SQLWCHAR unit = 0;
+        std::memcpy(&unit, bytes + i * sizeof unit, sizeof unit);
+        if (terminated && unit == 0)
+            break;
+        units += static_cast<char16_t>(unit);
+    }
+    return units;
+}
+
+// The bytes of a binary parameter: its indicator's length, or with
+// SQL_NTS or no indicator the bytes before the first 0, as the reference
+// reads data whose length it is not given.
+std::string binary_parameter(const param_binding &param)
+{
+    const char *bytes = static_cast<const char *>(param.value);
+    if (param.indicator == nullptr || *param.indicator == SQL_NTS)
+        return bytes;
+    if (*param.indicator < 0)
+        return {};
+    return std::string(bytes, static_cast<size_t>(*param.indicator));
+}
+
+// Character data sent as an SQL type: as SQL_BIT, the rule book's
+// "C to SQL: Character" on the numeric literal it holds; as any other type
+// a numeric literal is stored, anything else is 22018.
+converted from_text(const std::string &text, SQLSMALLINT sqlType)
+{
+    double number = 0.0;
+    const value_class valueClass = class_of_text(text.c_str(), &number);
+    if (sqlType == SQL_BIT)
+        return to_bit(family_character, valueClass, number);
+    if (valueClass == value_not_numeric)
+        return {"22018", std::nullopt};
+    return {nullptr, number};
+}
+
 // Reads the bound value of parameter 2 as its C type says, as the driver
 // does at execution, and gives the bytes it read.
 converted read_value(const param_binding &param, std::string *bytesHex)
 {
-    SQLSMALLINT cType = param.cType;
-    if (cType == SQL_C_DEFAULT)
-        cType = SQL_C_BIT; // the default C type of SQL_BIT, and of the bit-valued SQL types
-    size_t size = 0;
-    double number_value = 0;
-    const void *bytes = param.value;
-    switch (cType) {
-    case SQL_C_BIT:
-    case SQL_C_UTINYINT:
-        size = 1;
-        number_value = *static_cast<const unsigned char *>(bytes);
-        break;
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        size = 1;
-        number_value = *static_cast<const signed char *>(bytes);
-        break;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        size = 2;
-        number_value = *static_cast<const short *>(bytes);
-        break;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        size = 4;
-        number_value = *static_cast<const int *>(bytes);
-        break;
-    case SQL_C_SBIGINT:
-        size = 8;
-        number_value = static_cast<double>(*static_cast<const long long *>(bytes));
-        break;
-    case SQL_C_FLOAT:
-        size = 4;
-        number_value = *static_cast<const float *>(bytes);
-        break;
-    case SQL_C_DOUBLE:
-        size = 8;
-        number_value = *static_cast<const double *>(bytes);
-        break;
-    case SQL_C_NUMERIC: {
-        // Precision and scale come from the descriptor, 0 by default,
-        // never from the struct itself.
-        const auto *numeric = static_cast<const SQL_NUMERIC_STRUCT *>(bytes);
-        size = sizeof *numeric;
-        double magnitude = 0;
-        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--)
-            magnitude = magnitude * 256 + numeric->val[i];
-        number_value = numeric->sign == 1 ? magnitude : -magnitude;
-        break;
-    }
-    case SQL_C_CHAR: {
+    const c_type_form *form = form_of(param.cType);
+    if (form == nullptr)
+        return {"HY003", std::nullopt};
+    switch (form->kind) {
+    case c_char: {
         std::string text = char_parameter(param);
         *bytesHex = hex_of(text.data(), text.size());
-        std::optional<double> number = numeric_literal(text);
-        if (!number)
-            return {"22018", std::nullopt};
-        number_value = *number;
-        return param.sqlType == SQL_BIT ? to_bit(number_value) : converted{nullptr, number_value};
+        return from_text(text, param.sqlType);
     }
-    default:
-        return {"HY003", std::nullopt};
+    case c_wchar: {
+        // Text of ASCII characters alone can be a numeric literal: any
+        // other character (U+0661, an Arabic-Indic digit) is none.
+        std::u16string units = wchar_parameter(param);
+        *bytesHex = hex_of(units.data(), units.size() * sizeof(char16_t));
+        std::string text;
+        for (char16_t unit : units)
+            text += unit < 0x80 && unit != 0 ? static_cast<char>(unit) : '\x7f';
+        return from_text(text, param.sqlType);
     }
-    *bytesHex = hex_of(bytes, size);
-    if (param.sqlType == SQL_BIT)
-        return to_bit(number_value);
-    return {nullptr, number_value};
+    case c_binary: {
+        // "C to SQL: Binary": the data's length must be the bit's, one
+        // byte, which is then the value.
+        std::string bytes = binary_parameter(param);
+        *bytesHex = hex_of(bytes.data(), bytes.size());
+        if (bytes.size() != 1)
+            return to_bit(family_binary, value_out_of_range, 0);
+        const double number = static_cast<unsigned char>(bytes[0]);
+        return param.sqlType == SQL_BIT ? to_bit(number) : converted{nullptr, number};
+    }
+    default: {
+        const double number = number_in(param.value, *form, param.scale);
+        *bytesHex = hex_of(param.value, form->size);
+        if (param.sqlType == SQL_BIT)
+            return to_bit(number);
+        return {nullptr, number};
+    }
+    }
 }
 
 // Logs a bound parameter as the execution finds it, with the bytes read;
@@ -365,37 +495,21 @@ void log_parameter(SQLUSMALLINT number, const param_binding &param, const std::s
                             {"bytes", bytesHex}};
     if (param.indicator != nullptr)
         entry["indicator"] = *param.indicator;
+    if (param.cType == SQL_C_NUMERIC) {
+        entry["precision"] = param.precision; // the application descriptor's
+        entry["scale"] = param.scale;
+    }
     if (row > 0)
         entry["row"] = row; // of a parameter array, from 1
     log_entry(entry);
 }
 
-// The bytes of a parameter buffer of this C type; 0 for text, whose
-// buffer has no size of its own here.
+// The bytes of a parameter buffer of this C type; 0 for text and bytes,
+// whose buffer has no size of its own here.
 size_t value_bytes(SQLSMALLINT cType)
 {
-    switch (cType) {
-    case SQL_C_DEFAULT:
-    case SQL_C_BIT:
-    case SQL_C_UTINYINT:
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        return 1;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        return 2;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-    case SQL_C_FLOAT:
-        return 4;
-    case SQL_C_SBIGINT:
-    case SQL_C_DOUBLE:
-        return 8;
-    case SQL_C_NUMERIC:
-        return sizeof(SQL_NUMERIC_STRUCT);
-    default:
-        return 0;
-    }
+    const c_type_form *form = form_of(cType);
+    return form != nullptr ? form->size : 0;
 }
 
 // A faulty driver's read of parameter 2: size bytes (at most 8) taken as
@@ -475,6 +589,12 @@ SQLRETURN convert_row(stmt_handle *stmt, const param_binding &name, const param_
         inserted->w = text;
     } else {
         log_parameter(1, name, "", "param", rowNumber);
+    }
+    if (!is_null(value) && value.value == nullptr) {
+        // A record whose data pointer a descriptor field unbound.
+        log_parameter(2, value, "", "param", rowNumber);
+        add_diag(stmt, "07002", 0, "COUNT field incorrect: parameter 2 has no data pointer");
+        return SQL_ERROR;
     }
     if (!is_null(value)) {
         std::string bytesHex;
@@ -639,7 +759,9 @@ void read_bound_parameters(const stmt_handle *stmt)
 {
     for (const auto &[number, param] : stmt->params) {
         std::string bytesHex;
-        bool null = param.indicator != nullptr && *param.indicator == SQL_NULL_DATA;
+        // A NULL, or a record whose data pointer a descriptor field unbound,
+        // has no bytes to read.
+        bool null = (param.indicator != nullptr && *param.indicator == SQL_NULL_DATA) || param.value == nullptr;
         if (!null && param.cType == SQL_C_CHAR) {
             std::string text = char_parameter(param);
             bytesHex = hex_of(text.data(), text.size());
@@ -754,6 +876,14 @@ const sound_type *sound_type_of(const std::string &columnType)
     return nullptr;
 }
 
+// The family a column of this column type converts from, as the server
+// holds it; text for a type it does not know.
+conversion_family family_of_column(const std::string &columnType)
+{
+    const sound_type *type = sound_type_of(columnType);
+    return type != nullptr ? type->family : family_character;
+}
+
 // What the rule book says of this field of a bit's description.
 long bit_rule(description_field field)
 {
@@ -799,7 +929,7 @@ column_description description_of_column(const std::string &name, const std::str
         d.typeName = type->name;
         d.octetLength = d.displaySize = d.length = d.precision = size;
         d.scale = scale;
-        d.isUnsigned = type->character ? SQL_TRUE : SQL_FALSE;
+        d.isUnsigned = type->family == family_numeric ? SQL_FALSE : SQL_TRUE;
     }
     return d;
 }
@@ -829,6 +959,79 @@ bool describe_parameter(const stmt_handle *stmt, SQLUSMALLINT number, column_des
     return true;
 }
 
+namespace {
+
+// Whether a record of the application's parameter descriptor is one an
+// execution can read: a C type the server converts, and for SQL_C_NUMERIC
+// a precision of 1 to 38 and a scale from 0 to the precision.
+bool consistent_record(const param_binding &param)
+{
+    if (form_of(param.cType) == nullptr)
+        return false;
+    return param.cType != SQL_C_NUMERIC || (param.precision >= 1 && param.precision <= DEFAULT_NUMERIC_PRECISION &&
+                                            param.scale >= 0 && param.scale <= param.precision);
+}
+
+} // namespace
+
+SQLRETURN set_descriptor_field(desc_handle *desc, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value, SQLINTEGER)
+{
+    if (desc->stmt != nullptr && desc->attribute == SQL_ATTR_IMP_ROW_DESC) {
+        add_diag(desc, "HY016", 0, "cannot modify an implementation row descriptor");
+        return SQL_ERROR;
+    }
+    if (desc->stmt == nullptr || desc->attribute != SQL_ATTR_APP_PARAM_DESC) {
+        add_diag(desc, "HYC00", 0, "optional feature not implemented: only the parameters' descriptor is kept");
+        return SQL_ERROR;
+    }
+    if (record < 1) {
+        add_diag(desc, "07009", 0, "invalid descriptor index: parameters are numbered from 1");
+        return SQL_ERROR;
+    }
+    // A record that no SQLBindParameter made: its fields start unset.
+    auto [found, made] = desc->stmt->params.try_emplace(
+        static_cast<SQLUSMALLINT>(record), param_binding{SQL_C_DEFAULT, 0, 0, 0, nullptr, 0, nullptr, 0, 0});
+    param_binding &param = found->second;
+    const auto number = static_cast<SQLSMALLINT>(reinterpret_cast<SQLLEN>(value));
+    switch (field) {
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE:
+        param.cType = number;
+        if (number == SQL_C_NUMERIC) {
+            param.precision = DEFAULT_NUMERIC_PRECISION;
+            param.scale = 0;
+        }
+        break;
+    case SQL_DESC_PRECISION:
+        param.precision = number;
+        break;
+    case SQL_DESC_SCALE:
+        param.scale = number;
+        break;
+    case SQL_DESC_OCTET_LENGTH:
+        param.bufferLength = reinterpret_cast<SQLLEN>(value);
+        break;
+    case SQL_DESC_INDICATOR_PTR:
+    case SQL_DESC_OCTET_LENGTH_PTR:
+        param.indicator = static_cast<SQLLEN *>(value);
+        return SQL_SUCCESS;
+    case SQL_DESC_DATA_PTR:
+        if (value != nullptr && !consistent_record(param)) {
+            add_diag(desc, "HY021", 0, "inconsistent descriptor information");
+            return SQL_ERROR;
+        }
+        param.value = value;
+        return SQL_SUCCESS;
+    default:
+        if (made)
+            desc->stmt->params.erase(found);
+        add_diag(desc, "HYC00", 0, "optional feature not implemented: descriptor field " + std::to_string(field));
+        return SQL_ERROR;
+    }
+    param.value = nullptr; // any field but the deferred ones unbinds the record
+    return SQL_SUCCESS;
+}
+
 SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *override)
 {
     if (stmt->hasCursor) {
@@ -841,7 +1044,7 @@ SQLRETURN type_info(stmt_handle *stmt, SQLSMALLINT dataType, const fault *overri
             stmt->typeRows.push_back(scripted_type_row(dataType, entry));
     } else {
         for (const sound_type &type : sound_types) {
-            if (dataType == SQL_ALL_TYPES || type.dataType == dataType)
+            if (type.listed && (dataType == SQL_ALL_TYPES || type.dataType == dataType))
                 stmt->typeRows.push_back(type_info_row_of(type));
         }
     }
@@ -1060,109 +1263,6 @@ bool writes_indicator(const SQLLEN *indicator, const fault *override)
     return indicator != nullptr && !(override != nullptr && override->noIndicator);
 }
 
-// x as text: the literal's text, or the number as %g writes it.
-SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
-                        SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
-{
-    if (!current.x && !current.xText) {
-        if (override != nullptr && override->nullIndicator) {
-            write_null(indicator, override);
-            return SQL_SUCCESS;
-        }
-        return null_data(stmt, indicator, nullptr);
-    }
-    if (targetType != SQL_C_CHAR) {
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation: x is read again as text only");
-        return SQL_ERROR;
-    }
-    std::string text = current.xText ? *current.xText : "";
-    if (!current.xText) {
-        char number[32] = "";
-        std::snprintf(number, sizeof number, "%g", *current.x);
-        text = number;
-    }
-    if (writes_indicator(indicator, override))
-        *indicator = static_cast<SQLLEN>(text.size());
-    if (bufferLength <= 0)
-        return SQL_SUCCESS_WITH_INFO;
-    size_t copied = std::min(static_cast<size_t>(bufferLength) - 1, text.size());
-    std::memcpy(target, text.data(), copied);
-    static_cast<char *>(target)[copied] = '\0';
-    if (copied < text.size()) {
-        add_diag(stmt, "01004", 0, "string data, right truncated");
-        return SQL_SUCCESS_WITH_INFO;
-    }
-    return SQL_SUCCESS;
-}
-
-// x written as a C type that is neither text nor a bit, as a driver whose
-// SQL_C_DEFAULT is another type does: the number in that type's bytes
-// (SQL_C_WCHAR: its text in UTF-16), the indicator its size.
-SQLRETURN get_x_as_number(stmt_handle *stmt, const row &current, SQLSMALLINT targetType, SQLPOINTER target,
-                          SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
-{
-    std::optional<double> number = current.xText ? numeric_literal(*current.xText) : current.x;
-    if (!number || (override != nullptr && override->null)) {
-        if (indicator != nullptr)
-            *indicator = SQL_NULL_DATA;
-        return SQL_SUCCESS;
-    }
-    unsigned char bytes[16] = {};
-    size_t size = 0;
-    const auto put = [&](auto value) {
-        std::memcpy(bytes, &value, sizeof value);
-        size = sizeof value;
-    };
-    switch (targetType) {
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        put(static_cast<signed char>(*number));
-        break;
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        put(static_cast<short>(*number));
-        break;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        put(static_cast<int>(*number));
-        break;
-    case SQL_C_SBIGINT:
-        put(static_cast<long long>(*number));
-        break;
-    case SQL_C_FLOAT:
-        put(static_cast<float>(*number));
-        break;
-    case SQL_C_DOUBLE:
-        put(*number);
-        break;
-    case SQL_C_WCHAR: {
-        char text[32] = "";
-        std::snprintf(text, sizeof text, "%g", *number);
-        for (size_t i = 0; text[i] != '\0' && size + 4 <= sizeof bytes; i++, size += 2)
-            bytes[size] = static_cast<unsigned char>(text[i]);
-        if (bufferLength < static_cast<SQLLEN>(size + 2)) {
-            add_diag(stmt, "01004", 0, "string data, right truncated");
-            return SQL_ERROR;
-        }
-        std::memcpy(target, bytes, size + 2); // with its two-byte terminator
-        if (indicator != nullptr)
-            *indicator = static_cast<SQLLEN>(size);
-        return SQL_SUCCESS;
-    }
-    default:
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation");
-        return SQL_ERROR;
-    }
-    std::memcpy(target, bytes, size);
-    if (indicator != nullptr)
-        *indicator = override != nullptr && override->indicator ? *override->indicator : static_cast<SQLLEN>(size);
-    return SQL_SUCCESS;
-}
-
-} // namespace
-
-namespace {
-
 // Writes the length/indicator, or under the script's indicator_low32 only
 // its low 32 bits, as a driver that stores an SQLINTEGER there does;
 // under no_indicator nothing.
@@ -1176,6 +1276,296 @@ void set_indicator(SQLLEN *indicator, SQLLEN value, const fault *override)
         return;
     }
     *indicator = value;
+}
+
+// The length/indicator of a read of x as this C type that is no NULL: the
+// script's, or the size of the C type (of text and bytes: 1 for
+// SQL_C_CHAR and SQL_C_BINARY, a character for SQL_C_WCHAR).
+SQLLEN sound_length(const c_type_form &form, const fault *override)
+{
+    if (override != nullptr && override->indicator)
+        return *override->indicator;
+    if (form.kind == c_wchar)
+        return sizeof(SQLWCHAR);
+    return form.size > 0 ? static_cast<SQLLEN>(form.size) : 1;
+}
+
+// Text into a buffer of SQL_C_CHAR (`unit` 1) or SQL_C_WCHAR (`unit` 2,
+// each byte of the text a UTF-16 unit): as much as fits before its
+// terminating NUL, 01004 when it is cut, the indicator the whole text's
+// length in bytes; a buffer of no unit answers SQL_SUCCESS_WITH_INFO and
+// writes nothing. `plain`: the indicator is the length alone, whatever
+// the script's indicator and indicator_low32 say.
+SQLRETURN write_text(stmt_handle *stmt, const std::string &text, size_t unit, SQLPOINTER target, SQLLEN bufferLength,
+                     SQLLEN *indicator, const fault *override, bool plain)
+{
+    const auto length = static_cast<SQLLEN>(text.size() * unit);
+    if (plain && writes_indicator(indicator, override))
+        *indicator = length;
+    else if (!plain)
+        set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length, override);
+    const size_t room = bufferLength > 0 ? static_cast<size_t>(bufferLength) / unit : 0;
+    if (room == 0)
+        return SQL_SUCCESS_WITH_INFO;
+    const size_t copied = std::min(room - 1, text.size());
+    auto *bytes = static_cast<unsigned char *>(target);
+    for (size_t i = 0; i <= copied; i++) {
+        const auto character = static_cast<char16_t>(i < copied ? static_cast<unsigned char>(text[i]) : 0);
+        if (unit == 1)
+            bytes[i] = static_cast<unsigned char>(character);
+        else
+            std::memcpy(bytes + i * unit, &character, unit);
+    }
+    if (copied < text.size()) {
+        add_diag(stmt, "01004", 0, "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// Whether x holds a bit's value: a number 0 or 1 in a bit column, not a
+// text a literal put there.
+bool holds_bit(conversion_family family, const row &current)
+{
+    return family == family_bit && !current.xText && current.x && (*current.x == 0.0 || *current.x == 1.0);
+}
+
+// A bit read as text, "SQL to C: Bit": the character "0" or "1" and its
+// NUL when the buffer holds both, the indicator the character's bytes;
+// else 22003 and nothing written. The script's as_byte writes the bit's
+// byte and a NUL byte after it where there is room, with the indicator 1;
+// its no_22003 answers a buffer too short with SQL_SUCCESS, as many bytes
+// of the character as it holds and the whole character's length.
+SQLRETURN bit_as_text(stmt_handle *stmt, double x, size_t unit, SQLPOINTER target, SQLLEN bufferLength,
+                      SQLLEN *indicator, const fault *override, bool plain)
+{
+    const auto answer_length = [&](SQLLEN length) {
+        if (plain && writes_indicator(indicator, override))
+            *indicator = length;
+        else if (!plain)
+            set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length,
+                          override);
+    };
+    auto *target_bytes = static_cast<unsigned char *>(target);
+    if (override != nullptr && override->asByte) {
+        if (bufferLength >= 1)
+            target_bytes[0] = x == 1.0 ? 1 : 0;
+        if (bufferLength >= 2)
+            target_bytes[1] = 0;
+        answer_length(1);
+        return SQL_SUCCESS;
+    }
+    const char16_t answer[2] = {x == 1.0 ? u'1' : u'0', 0};
+    unsigned char bytes[2 * sizeof(char16_t)] = {};
+    for (size_t i = 0; i < 2; i++) {
+        if (unit == 1)
+            bytes[i] = static_cast<unsigned char>(answer[i]);
+        else
+            std::memcpy(bytes + i * unit, &answer[i], unit);
+    }
+    if (bufferLength < static_cast<SQLLEN>(2 * unit)) {
+        if (override == nullptr || !override->no22003) {
+            add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no character and its NUL");
+            return SQL_ERROR;
+        }
+        std::memcpy(target, bytes, std::min(static_cast<size_t>(std::max<SQLLEN>(bufferLength, 0)), unit));
+        answer_length(static_cast<SQLLEN>(unit));
+        return SQL_SUCCESS;
+    }
+    std::memcpy(target, bytes, 2 * unit);
+    answer_length(static_cast<SQLLEN>(unit));
+    return SQL_SUCCESS;
+}
+
+// x as text: a bit's "0" or "1" by the rule above; a binary column's
+// byte as two hex digits ("SQL to C: Binary"); else the literal's text,
+// or the number as %g writes it, cut to the buffer as write_text does.
+SQLRETURN get_x_as_text(stmt_handle *stmt, const row &current, conversion_family family, size_t unit, SQLPOINTER target,
+                        SQLLEN bufferLength, SQLLEN *indicator, const fault *override, bool plain)
+{
+    if (holds_bit(family, current))
+        return bit_as_text(stmt, *current.x, unit, target, bufferLength, indicator, override, plain);
+    std::string text = current.xText ? *current.xText : "";
+    if (!current.xText) {
+        char number[32] = "";
+        if (family == family_binary)
+            std::snprintf(number, sizeof number, "%02X", static_cast<unsigned>(std::trunc(*current.x)) & 0xffU);
+        else
+            std::snprintf(number, sizeof number, "%g", *current.x);
+        text = number;
+    }
+    return write_text(stmt, text, unit, target, bufferLength, indicator, override, plain);
+}
+
+template <typename T> void store_as(unsigned char *bytes, T value)
+{
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+// x in a numeric C type, into bytes: the value of a bit ("SQL to C:
+// Bit"), or of any number, its fraction cut (*truncated, 01S07) for the
+// integer types and SQL_C_NUMERIC; a value out of the C type's range is
+// 22003. SQL_C_NUMERIC holds the whole number with precision its digits,
+// scale 0 and sign 1 for a value of 0 and more.
+const char *number_to_c(double x, const c_type_form &form, unsigned char *bytes, bool *truncated)
+{
+    const double whole = std::trunc(x);
+    *truncated = form.kind != c_floating && whole != x;
+    const auto bits = static_cast<int>(8 * form.size);
+    switch (form.kind) {
+    case c_signed:
+        if (!(whole >= -std::ldexp(1.0, bits - 1) && whole < std::ldexp(1.0, bits - 1)))
+            return "22003";
+        if (form.size == 1)
+            store_as(bytes, static_cast<std::int8_t>(whole));
+        else if (form.size == 2)
+            store_as(bytes, static_cast<std::int16_t>(whole));
+        else if (form.size == 4)
+            store_as(bytes, static_cast<std::int32_t>(whole));
+        else
+            store_as(bytes, static_cast<std::int64_t>(whole));
+        return nullptr;
+    case c_unsigned:
+        if (!(whole > -1.0 && whole < std::ldexp(1.0, bits)))
+            return "22003";
+        if (form.size == 1)
+            store_as(bytes, static_cast<std::uint8_t>(whole));
+        else if (form.size == 2)
+            store_as(bytes, static_cast<std::uint16_t>(whole));
+        else if (form.size == 4)
+            store_as(bytes, static_cast<std::uint32_t>(whole));
+        else
+            store_as(bytes, static_cast<std::uint64_t>(whole));
+        return nullptr;
+    case c_floating:
+        if (form.size == 4) {
+            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
+                return "22003";
+            store_as(bytes, static_cast<float>(x));
+        } else {
+            store_as(bytes, x);
+        }
+        return nullptr;
+    default: {
+        double magnitude = std::fabs(whole);
+        if (!(magnitude < 1e38))
+            return "22003";
+        SQL_NUMERIC_STRUCT numeric{};
+        numeric.precision = 1;
+        for (double rest = magnitude; rest >= 10.0; rest /= 10.0)
+            numeric.precision++;
+        numeric.scale = 0;
+        numeric.sign = whole < 0 ? 0 : 1;
+        for (size_t i = 0; i < SQL_MAX_NUMERIC_LEN && magnitude > 0; i++) {
+            const double next = std::floor(magnitude / 256);
+            numeric.val[i] = static_cast<SQLCHAR>(magnitude - next * 256);
+            magnitude = next;
+        }
+        std::memcpy(bytes, &numeric, sizeof numeric);
+        return nullptr;
+    }
+    }
+}
+
+// x as SQL_C_BINARY: the byte of a bit or of a binary column ("SQL to C:
+// Bit" and "SQL to C: Binary"), which a buffer of no byte can't hold
+// (22003 for the bit, 01004 and nothing written for binary data); of any
+// other column the bytes of its text, cut with 01004 for a character
+// column and 22003 for a number.
+SQLRETURN get_x_as_binary(stmt_handle *stmt, const row &current, conversion_family family, SQLPOINTER target,
+                          SQLLEN bufferLength, SQLLEN *indicator, const fault *override)
+{
+    const SQLLEN room = std::max<SQLLEN>(bufferLength, 0);
+    if ((family == family_bit || family == family_binary) && !current.xText) {
+        if (room == 0 && family == family_bit && (override == nullptr || !override->no22003)) {
+            add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds no byte");
+            return SQL_ERROR;
+        }
+        if (room == 0 && family == family_bit) {
+            set_indicator(indicator, override->indicator.value_or(1), override);
+            return SQL_SUCCESS;
+        }
+        set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : 1, override);
+        if (room == 0) {
+            add_diag(stmt, "01004", 0, "string data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(*current.x));
+        return SQL_SUCCESS;
+    }
+    std::string text = current.xText ? *current.xText : "";
+    if (!current.xText) {
+        char number[32] = "";
+        std::snprintf(number, sizeof number, "%g", *current.x);
+        text = number;
+    }
+    const auto length = static_cast<SQLLEN>(text.size());
+    const bool no22003 = override != nullptr && override->no22003;
+    if (length > room && family != family_character && !no22003) {
+        add_diag(stmt, "22003", 0, "numeric value out of range: the buffer holds not the whole number");
+        return SQL_ERROR;
+    }
+    set_indicator(indicator, override != nullptr && override->indicator ? *override->indicator : length, override);
+    std::memcpy(target, text.data(), static_cast<size_t>(std::min(length, room)));
+    if (length > room && family == family_character) {
+        add_diag(stmt, "01004", 0, "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// The script's write_bytes: that many bytes of its value, little-endian,
+// whatever the C type holds (a 2-byte write of a 1-byte type), or one byte
+// of its choosing, as a driver that converts wrongly; the indicator the
+// script's or the C type's.
+SQLRETURN write_value_bytes(const c_type_form &form, SQLPOINTER target, SQLLEN *indicator, const fault *override)
+{
+    const unsigned long long wide = override->value;
+    std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
+    const SQLLEN length = sound_length(form, override);
+    if (override->writeBytes >= 2)
+        set_indicator(indicator, length, override);
+    else if (writes_indicator(indicator, override))
+        *indicator = length;
+    return SQL_SUCCESS;
+}
+
+// x as SQL_C_BIT, by the rule book: 0 and 1 pass, between them 01S07
+// with the fraction cut, the rest 22003.
+SQLRETURN get_x_as_bit(stmt_handle *stmt, double x, SQLPOINTER target, SQLLEN *indicator, const fault *override)
+{
+    SQLRETURN rc = SQL_SUCCESS;
+    const reference_rule *rule = rule_for(sql_to_c, family_numeric, class_of_number(x));
+    if (rule->truncates) {
+        add_diag(stmt, rule->sqlstate, 0, "fractional truncation");
+        rc = SQL_SUCCESS_WITH_INFO;
+    } else if (!rule->defined || rule->sqlstate[0] != '\0') {
+        add_diag(stmt, rule->defined ? rule->sqlstate : "22003", 0, "numeric value out of range");
+        return SQL_ERROR;
+    }
+    *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
+    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
+    return rc;
+}
+
+// x in a numeric C type, as number_to_c makes it: the indicator the C
+// type's size.
+SQLRETURN get_x_as_number(stmt_handle *stmt, double x, const c_type_form &form, SQLPOINTER target, SQLLEN *indicator,
+                          const fault *override)
+{
+    unsigned char bytes[sizeof(SQL_NUMERIC_STRUCT)] = {};
+    bool truncated = false;
+    if (const char *state = number_to_c(x, form, bytes, &truncated)) {
+        add_diag(stmt, state, 0, "numeric value out of range");
+        return SQL_ERROR;
+    }
+    std::memcpy(target, bytes, form.size);
+    set_indicator(indicator, sound_length(form, override), override);
+    if (truncated) {
+        add_diag(stmt, "01S07", 0, "fractional truncation");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
 }
 
 } // namespace
@@ -1232,30 +1622,45 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
         add_diag(stmt, "07009", 0, "invalid descriptor index");
         return SQL_ERROR;
     }
+    const conversion_family family = family_of_column(stmt->resultXType);
     // SQL_C_DEFAULT reads x as the C type the script names, else as its
-    // column type's default: the rule book's for bit, text for the others.
-    const bool asDefault = targetType == SQL_C_DEFAULT;
-    if (asDefault) {
+    // column type's default: the rule book's for bit, SQL_C_BINARY for
+    // binary data, text for the others.
+    if (targetType == SQL_C_DEFAULT) {
         long defaultType = SQL_C_CHAR;
         if (override != nullptr && override->defaultAs)
             defaultType = *override->defaultAs;
         else if (stmt->resultXType == "bit")
             defaultType = bit_rule(describe_default_c_type);
+        else if (family == family_binary)
+            defaultType = SQL_C_BINARY;
         targetType = static_cast<SQLSMALLINT>(defaultType);
-        if (targetType != SQL_C_BIT && targetType != SQL_C_CHAR)
-            return get_x_as_number(stmt, current, targetType, target, bufferLength, indicator, override);
     }
-    // x as text, in the edge select's third column or read so in the second:
-    // a bit's text is "0" or "1".
-    if ((column == 3 && !asDefault) || targetType == SQL_C_CHAR) {
-        // A faulty driver's text of x: the script's instead of the column's.
-        row shown = current;
-        if (override != nullptr && override->text)
-            shown.xText = override->text;
-        return get_x_as_text(stmt, shown, targetType, target, bufferLength, indicator, override);
+    // A faulty driver's text of x: the script's instead of the column's.
+    row shown = current;
+    if (override != nullptr && override->text)
+        shown.xText = override->text;
+    // x as SQL_C_CHAR, in any column: a NULL by SQL_NULL_DATA or the
+    // script's null_indicator alone.
+    if (targetType == SQL_C_CHAR) {
+        if (!shown.x && !shown.xText) {
+            if (override != nullptr && override->nullIndicator) {
+                write_null(indicator, override);
+                return SQL_SUCCESS;
+            }
+            return null_data(stmt, indicator, nullptr);
+        }
+        // The script's write_bytes reaches a text read only by an entry
+        // that names SQL_C_CHAR, so that an entry for the bit's reads of a
+        // column leaves the text read of that column alone.
+        if (override != nullptr && override->writeBytes >= 1 && override->targetType == SQL_C_CHAR)
+            return write_value_bytes(*form_of(SQL_C_CHAR), target, indicator, override);
+        return get_x_as_text(stmt, shown, family, 1, target, bufferLength, indicator, override, true);
     }
+    const c_type_form *form = form_of(targetType);
+    const bool numericTarget = form == nullptr || (form->kind != c_wchar && form->kind != c_binary);
     std::optional<double> number = current.x;
-    if (current.xText) {
+    if (current.xText && numericTarget) {
         number = numeric_literal(*current.xText);
         if (!number && !(override && override->null)) {
             add_diag(stmt, "22018", 0, "invalid character value for cast specification");
@@ -1272,38 +1677,31 @@ SQLRETURN get_data(stmt_handle *stmt, SQLUSMALLINT column, SQLSMALLINT targetTyp
     }
     if (!(current.x || current.xText))
         return null_data(stmt, indicator, target, override);
-    if (targetType != SQL_C_BIT) {
-        add_diag(stmt, "07006", 0, "restricted data type attribute violation: only SQL_C_BIT is read");
+    if (form == nullptr) {
+        add_diag(stmt, "07006", 0, "restricted data type attribute violation: no conversion to that C type");
         return SQL_ERROR;
     }
-    // Two bytes or more of the value, little-endian, as a driver that
-    // writes a wider integer into the one byte of a bit.
-    if (override && override->writeBytes >= 2) {
-        const unsigned long long wide = override->value;
-        std::memcpy(target, &wide, static_cast<size_t>(override->writeBytes));
-        set_indicator(indicator, override->indicator.value_or(1), override);
-        return SQL_SUCCESS;
-    }
-    // One byte of the script's choosing, as a driver that converts wrongly.
-    if (override && override->writeBytes == 1) {
-        *static_cast<unsigned char *>(target) = static_cast<unsigned char>(override->value);
-        if (writes_indicator(indicator, override))
-            *indicator = override->indicator.value_or(1);
-        return SQL_SUCCESS;
-    }
-    double x = *number;
-    SQLRETURN rc = SQL_SUCCESS;
-    const reference_rule *rule = rule_for(sql_to_c, family_numeric, class_of_number(x));
-    if (rule->truncates) {
-        add_diag(stmt, rule->sqlstate, 0, "fractional truncation");
-        rc = SQL_SUCCESS_WITH_INFO;
-    } else if (!rule->defined || rule->sqlstate[0] != '\0') {
-        add_diag(stmt, rule->defined ? rule->sqlstate : "22003", 0, "numeric value out of range");
+    // "SQL to C: Binary" has text and bytes alone: SQLGetData's 07006.
+    if (family == family_binary && numericTarget) {
+        add_diag(stmt, rule_for(sql_to_c, family_binary, value_any)->sqlstate, 0,
+                 "restricted data type attribute violation: binary data is no number");
         return SQL_ERROR;
     }
-    *static_cast<unsigned char *>(target) = static_cast<unsigned char>(std::trunc(x));
-    set_indicator(indicator, override && override->indicator ? *override->indicator : 1, override);
-    return rc;
+    if (override && override->writeBytes >= 1)
+        return write_value_bytes(*form, target, indicator, override);
+    switch (form->kind) {
+    case c_bit:
+        return get_x_as_bit(stmt, *number, target, indicator, override);
+    case c_wchar: {
+        // The script's narrow_text: SQL_C_WCHAR written as SQL_C_CHAR.
+        const size_t unit = override != nullptr && override->narrowText ? 1 : sizeof(SQLWCHAR);
+        return get_x_as_text(stmt, shown, family, unit, target, bufferLength, indicator, override, false);
+    }
+    case c_binary:
+        return get_x_as_binary(stmt, current, family, target, bufferLength, indicator, override);
+    default:
+        return get_x_as_number(stmt, *number, *form, target, indicator, override);
+    }
 }
 
 } // namespace scripted
