@@ -1,10 +1,13 @@
 // Every combination of the modes --portable, --sentinels, --bindcol,
-// --edges, --describe and --prepare, against SQLite and against the scripted
+// --edges, --describe, --prepare and --arrays (and --all-types added to no
+// mode, to each one alone and to all of them), against SQLite and against the scripted
 // driver with each of a set of its faults, and those without --prepare
 // against MariaDB and PostgreSQL (its portable forms): varnel-report
 // reads every report, and a cell's verdict stays what it is without the
 // mode, but where the mode's own finding adds to it, as the lists below say.
+#include "conversion/edge_values.h"
 #include "judging/arrays.h"
+#include "judging/catalogue.h"
 #include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "reading/model.h"
@@ -27,7 +30,7 @@ namespace {
 using varnel_report::verdict;
 
 const char *const MODES[] = {"--portable", "--sentinels", "--bindcol", "--edges",
-                             "--describe", "--prepare",   "--arrays"};
+                             "--describe", "--prepare",   "--arrays",  "--all-types"};
 constexpr unsigned PORTABLE = 1U;
 constexpr unsigned SENTINELS = 2U;
 constexpr unsigned BINDCOL = 4U;
@@ -36,6 +39,22 @@ constexpr unsigned DESCRIBE = 16U;
 constexpr unsigned PREPARE = 32U;
 constexpr unsigned ARRAYS = 64U;
 constexpr unsigned MODE_COMBINATIONS = 128U;
+// Added to a sample of the combinations above: the rows it adds are its
+// own, and every other cell stays as it is.
+constexpr unsigned ALL_TYPES = 128U;
+
+// The combinations a source runs: every one of the first seven modes, and
+// --all-types beside no mode, each mode alone and all of them.
+std::vector<unsigned> combinations()
+{
+    std::vector<unsigned> all;
+    for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
+        all.push_back(modes);
+        if (modes == 0 || modes == MODE_COMBINATIONS - 1 || (modes & (modes - 1)) == 0)
+            all.push_back(modes | ALL_TYPES);
+    }
+    return all;
+}
 
 std::vector<std::string> mode_args(unsigned modes)
 {
@@ -55,10 +74,23 @@ std::string mode_label(unsigned modes)
     return label.empty() ? "no mode" : label;
 }
 
+// Whether a sending row of the edge phase is one of those --all-types adds.
+bool added_edge_value(const std::string &name)
+{
+    for (const edge_send &send : more_edge_sends) {
+        char text[EDGE_NAME_SIZE] = "";
+        format_send_name(text, sizeof text, send);
+        if (name == text)
+            return true;
+    }
+    return false;
+}
+
 // What the judge says of every cell of one run, by where it stands.
 struct verdicts {
     std::map<std::string, verdict> cells;
     std::map<std::string, std::string> texts;
+    bool budgetEnded = false; // the run ended on "max errors, exiting"
 };
 
 verdicts judged(const varnel_report::report &run)
@@ -66,12 +98,18 @@ verdicts judged(const varnel_report::report &run)
     verdicts v;
     const varnel_report::assessment a = varnel_report::assess(run);
     for (size_t i = 0; i < a.cells.size(); i++) {
+        // The rows of --all-types' types are its own.
+        if (!run.allTypes && varnel_report::all_types_only(varnel_report::matrix_rows()[i].type))
+            continue;
         const std::string where = varnel_report::where_of(varnel_report::matrix_rows()[i]);
         v.cells[where] = a.cells[i].result;
         v.texts[where] = a.cells[i].text;
     }
     if (run.edges.present) {
         for (const varnel_report::edge_cell &cell : varnel_report::edge_cells()) {
+            // The values --all-types adds are its own.
+            if (!run.allTypes && added_edge_value(cell.name))
+                continue;
             const varnel_report::edge_judgement j = varnel_report::judge_edge(run, cell);
             v.cells[varnel_report::edge_where(cell)] = j.result;
             v.texts[varnel_report::edge_where(cell)] = j.text;
@@ -83,6 +121,8 @@ verdicts judged(const varnel_report::report &run)
     if (run.describe.present) {
         const std::vector<varnel_report::description_judgement> all = varnel_report::judge_descriptions(run);
         for (size_t i = 0; i < all.size(); i++) {
+            if (!run.allTypes && varnel_report::all_types_only(varnel_report::description_rows()[i].sqlType))
+                continue;
             const std::string where = varnel_report::description_where(varnel_report::description_rows()[i]);
             v.cells[where] = all[i].result;
             v.texts[where] = all[i].text;
@@ -95,6 +135,10 @@ verdicts judged(const varnel_report::report &run)
         for (size_t i = 0; i < all.size(); i++) {
             // The edge phase's block is read only with --edges.
             if (all[i].result == verdict::not_reached)
+                continue;
+            const varnel_report::array_section_row &row = varnel_report::array_section_rows()[i];
+            if (!run.allTypes &&
+                (varnel_report::all_types_only(row.cType) || varnel_report::all_types_only(row.sqlType)))
                 continue;
             const std::string where = "arrays / " + varnel_report::array_section_rows()[i].name;
             v.cells[where] = all[i].result;
@@ -192,22 +236,35 @@ void expect_composes(const std::string &source, const std::map<unsigned, varnel_
         EXPECT_TRUE(run.errors.empty()) << run.errors.front();
         EXPECT_FALSE(run.unreadable);
         EXPECT_FALSE(run.cut) << "cut after line " << run.lines;
-        EXPECT_EQ(run.edges.present, (modes & EDGES) != 0U);
+        // A fault that fails every insert spends the error budget before
+        // the edge phase once --all-types sends nineteen C types.
+        EXPECT_EQ(run.edges.present, (modes & EDGES) != 0U && !run.budgetEnded);
         EXPECT_EQ(run.describe.present, (modes & DESCRIBE) != 0U);
         EXPECT_TRUE(run.describeFailures.empty() || (modes & DESCRIBE) != 0U);
         EXPECT_EQ(run.sentinels, (modes & SENTINELS) != 0U);
         EXPECT_EQ(run.readPath, (modes & BINDCOL) != 0U ? "SQLBindCol" : "SQLGetData");
         EXPECT_EQ(run.executionPath, (modes & PREPARE) != 0U ? "SQLPrepare, SQLExecute" : "SQLExecDirect");
         EXPECT_EQ(run.arrays.present, (modes & ARRAYS) != 0U);
+        EXPECT_EQ(run.allTypes, (modes & ALL_TYPES) != 0U);
+        EXPECT_EQ(run.readAs.present, (modes & ALL_TYPES) != 0U);
         all[modes] = judged(run);
+        all[modes].budgetEnded = run.budgetEnded;
     }
     for (const auto &[modes, shown] : all) {
-        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE, PREPARE, ARRAYS}) {
+        for (unsigned mode : {SENTINELS, BINDCOL, EDGES, DESCRIBE, PREPARE, ARRAYS, ALL_TYPES}) {
             if ((modes & mode) == 0U || all.count(modes & ~mode) == 0)
                 continue;
             const verdicts &without = all.at(modes & ~mode);
             for (const auto &[where, result] : without.cells) {
                 if (shown.cells.count(where) == 0 || shown.cells.at(where) == result)
+                    continue;
+                // More types, more failures: a fault that fails every
+                // insert spends the budget sooner under --all-types, the
+                // sooner the more the other modes fail, and the rest is
+                // not reached.
+                if ((modes & ALL_TYPES) != 0U &&
+                    ((shown.budgetEnded && shown.cells.at(where) == verdict::not_reached) ||
+                     (without.budgetEnded && result == verdict::not_reached)))
                     continue;
                 // The edge phase's read-back is a row of the descriptions
                 // only a run with the edge phase has.
@@ -246,9 +303,11 @@ void expect_source_composes(const real_source &source)
         dsn = "dorvane_test";
     }
     std::map<unsigned, varnel_report::report> runs;
-    for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
+    size_t expected = 0;
+    for (unsigned modes : combinations()) {
         if ((source.portableOnly && (modes & PORTABLE) == 0U) || (!source.withPrepare && (modes & PREPARE) != 0U))
             continue;
+        expected++;
         std::vector<std::string> args = {varnel_binary()};
         for (const std::string &arg : mode_args(modes))
             args.push_back(arg);
@@ -258,7 +317,8 @@ void expect_source_composes(const real_source &source)
         runs[modes] = varnel_report::parse_report(mode_label(modes), "report.txt", made.out);
         EXPECT_TRUE(runs[modes].complete) << mode_label(modes);
     }
-    EXPECT_EQ(runs.size(), MODE_COMBINATIONS / (source.portableOnly ? 2 : 1) / (source.withPrepare ? 1 : 2));
+    EXPECT_EQ(runs.size(), expected);
+    EXPECT_GT(expected, MODE_COMBINATIONS / (source.portableOnly ? 2 : 1) / (source.withPrepare ? 1 : 2));
     expect_composes(source.name, runs);
 }
 
@@ -328,7 +388,7 @@ TEST(Composition, EveryModeComposesAgainstTheScriptedDriversFaults)
     for (const scripted_fault &fault : FAULTS) {
         SCOPED_TRACE(fault.label);
         std::map<unsigned, varnel_report::report> runs;
-        for (unsigned modes = 0; modes < MODE_COMBINATIONS; modes++) {
+        for (unsigned modes : combinations()) {
             scripted_result made = run_scripted(std::string("composition_") + fault.label + "_" + std::to_string(modes),
                                                 fault.faults, mode_args(modes), {}, false);
             expect_clean_exit(made.run);

@@ -40,7 +40,14 @@ std::vector<named_text> expected_reports()
             reports.push_back({entry.path().filename().string(), read_text(entry.path())});
     }
     std::sort(reports.begin(), reports.end(), [](const named_text &a, const named_text &b) { return a.name < b.name; });
-    return reports;
+    // The builds' reports of a mode are often the same text: each text once.
+    std::vector<named_text> distinct;
+    for (named_text &report : reports) {
+        if (std::none_of(distinct.begin(), distinct.end(),
+                         [&](const named_text &other) { return other.text == report.text; }))
+            distinct.push_back(std::move(report));
+    }
+    return distinct;
 }
 
 // Reads and judges the text; with `written`, writes it out in every form,

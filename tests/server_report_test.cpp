@@ -220,23 +220,24 @@ TEST_P(AllTypesReport, WholeReport)
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, AllTypesReport,
-    testing::Values(
-        edge_run_case{"mariadb", "mariadb", {"--all-types"}, "mariadb-all-types"},
-        edge_run_case{"mariadb_edges", "mariadb", {"--all-types", "--edges"}, "mariadb-all-types-edges"},
-        edge_run_case{
-            "postgresql_portable", "postgresql", {"--portable", "--all-types"}, "postgresql-portable-all-types"},
-        edge_run_case{"postgresql_portable_edges",
-                      "postgresql",
-                      {"--portable", "--all-types", "--edges"},
-                      "postgresql-portable-all-types-edges"},
-        edge_run_case{"postgresql_unicode_portable",
-                      "postgresql-unicode",
-                      {"--portable", "--all-types"},
-                      "postgresql-unicode-portable-all-types"},
-        edge_run_case{"postgresql_unicode_portable_edges",
-                      "postgresql-unicode",
-                      {"--portable", "--all-types", "--edges"},
-                      "postgresql-unicode-portable-all-types-edges"}),
+    testing::Values(edge_run_case{"mariadb", "mariadb", {"--all-types"}, "mariadb-all-types"},
+                    edge_run_case{"mariadb_edges", "mariadb", {"--all-types", "--edges"}, "mariadb-all-types-edges"},
+                    edge_run_case{"postgresql_portable",
+                                  "postgresql",
+                                  {"--portable", "--all-types"},
+                                  "postgresql-portable-all-types"},
+                    edge_run_case{"postgresql_portable_edges",
+                                  "postgresql",
+                                  {"--portable", "--all-types", "--edges"},
+                                  "postgresql-portable-all-types-edges"},
+                    edge_run_case{"postgresql_unicode_portable",
+                                  "postgresql-unicode",
+                                  {"--portable", "--all-types"},
+                                  "postgresql-unicode-portable-all-types"},
+                    edge_run_case{"postgresql_unicode_portable_edges",
+                                  "postgresql-unicode",
+                                  {"--portable", "--all-types", "--edges"},
+                                  "postgresql-unicode-portable-all-types-edges"}),
     [](const testing::TestParamInfo<edge_run_case> &param) { return std::string(param.param.label); });
 
 TEST(ServerReport, AWrongPasswordIsRefusedAndNeverShown)

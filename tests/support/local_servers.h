@@ -89,9 +89,9 @@ inline data_source postgresql_unicode_source(const std::string &port)
 inline std::map<std::string, std::string> servers_env(const std::filesystem::path &dir, const std::string &password)
 {
     const std::string postgresqlPort = server_port(SERVERS_DIR / "postgresql");
-    auto env = write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")),
-                                       postgresql_source(postgresqlPort), postgresql_bools_source(postgresqlPort),
-                                       postgresql_unicode_source(postgresqlPort)});
+    auto env =
+        write_odbc_config(dir, {mariadb_source(server_port(SERVERS_DIR / "mariadb")), postgresql_source(postgresqlPort),
+                                postgresql_bools_source(postgresqlPort), postgresql_unicode_source(postgresqlPort)});
     env["VARNEL_PASSWORD"] = password;
     return env;
 }

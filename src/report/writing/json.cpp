@@ -162,10 +162,10 @@ nlohmann::json run_json(const assessment &judged, const std::vector<finding_key>
     for (const std::string &line : run.sqlDialect)
         dialect.push_back(text(line));
     out["sql_dialect"] = std::move(dialect);
-    out["read_path"] = run.readPath;
+    out["read_path"] = json_text(run.readPath);
     out["sentinels"] = run.sentinels;
     if (run.executionPath != DIRECT_EXECUTION)
-        out["execution_path"] = run.executionPath;
+        out["execution_path"] = json_text(run.executionPath);
     out["modes"] = run_modes(run);
     out["info"] = identity_json(run.identity, base);
     out["end"] = run_end(run);
