@@ -198,6 +198,7 @@ namespace {
 struct ddl_entry {
     std::int32_t code;
     const char *columnType;
+    bool binary = false; // a binary column, which the reference never reads as a bit
 };
 
 const ddl_entry ddl_types[] = {
@@ -219,8 +220,9 @@ const ddl_entry ddl_types[] = {
 // The column types of the SQL types that --all-types adds, MySQL's
 // national forms for the wide ones; a long one has none of its own.
 const ddl_entry more_ddl_types[] = {
-    {SQL_VARBINARY, "varbinary(5)"}, {SQL_DECIMAL, "decimal"},       {SQL_BINARY, "binary(5)"},
-    {SQL_WCHAR, "nchar(10)"},        {SQL_WVARCHAR, "nvarchar(10)"}, {SQL_WLONGVARCHAR, "long varchar"},
+    {SQL_VARBINARY, "varbinary(5)", true}, {SQL_DECIMAL, "decimal"},
+    {SQL_BINARY, "binary(5)", true},       {SQL_WCHAR, "nchar(10)"},
+    {SQL_WVARCHAR, "nvarchar(10)"},        {SQL_WLONGVARCHAR, "long varchar"},
 };
 
 // Character, numeric and long types get a column size of 5, all others 0.
@@ -251,6 +253,15 @@ const char *ddl_type_in(std::int32_t sqlType, bool withAllTypes)
             return entry.columnType;
     }
     return nullptr;
+}
+
+bool ddl_type_is_binary(std::int32_t sqlType, bool withAllTypes)
+{
+    for (const ddl_entry &entry : more_ddl_types) {
+        if (withAllTypes && entry.code == sqlType)
+            return entry.binary;
+    }
+    return false;
 }
 
 int value_column_size(std::int32_t sqlType)

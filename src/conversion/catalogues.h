@@ -80,6 +80,11 @@ std::optional<std::int32_t> sql_type_header_code(const char *name);
 const char *ddl_type_for(std::int32_t sqlType);
 const char *ddl_type_in(std::int32_t sqlType, bool withAllTypes);
 
+// Whether that column type is a binary one: the binary columns of
+// SQL_BINARY and SQL_VARBINARY under --all-types. (SQL_LONGVARBINARY's
+// fixed type is text.)
+bool ddl_type_is_binary(std::int32_t sqlType, bool withAllTypes);
+
 // The column size with which SQL_C_BIT is bound as this SQL type in this
 // run, or (value_column_size_in) in a run with or without --all-types.
 int value_column_size(std::int32_t sqlType);

@@ -97,6 +97,12 @@ std::string sql_type_code_name(const std::string &sqlType)
     return t == nullptr ? std::string() : std::string(t->codeName);
 }
 
+bool fixed_column_is_binary(const std::string &sqlType, bool allTypes)
+{
+    const type_entry *t = sql_type_named(sqlType);
+    return t != nullptr && ddl_type_is_binary(t->code, allTypes);
+}
+
 int sql_type_column_size(const std::string &sqlType, bool allTypes)
 {
     const type_entry *t = sql_type_named(sqlType);

@@ -42,6 +42,10 @@ std::string fixed_column_type(const std::string &sqlType, bool allTypes = false)
 std::string sql_type_code_name(const std::string &sqlType);
 int sql_type_column_size(const std::string &sqlType, bool allTypes = false);
 
+// Whether varnel's own column type of the SQL type of this name is a
+// binary column, in a run with or without --all-types.
+bool fixed_column_is_binary(const std::string &sqlType, bool allTypes);
+
 // Whether the SQL type of this name is SQL_BINARY, SQL_VARBINARY or
 // SQL_LONGVARBINARY.
 bool binary_sql_type(const std::string &sqlType);

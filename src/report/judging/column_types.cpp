@@ -32,9 +32,18 @@ column_choice column_type_of(const report &run, const std::string &sqlType)
     return {fixed_column_type(sqlType, run.allTypes), false};
 }
 
+bool left_out_step(const report &run, const std::string &sqlType)
+{
+    const std::string line = std::string(LINE_PORTABLE) + sqlType + LINE_PORTABLE_LEFT_OUT;
+    return std::find(run.sqlDialect.begin(), run.sqlDialect.end(), line) != run.sqlDialect.end();
+}
+
 bool binary_column(const report &run, const std::string &sqlType)
 {
-    return binary_sql_type(sqlType) && column_type_of(run, sqlType).fromDriver;
+    if (!binary_sql_type(sqlType))
+        return false;
+    const column_choice choice = column_type_of(run, sqlType);
+    return choice.fromDriver || fixed_column_is_binary(sqlType, run.allTypes);
 }
 
 } // namespace varnel_report

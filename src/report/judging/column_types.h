@@ -33,10 +33,16 @@ struct column_choice {
 column_choice column_type_of(const report &run, const std::string &sqlType);
 
 // Whether the run's column for this SQL type is binary: a binary SQL type
-// whose column type the driver named for it. varnel's own column type for
+// whose column type the driver named for it, or varnel's own binary(5) and
+// varbinary(5) of --all-types. varnel's own column type for
 // SQL_LONGVARBINARY is long varchar, a character type, so a run without
 // --portable, or one whose lookup kept that type, reads back a character
 // column.
 bool binary_column(const report &run, const std::string &sqlType);
+
+// Whether a portable run left the step of this SQL type out, having no
+// column type of the data source for it ("portable SQL: SQL_WCHAR left
+// out: ...").
+bool left_out_step(const report &run, const std::string &sqlType);
 
 } // namespace varnel_report

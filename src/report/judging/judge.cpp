@@ -289,6 +289,11 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
         j.text = "without --all-types";
         return j;
     }
+    if (row.inPhase == phase::sql_type && left_out_step(run, row.type)) {
+        j.result = verdict::not_measured;
+        j.text = "left out: no column type";
+        return j;
+    }
     const cell *c = find_cell(run, row);
     j.source = c;
     if (c == nullptr) {
