@@ -126,4 +126,80 @@ TEST(Catalogue, EachPassOfTheSqlTypePhaseHasThirteenSteps)
     EXPECT_EQ(steps, 13);
 }
 
+// The rows --all-types adds, as the reference's bit tables list their
+// types, and the column types and sizes they get there.
+TEST(Catalogue, AllTypesAddsTheRowsOfTheReferencesBitTables)
+{
+    const type_entry moreC[] = {{-26, "SQL_C_STINYINT", "SQL_C_STINYINT"}, {-28, "SQL_C_UTINYINT", "SQL_C_UTINYINT"},
+                                {-15, "SQL_C_SSHORT", "SQL_C_SSHORT"},     {-17, "SQL_C_USHORT", "SQL_C_USHORT"},
+                                {-16, "SQL_C_SLONG", "SQL_C_SLONG"},       {-18, "SQL_C_ULONG", "SQL_C_ULONG"},
+                                {-27, "SQL_C_UBIGINT", "SQL_C_UBIGINT"},   {-2, "SQL_C_BINARY", "SQL_C_BINARY"},
+                                {-8, "SQL_C_WCHAR", "SQL_C_WCHAR"}};
+    const type_entry moreSql[] = {{3, "SQL_DECIMAL", "SQL_DECIMAL"},
+                                  {-2, "SQL_BINARY", "SQL_BINARY"},
+                                  {-8, "SQL_WCHAR", "SQL_WCHAR"},
+                                  {-9, "SQL_WVARCHAR", "SQL_WVARCHAR"},
+                                  {-10, "SQL_WLONGVARCHAR", "SQL_WLONGVARCHAR"}};
+    ASSERT_EQ(std::size(more_c_types), std::size(moreC));
+    ASSERT_EQ(std::size(more_sql_types), std::size(moreSql));
+    for (size_t row = 0; row < std::size(moreC); row++) {
+        EXPECT_EQ(more_c_types[row].code, moreC[row].code) << moreC[row].name;
+        EXPECT_STREQ(more_c_types[row].name, moreC[row].name);
+        EXPECT_LE(std::strlen(more_c_types[row].name), 14U) << "fits w with \" FALSE\" after it";
+    }
+    for (size_t row = 0; row < std::size(moreSql); row++) {
+        EXPECT_EQ(more_sql_types[row].code, moreSql[row].code) << moreSql[row].name;
+        EXPECT_STREQ(more_sql_types[row].name, moreSql[row].name);
+    }
+
+    // Off, the run's rows are the tables' own and SQL_DECIMAL has none.
+    use_all_types(false);
+    EXPECT_EQ(c_type_count(), 10);
+    EXPECT_EQ(sql_type_count(), 14);
+    EXPECT_FALSE(find_sql_type(SQL_DECIMAL).has_value());
+    EXPECT_EQ(ddl_type_for(SQL_VARBINARY), nullptr);
+    use_all_types(true);
+    EXPECT_EQ(c_type_count(), 19);
+    EXPECT_EQ(sql_type_count(), 19);
+    EXPECT_STREQ(c_type_at(10).name, "SQL_C_STINYINT");
+    EXPECT_STREQ(c_type_at(18).name, "SQL_C_WCHAR");
+    EXPECT_STREQ(sql_type_at(14).name, "SQL_DECIMAL");
+    ASSERT_TRUE(find_sql_type(SQL_WLONGVARCHAR).has_value());
+    EXPECT_EQ(*find_sql_type(SQL_WLONGVARCHAR), 18);
+    const sql_type_rule columns[] = {
+        {SQL_VARBINARY, "varbinary(5)", 5}, {SQL_DECIMAL, "decimal", 5},       {SQL_BINARY, "binary(5)", 5},
+        {SQL_WCHAR, "nchar(10)", 5},        {SQL_WVARCHAR, "nvarchar(10)", 5}, {SQL_WLONGVARCHAR, "long varchar", 5},
+        {SQL_NUMERIC, "decimal(31, 10)", 5}, {SQL_BIT, "bit", 0},
+    };
+    for (const sql_type_rule &rule : columns) {
+        EXPECT_STREQ(ddl_type_for(rule.code), rule.columnType) << "code " << rule.code;
+        EXPECT_EQ(value_column_size(rule.code), rule.columnSize) << "code " << rule.code;
+    }
+    EXPECT_TRUE(ddl_type_is_binary(SQL_BINARY, true));
+    EXPECT_TRUE(ddl_type_is_binary(SQL_VARBINARY, true));
+    EXPECT_FALSE(ddl_type_is_binary(SQL_LONGVARBINARY, true)) << "its column is long varchar, text";
+    use_all_types(false);
+}
+
+// The reads as every C type: each C type of "SQL to C: Bit" once with room
+// to spare, and the two text types once more with a single byte.
+TEST(Catalogue, ReadsAsEveryCTypeOfSqlToCBit)
+{
+    const SQLSMALLINT page[] = {SQL_C_CHAR,    SQL_C_WCHAR,  SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_TINYINT,
+                                SQL_C_SSHORT,  SQL_C_USHORT, SQL_C_SHORT,    SQL_C_SLONG,    SQL_C_ULONG,
+                                SQL_C_LONG,    SQL_C_SBIGINT, SQL_C_UBIGINT, SQL_C_FLOAT,    SQL_C_DOUBLE,
+                                SQL_C_NUMERIC, SQL_C_BIT,    SQL_C_BINARY};
+    for (SQLSMALLINT code : page) {
+        int reads = 0;
+        for (const read_as_entry &entry : read_as_types) {
+            if (entry.code != code)
+                continue;
+            reads++;
+            EXPECT_LT(entry.bufferLength, READ_AS_BUFFER_SIZE) << entry.name << ": armed bytes after it";
+        }
+        EXPECT_EQ(reads, code == SQL_C_CHAR || code == SQL_C_WCHAR ? 2 : 1) << "C type " << code;
+    }
+    EXPECT_EQ(std::size(read_as_types), std::size(page) + 2);
+}
+
 } // namespace

@@ -290,4 +290,71 @@ TEST(ArrayRules, NumbersAreTheHeadersConstants)
     EXPECT_EQ(array_rule_for(array_null_indicator)->value, SQL_NULL_DATA);
 }
 
+// "SQL to C: Bit", its table of the C types a bit converts into, copied by
+// hand: the text types get "0" or "1" with BufferLength > 1 (the length of
+// the text in bytes, an SQLWCHAR of two) and 22003 with BufferLength <= 1;
+// every numeric type, and SQL_C_BIT, the data in the C type's size whatever
+// BufferLength; SQL_C_BINARY the byte with BufferLength >= 1, else 22003.
+struct bit_read_page_row {
+    SQLSMALLINT cType;
+    int bufferLength;
+    bit_read_result result;
+    int indicator;
+    const char *sqlstate;
+};
+
+std::ostream &operator<<(std::ostream &out, const bit_read_page_row &r)
+{
+    return out << "C type " << r.cType << " BufferLength " << r.bufferLength;
+}
+
+const bit_read_page_row BIT_READ_PAGE_ROWS[] = {
+    {SQL_C_CHAR, 2, bit_read_text, 1, ""},         {SQL_C_CHAR, 16, bit_read_text, 1, ""},
+    {SQL_C_CHAR, 1, bit_read_refused, 0, "22003"}, {SQL_C_CHAR, 0, bit_read_refused, 0, "22003"},
+    {SQL_C_WCHAR, 16, bit_read_text, 2, ""},       {SQL_C_WCHAR, 1, bit_read_refused, 0, "22003"},
+    {SQL_C_STINYINT, 0, bit_read_number, 1, ""},   {SQL_C_UTINYINT, 16, bit_read_number, 1, ""},
+    {SQL_C_TINYINT, 1, bit_read_number, 1, ""},    {SQL_C_SSHORT, 16, bit_read_number, 2, ""},
+    {SQL_C_USHORT, 16, bit_read_number, 2, ""},    {SQL_C_SHORT, 0, bit_read_number, 2, ""},
+    {SQL_C_SLONG, 16, bit_read_number, 4, ""},     {SQL_C_ULONG, 16, bit_read_number, 4, ""},
+    {SQL_C_LONG, 16, bit_read_number, 4, ""},      {SQL_C_SBIGINT, 16, bit_read_number, 8, ""},
+    {SQL_C_UBIGINT, 16, bit_read_number, 8, ""},   {SQL_C_FLOAT, 16, bit_read_number, 4, ""},
+    {SQL_C_DOUBLE, 16, bit_read_number, 8, ""},    {SQL_C_NUMERIC, 19, bit_read_number, 19, ""},
+    {SQL_C_BIT, 16, bit_read_number, 1, ""},       {SQL_C_BINARY, 1, bit_read_byte, 1, ""},
+    {SQL_C_BINARY, 16, bit_read_byte, 1, ""},      {SQL_C_BINARY, 0, bit_read_refused, 0, "22003"},
+};
+
+class BitReadRules : public testing::TestWithParam<bit_read_page_row> {};
+
+TEST_P(BitReadRules, GiveWhatThePageSays)
+{
+    const bit_read_page_row &r = GetParam();
+    const bit_read_rule *rule = bit_read_rule_for(r.cType, r.bufferLength);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->result, r.result);
+    EXPECT_EQ(rule->indicator, r.indicator);
+    EXPECT_EQ(std::string(rule->sqlstate), r.sqlstate);
+    EXPECT_EQ(std::string(rule->page), "SQL to C: Bit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BitReadRules, testing::ValuesIn(BIT_READ_PAGE_ROWS));
+
+// The sizes are the C types' own, and the page lists no other C type.
+TEST(BitReadRules, SizesAreTheCTypesAndOtherTypesHaveNone)
+{
+    EXPECT_EQ(bit_read_rule_for(SQL_C_NUMERIC, 19)->valueBytes, static_cast<int>(sizeof(SQL_NUMERIC_STRUCT)));
+    EXPECT_EQ(bit_read_rule_for(SQL_C_UBIGINT, 16)->valueBytes, static_cast<int>(sizeof(SQLUBIGINT)));
+    EXPECT_EQ(bit_read_rule_for(SQL_C_WCHAR, 16)->valueBytes, static_cast<int>(sizeof(SQLWCHAR)));
+    EXPECT_EQ(bit_read_rule_for(SQL_C_TYPE_DATE, 16), nullptr);
+    EXPECT_EQ(bit_read_rule_for(SQL_C_GUID, 16), nullptr);
+}
+
+// "C to SQL: Binary": the data's byte length against the bit's, 1.
+TEST(ReferenceRules, BinaryDataIsJudgedByItsLength)
+{
+    EXPECT_EQ(class_of_binary(1), value_zero_or_one);
+    EXPECT_EQ(class_of_binary(2), value_out_of_range);
+    EXPECT_EQ(class_of_binary(0), value_out_of_range);
+    EXPECT_EQ(std::string(rule_for(c_to_sql, family_binary, class_of_binary(2))->sqlstate), "22003");
+}
+
 } // namespace
