@@ -309,17 +309,29 @@ bool write_repro_programs(const std::vector<report> &runs, const std::string &di
     const std::vector<repro_case> cases = repro_cases(runs, &refused);
     for (const std::string &line : refused)
         err << terminal_text(line) << '\n';
+    size_t written = 0;
     for (const repro_case &c : cases) {
+        // A finding no program can stand for yet is named, and the others
+        // are still written.
+        std::string text;
+        try {
+            text = c_program(c, reportVersion);
+        } catch (const std::invalid_argument &why) {
+            err << terminal_text(fmt::format("repro: no program for {} of {}: {}", c.where, c.runLabel, why.what()))
+                << '\n';
+            continue;
+        }
         const std::filesystem::path file = std::filesystem::path(dir) / c.fileName;
         std::ofstream program(file, std::ios::binary | std::ios::trunc);
-        program << c_program(c, reportVersion);
+        program << text;
         program.close();
+        written++;
         if (!program) {
             err << fmt::format("{}: cannot write: {}\n", terminal_text(file.string()), std::strerror(errno));
             return false;
         }
     }
-    err << fmt::format("repro: {} program{} in {}\n", cases.size(), cases.size() == 1 ? "" : "s", terminal_text(dir));
+    err << fmt::format("repro: {} program{} in {}\n", written, written == 1 ? "" : "s", terminal_text(dir));
     return true;
 }
 

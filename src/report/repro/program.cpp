@@ -417,11 +417,26 @@ struct c_type_buffer {
 };
 
 const c_type_buffer C_TYPE_BUFFERS[] = {
-    {"SQL_C_BIT", "unsigned char value", "0"},     {"SQL_C_TINYINT", "unsigned char value", "0"},
-    {"SQL_C_SHORT", "SQLSMALLINT value", "0"},     {"SQL_C_LONG", "SQLINTEGER value", "0"},
-    {"SQL_C_SBIGINT", "SQLBIGINT value", "0"},     {"SQL_C_FLOAT", "SQLREAL value", "0"},
-    {"SQL_C_DOUBLE", "SQLDOUBLE value", "0"},      {"SQL_C_NUMERIC", "SQL_NUMERIC_STRUCT value", "0"},
-    {"SQL_C_DEFAULT", "unsigned char value", "0"}, {"SQL_C_CHAR", "char value[10]", "SQL_NTS"},
+    {"SQL_C_BIT", "unsigned char value", "0"},
+    {"SQL_C_TINYINT", "unsigned char value", "0"},
+    {"SQL_C_SHORT", "SQLSMALLINT value", "0"},
+    {"SQL_C_LONG", "SQLINTEGER value", "0"},
+    {"SQL_C_SBIGINT", "SQLBIGINT value", "0"},
+    {"SQL_C_FLOAT", "SQLREAL value", "0"},
+    {"SQL_C_DOUBLE", "SQLDOUBLE value", "0"},
+    {"SQL_C_NUMERIC", "SQL_NUMERIC_STRUCT value", "0"},
+    {"SQL_C_DEFAULT", "unsigned char value", "0"},
+    {"SQL_C_CHAR", "char value[10]", "SQL_NTS"},
+    // The C types of --all-types.
+    {"SQL_C_STINYINT", "signed char value", "0"},
+    {"SQL_C_UTINYINT", "unsigned char value", "0"},
+    {"SQL_C_SSHORT", "SQLSMALLINT value", "0"},
+    {"SQL_C_USHORT", "SQLUSMALLINT value", "0"},
+    {"SQL_C_SLONG", "SQLINTEGER value", "0"},
+    {"SQL_C_ULONG", "SQLUINTEGER value", "0"},
+    {"SQL_C_UBIGINT", "SQLUBIGINT value", "0"},
+    {"SQL_C_BINARY", "unsigned char value", "1"},
+    {"SQL_C_WCHAR", "SQLWCHAR value[2]", "SQL_NTS"},
 };
 
 // The SQL types of varnel's SQL-type phase: the ODBC code's name (varnel's
@@ -490,6 +505,12 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
                        const std::string &target = "bound.value")
 {
     const bool integer = integer_text(value);
+    // Wide text of one digit, as varnel sends it: the character and a NUL.
+    if (cType == "SQL_C_WCHAR") {
+        if (value.size() != 1)
+            throw std::invalid_argument(fmt::format("no program for the wide text {}", value));
+        return fmt::format("    {0}[0] = (SQLWCHAR)'{1}';\n    {0}[1] = 0;\n", target, value);
+    }
     if (cType == "SQL_C_CHAR") {
         if (value.size() >= (edge ? 8U : 10U))
             throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
@@ -510,10 +531,16 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
         return fmt::format("    {} = {}{}{};\n", target, value, integer ? ".0" : "", cType == "SQL_C_FLOAT" ? "F" : "");
     if (cType == "SQL_C_TINYINT" && edge)
         return fmt::format("    {} = (signed char)({});\n", target, value);
-    if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT")
+    if (cType == "SQL_C_BIT" || cType == "SQL_C_TINYINT" || cType == "SQL_C_DEFAULT" || cType == "SQL_C_UTINYINT" ||
+        cType == "SQL_C_BINARY")
         return fmt::format("    {} = (unsigned char)({});\n", target, value);
-    if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT")
+    if (cType == "SQL_C_STINYINT")
+        return fmt::format("    {} = (signed char)({});\n", target, value);
+    if (cType == "SQL_C_SBIGINT" || cType == "SQL_C_LONG" || cType == "SQL_C_SHORT" || cType == "SQL_C_SSHORT" ||
+        cType == "SQL_C_SLONG")
         return fmt::format("    {} = {};\n", target, value);
+    if (cType == "SQL_C_USHORT" || cType == "SQL_C_ULONG" || cType == "SQL_C_UBIGINT")
+        return fmt::format("    {} = {}U;\n", target, value);
     return fmt::format("    {} = (unsigned short)({});\n", target, value); // the SQL-type phase's SQL_C_BIT
 }
 
@@ -906,6 +933,23 @@ void set_last_binding(marks &m, const repro_case &c)
     if (c.edge && value.size() >= 2 && value.front() == '"')
         value = value.substr(1, value.size() - 2);
     const std::string declaration = value_declaration(cType, c.edge);
+    // --all-types ends the pass, and the edge phase, with wide text: its
+    // digit as an SQLWCHAR and its NUL, little-endian, in the bytes of an
+    // SQLCHAR array.
+    if (cType == "SQL_C_WCHAR" && value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
+        m.set("LAST_NAME",
+              fmt::format(", lastName[] = {}, last[4] = {{0x3{}, 0, 0, 0}}", c_string_literal(name), value));
+        m.set("LAST_IND", ", lastInd = SQL_NTS");
+        m.set("REBIND",
+              fmt::format("\n    /* varnel binds the later rows of {} before its read-back, which meets the last "
+                          "one's, {} */"
+                          "\n    CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, {}, 0, "
+                          "lastName, 0, &nameInd), SQL_HANDLE_STMT, 0, 1);"
+                          "\n    CHECK(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_BIT, 1, 0, last, 0, "
+                          "&lastInd), SQL_HANDLE_STMT, 0, 1);",
+                          c.edge ? "the edge phase" : "the pass", c_comment_text(name), name.size()));
+        return;
+    }
     const bool text = cType == "SQL_C_CHAR";
     // The edge phase's last row sends a NULL: its byte 0, its indicator SQL_NULL_DATA.
     const bool null = edge_value_is_null(value.c_str());
