@@ -167,8 +167,9 @@ TEST(Catalogue, AllTypesAddsTheRowsOfTheReferencesBitTables)
     ASSERT_TRUE(find_sql_type(SQL_WLONGVARCHAR).has_value());
     EXPECT_EQ(*find_sql_type(SQL_WLONGVARCHAR), 18);
     const sql_type_rule columns[] = {
-        {SQL_VARBINARY, "varbinary(5)", 5}, {SQL_DECIMAL, "decimal", 5},       {SQL_BINARY, "binary(5)", 5},
-        {SQL_WCHAR, "nchar(10)", 5},        {SQL_WVARCHAR, "nvarchar(10)", 5}, {SQL_WLONGVARCHAR, "long varchar", 5},
+        {SQL_VARBINARY, "varbinary(5)", 5},  {SQL_DECIMAL, "decimal", 5},
+        {SQL_BINARY, "binary(5)", 5},        {SQL_WCHAR, "nchar(10)", 5},
+        {SQL_WVARCHAR, "nvarchar(10)", 5},   {SQL_WLONGVARCHAR, "long varchar", 5},
         {SQL_NUMERIC, "decimal(31, 10)", 5}, {SQL_BIT, "bit", 0},
     };
     for (const sql_type_rule &rule : columns) {
@@ -185,10 +186,10 @@ TEST(Catalogue, AllTypesAddsTheRowsOfTheReferencesBitTables)
 // to spare, and the two text types once more with a single byte.
 TEST(Catalogue, ReadsAsEveryCTypeOfSqlToCBit)
 {
-    const SQLSMALLINT page[] = {SQL_C_CHAR,    SQL_C_WCHAR,  SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_TINYINT,
-                                SQL_C_SSHORT,  SQL_C_USHORT, SQL_C_SHORT,    SQL_C_SLONG,    SQL_C_ULONG,
-                                SQL_C_LONG,    SQL_C_SBIGINT, SQL_C_UBIGINT, SQL_C_FLOAT,    SQL_C_DOUBLE,
-                                SQL_C_NUMERIC, SQL_C_BIT,    SQL_C_BINARY};
+    const SQLSMALLINT page[] = {SQL_C_CHAR,    SQL_C_WCHAR,   SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_TINYINT,
+                                SQL_C_SSHORT,  SQL_C_USHORT,  SQL_C_SHORT,    SQL_C_SLONG,    SQL_C_ULONG,
+                                SQL_C_LONG,    SQL_C_SBIGINT, SQL_C_UBIGINT,  SQL_C_FLOAT,    SQL_C_DOUBLE,
+                                SQL_C_NUMERIC, SQL_C_BIT,     SQL_C_BINARY};
     for (SQLSMALLINT code : page) {
         int reads = 0;
         for (const read_as_entry &entry : read_as_types) {

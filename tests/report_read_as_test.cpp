@@ -116,20 +116,20 @@ TEST_P(ReadAsCases, DeviateInTheirRowAlone)
     read_as_fixture f;
     c.change(&f);
     const varnel_report::report run = varnel_report::parse_report("r-x64", "r.txt", report_text(f));
-    ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
     ASSERT_TRUE(run.allTypes);
     ASSERT_TRUE(run.readAs.present && run.readAs.ended);
     ASSERT_EQ(run.readAs.reads.size(), 5U);
-    for (const auto &[where, j] : rows_of(run)) {
+    for (const auto &[at, j] : rows_of(run)) {
         // The reads the fixture has no line of are not measured: no rows.
         if (j.result == verdict::not_measured)
             continue;
-        if (where == c.where) {
-            EXPECT_EQ(j.result, verdict::deviation) << where << ": " << j.text;
-            EXPECT_NE(j.finding.find(c.finding), std::string::npos) << where << ": " << j.finding;
+        if (at == c.where) {
+            EXPECT_EQ(j.result, verdict::deviation) << at << ": " << j.text;
+            EXPECT_NE(j.finding.find(c.finding), std::string::npos) << at << ": " << j.finding;
             EXPECT_EQ(j.pages, "SQL to C: Bit");
         } else {
-            EXPECT_EQ(j.result, verdict::conforming) << where << ": " << j.text << " " << j.finding;
+            EXPECT_EQ(j.result, verdict::conforming) << at << ": " << j.text << " " << j.finding;
         }
     }
     // A deviation reaches the findings that --check and the baseline weigh.

@@ -87,7 +87,7 @@ void set_more_values(c_type_values *values, unsigned value)
     values->more.ulongVal = value;
     values->more.ubigVal = value;
     values->more.binaryVal = static_cast<std::uint8_t>(value);
-    values->more.wcharVal[0] = static_cast<SQLWCHAR>(value == 0 ? '0' : '1');
+    values->more.wcharVal[0] = static_cast<SQLWCHAR>(u'0' + (value == 0 ? 0U : 1U));
     values->more.wcharVal[1] = 0;
 }
 

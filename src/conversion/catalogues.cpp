@@ -57,16 +57,16 @@ const type_entry more_sql_types[MORE_SQL_TYPE_COUNT] = {
 // 19), less than the buffer: what a driver writes past BufferLength lands
 // in armed bytes and shows.
 const read_as_entry read_as_types[READ_AS_COUNT] = {
-    {SQL_C_CHAR, "SQL_C_CHAR", 16},         {SQL_C_CHAR, "SQL_C_CHAR", 1},
-    {SQL_C_WCHAR, "SQL_C_WCHAR", 16},       {SQL_C_WCHAR, "SQL_C_WCHAR", 1},
-    {SQL_C_STINYINT, "SQL_C_STINYINT", 16}, {SQL_C_UTINYINT, "SQL_C_UTINYINT", 16},
-    {SQL_C_TINYINT, "SQL_C_TINYINT", 16},   {SQL_C_SSHORT, "SQL_C_SSHORT", 16},
-    {SQL_C_USHORT, "SQL_C_USHORT", 16},     {SQL_C_SHORT, "SQL_C_SHORT", 16},
-    {SQL_C_SLONG, "SQL_C_SLONG", 16},       {SQL_C_ULONG, "SQL_C_ULONG", 16},
-    {SQL_C_LONG, "SQL_C_LONG", 16},         {SQL_C_SBIGINT, "SQL_C_SBIGINT", 16},
-    {SQL_C_UBIGINT, "SQL_C_UBIGINT", 16},   {SQL_C_FLOAT, "SQL_C_FLOAT", 16},
-    {SQL_C_DOUBLE, "SQL_C_DOUBLE", 16},     {SQL_C_NUMERIC, "SQL_C_NUMERIC", 19},
-    {SQL_C_BIT, "SQL_C_BIT", 16},           {SQL_C_BINARY, "SQL_C_BINARY", 16},
+    {"SQL_C_CHAR", SQL_C_CHAR, 16},         {"SQL_C_CHAR", SQL_C_CHAR, 1},
+    {"SQL_C_WCHAR", SQL_C_WCHAR, 16},       {"SQL_C_WCHAR", SQL_C_WCHAR, 1},
+    {"SQL_C_STINYINT", SQL_C_STINYINT, 16}, {"SQL_C_UTINYINT", SQL_C_UTINYINT, 16},
+    {"SQL_C_TINYINT", SQL_C_TINYINT, 16},   {"SQL_C_SSHORT", SQL_C_SSHORT, 16},
+    {"SQL_C_USHORT", SQL_C_USHORT, 16},     {"SQL_C_SHORT", SQL_C_SHORT, 16},
+    {"SQL_C_SLONG", SQL_C_SLONG, 16},       {"SQL_C_ULONG", SQL_C_ULONG, 16},
+    {"SQL_C_LONG", SQL_C_LONG, 16},         {"SQL_C_SBIGINT", SQL_C_SBIGINT, 16},
+    {"SQL_C_UBIGINT", SQL_C_UBIGINT, 16},   {"SQL_C_FLOAT", SQL_C_FLOAT, 16},
+    {"SQL_C_DOUBLE", SQL_C_DOUBLE, 16},     {"SQL_C_NUMERIC", SQL_C_NUMERIC, 19},
+    {"SQL_C_BIT", SQL_C_BIT, 16},           {"SQL_C_BINARY", SQL_C_BINARY, 16},
 };
 
 namespace {
@@ -198,7 +198,6 @@ namespace {
 struct ddl_entry {
     std::int32_t code;
     const char *columnType;
-    bool binary = false; // a binary column, which the reference never reads as a bit
 };
 
 const ddl_entry ddl_types[] = {
@@ -220,9 +219,8 @@ const ddl_entry ddl_types[] = {
 // The column types of the SQL types that --all-types adds, MySQL's
 // national forms for the wide ones; a long one has none of its own.
 const ddl_entry more_ddl_types[] = {
-    {SQL_VARBINARY, "varbinary(5)", true}, {SQL_DECIMAL, "decimal"},
-    {SQL_BINARY, "binary(5)", true},       {SQL_WCHAR, "nchar(10)"},
-    {SQL_WVARCHAR, "nvarchar(10)"},        {SQL_WLONGVARCHAR, "long varchar"},
+    {SQL_VARBINARY, "varbinary(5)"}, {SQL_DECIMAL, "decimal"},       {SQL_BINARY, "binary(5)"},
+    {SQL_WCHAR, "nchar(10)"},        {SQL_WVARCHAR, "nvarchar(10)"}, {SQL_WLONGVARCHAR, "long varchar"},
 };
 
 // Character, numeric and long types get a column size of 5, all others 0.
@@ -257,11 +255,9 @@ const char *ddl_type_in(std::int32_t sqlType, bool withAllTypes)
 
 bool ddl_type_is_binary(std::int32_t sqlType, bool withAllTypes)
 {
-    for (const ddl_entry &entry : more_ddl_types) {
-        if (withAllTypes && entry.code == sqlType)
-            return entry.binary;
-    }
-    return false;
+    // varbinary(5) and binary(5): binary columns, which the reference
+    // never reads as a bit.
+    return withAllTypes && (sqlType == SQL_VARBINARY || sqlType == SQL_BINARY);
 }
 
 int value_column_size(std::int32_t sqlType)

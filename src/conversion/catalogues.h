@@ -59,8 +59,8 @@ std::optional<int> find_sql_type(SQLSMALLINT sqlType);
 inline constexpr int READ_AS_COUNT = 20;
 inline constexpr int READ_AS_BUFFER_SIZE = 24;
 struct read_as_entry {
-    std::int32_t code;
     const char *name;
+    std::int32_t code;
     int bufferLength;
 };
 extern const read_as_entry read_as_types[READ_AS_COUNT];

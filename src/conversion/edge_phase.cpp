@@ -25,6 +25,7 @@
 #include "harness/check.h"
 #include "harness/odbc_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,7 @@ SQLPOINTER fill_send_buffer(const edge_send &send, std::size_t *size)
         sent.numericVal.precision = 1;
         sent.numericVal.scale = scale;
         sent.numericVal.sign = number < 0 ? 0 : 1;
-        sent.numericVal.val[0] = static_cast<SQLCHAR>(digits + 0.5);
+        sent.numericVal.val[0] = static_cast<SQLCHAR>(std::lround(digits));
         *size = sizeof sent.numericVal;
         return &sent.numericVal;
     }
@@ -177,15 +178,18 @@ SQLRETURN set_numeric_scale(SQLHSTMT hstmt, SQLPOINTER buffer, char *sqlstates)
         return rc;
     const struct {
         SQLSMALLINT field;
-        SQLPOINTER value;
+        SQLLEN number;
     } fields[] = {
-        {SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_C_NUMERIC))},
-        {SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(sent.numericVal.precision))},
-        {SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(sent.numericVal.scale))},
-        {SQL_DESC_DATA_PTR, buffer},
+        {SQL_DESC_TYPE, SQL_C_NUMERIC},
+        {SQL_DESC_PRECISION, sent.numericVal.precision},
+        {SQL_DESC_SCALE, sent.numericVal.scale},
+        {SQL_DESC_DATA_PTR, 0},
     };
     for (const auto &field : fields) {
-        rc = SQLSetDescField(apd, 2, field.field, field.value, 0);
+        // An integer field goes in the pointer argument, as ODBC has it.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        SQLPOINTER value = field.field == SQL_DESC_DATA_PTR ? buffer : reinterpret_cast<SQLPOINTER>(field.number);
+        rc = SQLSetDescField(apd, 2, field.field, value, 0);
         if (!SQL_SUCCEEDED(rc))
             diag_sqlstates(SQL_HANDLE_DESC, apd, sqlstates, STATES_SIZE);
         EDGE_CHECK_RC(SQL_HANDLE_DESC, apd, rc);

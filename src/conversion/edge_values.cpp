@@ -55,7 +55,7 @@ const edge_column edge_columns[EDGE_COLUMN_COUNT] = {
 
 bool edge_value_is_text(std::int32_t typeCode)
 {
-    static_assert(SQL_C_CHAR == SQL_CHAR && SQL_C_WCHAR == SQL_WCHAR);
+    static_assert(SQL_C_CHAR == SQL_CHAR);
     return typeCode == SQL_C_CHAR || typeCode == SQL_C_WCHAR;
 }
 

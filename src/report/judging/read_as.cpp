@@ -49,6 +49,7 @@ std::string hex_bytes(const std::vector<std::uint8_t> &bytes)
     if (bytes.empty())
         return "nothing";
     std::vector<std::string> each;
+    each.reserve(bytes.size());
     for (std::uint8_t b : bytes)
         each.push_back(fmt::format("{:02X}", b));
     return fmt::format("{}", fmt::join(each, " "));
