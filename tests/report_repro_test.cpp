@@ -208,6 +208,33 @@ TEST(ReproSqlite, EveryArrayFinding)
     }
 }
 
+// Every Read as finding of a run with --all-types against SQLite has its
+// program, and each shows the same answer and fails as the report did:
+// the 1-byte text reads' 01004, the binary read's text, the numeric
+// struct's failed read.
+TEST(ReproSqlite, EveryReadAsFinding)
+{
+    const std::vector<std::string> args = {"--all-types"};
+    const std::vector<reproduced> all = reproduce_sqlite_run(sqlite_label(args), args);
+    std::vector<reproduced> reads;
+    for (const reproduced &r : all) {
+        if (r.where.starts_with("read as / "))
+            reads.push_back(r);
+    }
+    ASSERT_EQ(reads.size(), 4U);
+    for (const reproduced &r : reads) {
+        SCOPED_TRACE(r.where);
+        EXPECT_EQ(r.run.exitStatus, 1) << r.run.out;
+        EXPECT_NE(r.run.out.find("ODBC reference: "), std::string::npos) << r.run.out;
+        if (r.where.ends_with(" buffer 1")) {
+            EXPECT_NE(r.run.out.find("came: rc 1 01004"), std::string::npos) << r.run.out;
+        }
+        if (r.where == "read as / SQL_C_BINARY buffer 16") {
+            EXPECT_NE(r.run.out.find("bytes 31 00"), std::string::npos) << r.run.out;
+        }
+    }
+}
+
 // A run that never connected has a finding of its own, in no cell: no
 // program, and the summary says so.
 TEST(ReproSqlite, ARunThatNeverConnectedGetsNoProgram)

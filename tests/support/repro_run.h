@@ -5,6 +5,7 @@
 
 #include "judging/arrays.h"
 #include "judging/edges.h"
+#include "judging/read_as.h"
 #include "reading/model.h"
 #include "support/report_run.h"
 #include "support/varnel_run.h"
@@ -95,6 +96,13 @@ inline std::string repro_array_file_name(const std::string &label, const varnel_
     return cellFile.substr(0, cellFile.find("--")) + "--arrays-" + part + ".c";
 }
 
+inline std::string repro_read_as_file_name(const std::string &label, const varnel_report::read_as_kind &kind)
+{
+    const std::string cellFile = repro_file_name(label, varnel_report::matrix_rows().front());
+    return cellFile.substr(0, cellFile.find("--")) + "--read-as-" + kind.cType + "-" +
+           std::to_string(kind.bufferLength) + ".c";
+}
+
 // One program of a report's finding, compiled, and what its run printed.
 struct reproduced {
     std::string where;
@@ -149,6 +157,9 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
         all.push_back(std::move(r));
     };
     const varnel_report::report run = varnel_report::parse_report(label, reportFile.string(), reportText);
+    // The matrix has the rows of --all-types where the run has them, as
+    // varnel-report's own judging of this one run does.
+    varnel_report::use_all_types_rows(run.allTypes);
     for (const varnel_report::matrix_row &row : varnel_report::matrix_rows()) {
         const varnel_report::judgement j = varnel_report::judge(run, row);
         if (j.result == varnel_report::verdict::deviation && j.source != nullptr)
@@ -176,6 +187,18 @@ inline std::vector<reproduced> reproduce_findings(const std::string &label, cons
                 make({varnel_report::array_where(row),
                       arrayed[a].text,
                       reproDir / repro_array_file_name(label, row),
+                      {}});
+        }
+    }
+    // Each deviating row of the reads as every C type.
+    if (run.readAs.present) {
+        const std::vector<varnel_report::read_as_judgement> reads = varnel_report::judge_reads_as(run);
+        for (size_t r = 0; r < reads.size(); r++) {
+            const varnel_report::read_as_kind &kind = varnel_report::read_as_kinds()[r];
+            if (reads[r].result == varnel_report::verdict::deviation)
+                make({varnel_report::read_as_where(kind),
+                      reads[r].text,
+                      reproDir / repro_read_as_file_name(label, kind),
                       {}});
         }
     }

@@ -84,6 +84,11 @@ const std::vector<read_as_kind> &read_as_kinds()
     return kinds;
 }
 
+int read_as_buffer_size()
+{
+    return READ_AS_BUFFER_SIZE;
+}
+
 std::string fixed_column_type(const std::string &sqlType, bool allTypes)
 {
     const type_entry *t = sql_type_named(sqlType);

@@ -31,6 +31,9 @@ struct read_as_kind {
 };
 const std::vector<read_as_kind> &read_as_kinds();
 
+// The bytes of the buffer each of those reads gets.
+int read_as_buffer_size();
+
 // varnel's own column type for the SQL type of this name ("long varchar"
 // for SQL_LONGVARBINARY), or "" for a type that has none or no such type;
 // in a run with or without --all-types.

@@ -4,6 +4,7 @@
 #include "judging/descriptions.h"
 #include "judging/edges.h"
 #include "judging/paths.h"
+#include "judging/read_as.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
 #include "reading/line_prefix.h"
@@ -227,6 +228,22 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
                     part += row.name[at] == ' ' || row.name[at] == '/' ? '-' : row.name[at];
                 }
                 add(std::move(c), fmt::format("{}--arrays-{}", label, file_part(part)));
+            }
+        }
+        // The deviating rows of the reads as every C type.
+        if (run.readAs.present) {
+            const std::vector<read_as_judgement> reads = judge_reads_as(run);
+            for (size_t r = 0; r < reads.size(); r++) {
+                if (reads[r].result != verdict::deviation)
+                    continue;
+                const read_as_kind &kind = read_as_kinds()[r];
+                repro_case c = case_of_run(run, *sql);
+                c.readAsType = kind.cType;
+                c.readAsBufferLength = kind.bufferLength;
+                c.where = read_as_where(kind);
+                c.showed = reads[r].text;
+                c.finding = reads[r].finding;
+                add(std::move(c), fmt::format("{}--read-as-{}-{}", label, file_part(kind.cType), kind.bufferLength));
             }
         }
         // The deviating descriptions, each in the column type and phase of

@@ -997,6 +997,8 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
         return description_program(c, reportVersion);
     if (!c.arrays.empty())
         return array_program(c, reportVersion);
+    if (!c.readAsType.empty())
+        return read_as_program(c, reportVersion);
     if (c.readingEdge)
         return reading_program(c, reportVersion);
     const bool cPhase = c.inPhase == phase::c_type;

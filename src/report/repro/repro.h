@@ -70,6 +70,10 @@ struct repro_case {
     // a C type's parameter array, "block" of a read-back's block cursor;
     // "" for any other.
     std::string arrays;
+    // A Read as finding's program (--all-types): the C type and the
+    // BufferLength the bit is read as; "" for any other.
+    std::string readAsType;
+    int readAsBufferLength = 0;
     std::string where;                 // "C type as SQL_BIT / TRUE / SQL_C_NUMERIC"
     std::string showed;                // the cell as the report shows it: "insert 22003"
     std::vector<std::string> messages; // the first diagnostic message of each failure of the cell
@@ -120,6 +124,12 @@ extern const char REPRO_TEARDOWN[];
 // through varnel's block cursor, each fetch's count, row status and rows,
 // all against the rule book's array rules.
 std::string array_program(const repro_case &c, const std::string &reportVersion);
+
+// The program of a Read as finding (c.readAsType): the bit 1 inserted as
+// SQL_C_BIT, read with SQLGetData as that C type and BufferLength into a
+// buffer armed with the sentinel, and held to the rule book's row of "SQL
+// to C: Bit".
+std::string read_as_program(const repro_case &c, const std::string &reportVersion);
 
 // How varnel's C-type phase holds a C type, for the programs: the
 // declaration of its buffer `value` ("SQLSMALLINT value", "char
