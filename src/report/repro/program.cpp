@@ -511,6 +511,11 @@ std::string value_init(const std::string &cType, const std::string &value, bool 
             throw std::invalid_argument(fmt::format("no program for the wide text {}", value));
         return fmt::format("    {0}[0] = (SQLWCHAR)'{1}';\n    {0}[1] = 0;\n", target, value);
     }
+    // NaN and the infinities, as varnel's strtod reads them (glibc's and
+    // MinGW's strtod read them too).
+    if ((cType == "SQL_C_FLOAT" || cType == "SQL_C_DOUBLE") && (value == "nan" || value == "inf" || value == "-inf"))
+        return fmt::format("    {} = ({})strtod(\"{}\", 0);\n", target,
+                           cType == "SQL_C_FLOAT" ? "SQLREAL" : "SQLDOUBLE", value);
     if (cType == "SQL_C_CHAR") {
         if (value.size() >= (edge ? 8U : 10U))
             throw std::invalid_argument(fmt::format("no program for the text {}: longer than 9 bytes", value));
