@@ -231,6 +231,31 @@ INSTANTIATE_TEST_SUITE_P(
         bad_sidecar{"another_program_s", R"({"name": "x"})", ": not a varnel-info sidecar: no \"driver_name\""}),
     [](const testing::TestParamInfo<bad_sidecar> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// An empty sidecar, what `varnel-info dsn > dsn.info.json` leaves when the
+// connect fails, and one that can't be read leave the run without identity
+// with one warning; the report is still written.
+TEST(Report, AnEmptyOrUnreadableSidecarIsNoIdentityAndTheReportGoesOn)
+{
+    std::filesystem::path dir = make_test_dir("outputs_empty_sidecar");
+    write_text(dir / "run.txt", scripted_report());
+    for (const char *content : {"", " \n"}) {
+        write_text(dir / "run.info.json", content);
+        run_result run = run_report({"s-x64=" + (dir / "run.txt").string()});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_NE(run.out.find("| phase | pass | type |"), std::string::npos);
+        EXPECT_EQ(run.err, "varnel-report: warning: " + (dir / "run.info.json").string() +
+                               ": the sidecar of s-x64 is empty (did varnel-info fail?); its run has no identity\n");
+    }
+    // A folder where the sidecar belongs can't be read as one.
+    std::filesystem::remove(dir / "run.info.json");
+    std::filesystem::create_directory(dir / "run.info.json");
+    run_result run = run_report({"s-x64=" + (dir / "run.txt").string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("varnel-report: warning: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("its run has no identity"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 TEST(Report, InfoForALabelNoReportHasIsAUsageError)
 {
     run_result run = run_report({"a=/dev/null", "--info", "b=/dev/null"});

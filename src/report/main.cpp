@@ -205,16 +205,26 @@ std::string sidecar_of(const std::string &path)
     return {};
 }
 
-// Reads a run's sidecar into it; a sidecar that can't be read or is none
-// is named, with where it goes wrong, and false then.
+// Reads a run's sidecar into it. A sidecar that is no varnel-info JSON is
+// named, with where it goes wrong, and false then. One that can't be read,
+// or is empty (what a shell's redirection leaves of a varnel-info that
+// failed), leaves the run without identity, with one warning: the report
+// is still worth its page.
 bool load_identity(const std::string &path, report *run)
 {
     std::string reason;
     std::optional<std::string> text = read_file(path, &reason);
     if (!text) {
-        std::cerr << fmt::format("{}: cannot read the sidecar of {}: {}\n", terminal_text(path),
-                                 terminal_text(run->label), reason);
-        return false;
+        std::cerr << fmt::format("varnel-report: warning: {}: cannot read the sidecar of {}: {}; its run has no "
+                                 "identity\n",
+                                 terminal_text(path), terminal_text(run->label), reason);
+        return true;
+    }
+    if (text->find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::cerr << fmt::format("varnel-report: warning: {}: the sidecar of {} is empty (did varnel-info fail?); its "
+                                 "run has no identity\n",
+                                 terminal_text(path), terminal_text(run->label));
+        return true;
     }
     std::string error;
     if (!parse_identity(path, *text, &run->identity, &error)) {
