@@ -110,3 +110,18 @@ configure_preset() {
 }
 
 cache_dir="$build_dir/cache"
+
+# A TCP port of 127.0.0.1 on which nothing listens now, other than those
+# given, from a random one between 20000 and 39999 up.
+free_port() {
+    local port=$((20000 + RANDOM % 20000)) taken
+    while :; do
+        taken=
+        for other in "$@"; do [ "$other" = "$port" ] && taken=1; done
+        if [ -z "$taken" ] && ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+        port=$((port + 1))
+    done
+}

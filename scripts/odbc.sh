@@ -5,8 +5,41 @@
 [ -n "${root_dir:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 servers_dir="$build_dir/servers"
-mariadb_port=${VARNEL_MARIADB_PORT:-33306}
-postgresql_port=${VARNEL_POSTGRESQL_PORT:-35432}
+
+# The process id of the server that scripts/servers started in DIR, when
+# that process still runs the server of DIR (and not some later process
+# that got the same number): its command line names the server's data
+# folder. Fails when none does.
+recorded_pid() {
+    local dir=$1 pid data
+    [ -f "$dir/server.pid" ] && [ -f "$dir/datadir" ] || return 1
+    pid=$(cat "$dir/server.pid")
+    data=$(cat "$dir/datadir")
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$data" || return 1
+    echo "$pid"
+}
+
+# The port of the server NAME (mariadb, postgresql) of build/servers: the
+# one its running server recorded, so that a later script reaches the
+# server it started whatever the environment says now; else the one
+# given (VARNEL_MARIADB_PORT, VARNEL_POSTGRESQL_PORT), else the default. A
+# port given that differs from the running server's is an error naming
+# both.
+server_port_of() {
+    local name=$1 given=$2 default=$3 variable=$4 dir="$servers_dir/$1" running
+    if recorded_pid "$dir" >/dev/null && [ -r "$dir/port" ]; then
+        running=$(cat "$dir/port")
+        if [ -n "$given" ] && [ "$given" != "$running" ]; then
+            echo "$variable=$given, but the $name server of $dir runs on port $running: unset it, or scripts/servers down $name first" >&2
+            return 1
+        fi
+        echo "$running"
+        return 0
+    fi
+    echo "${given:-$default}"
+}
+mariadb_port=$(server_port_of mariadb "${VARNEL_MARIADB_PORT:-}" 33306 VARNEL_MARIADB_PORT) || exit 2
+postgresql_port=$(server_port_of postgresql "${VARNEL_POSTGRESQL_PORT:-}" 35432 VARNEL_POSTGRESQL_PORT) || exit 2
 
 # The project's data sources. The embedded SQLite one is what scripts/demo
 # and scripts/compare run without a DSN; dorvane_test, varnel's default,
