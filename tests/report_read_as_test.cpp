@@ -99,6 +99,9 @@ const read_as_case READ_AS_CASES[] = {
      "read as / SQL_C_WCHAR buffer 16", "narrow text \"1\""},
     {"WiderThanItsType", [](read_as_fixture *f) { f->ushortRead = "rc 0 SQLSTATE none bytes 01 00 00 00 orind 2"; },
      "read as / SQL_C_USHORT buffer 16", "4 bytes written, SQL_C_USHORT has 2"},
+    // MariaDB's driver: the bit's one byte alone, the rest as the buffer was.
+    {"OneByteOfAShort", [](read_as_fixture *f) { f->ushortRead = "rc 0 SQLSTATE none bytes 01 orind 2"; },
+     "read as / SQL_C_USHORT buffer 16", "1 byte written, SQL_C_USHORT has 2"},
     {"IndicatorUnwritten",
      [](read_as_fixture *f) { f->ushortRead = "rc 0 SQLSTATE none bytes 01 00 orind not written"; },
      "read as / SQL_C_USHORT buffer 16", "indicator not written where 2 belongs"},

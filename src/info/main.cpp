@@ -161,7 +161,13 @@ int run(int argc, char **argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        return app.exit(error) == 0 ? 0 : 2;
+        // Help and the version are what was asked for; anything else is a
+        // usage error of one line that names the program, as varnel's and
+        // varnel-report's are.
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::cerr << "varnel-info: " << error.what() << "\nrun varnel-info --help for usage\n";
+        return 2;
     }
 
     varnel_info::odbc_connection connection;

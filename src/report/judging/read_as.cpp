@@ -154,12 +154,16 @@ std::string read_as_problem(const read_as_kind &kind, const bit_read_rule &rule,
         break;
     }
     case bit_read_number: {
-        if (b.size() > static_cast<size_t>(rule.valueBytes))
-            problems.push_back(fmt::format("{} bytes written, {} has {}", b.size(), kind.cType, rule.valueBytes));
+        // Exactly the C type's size: fewer bytes leave the rest of the
+        // value as the buffer held it (the sentinel here, garbage in an
+        // application), more overwrite what follows.
+        if (b.size() != static_cast<size_t>(rule.valueBytes))
+            problems.push_back(fmt::format("{} byte{} written, {} has {}", b.size(), b.size() == 1 ? "" : "s",
+                                           kind.cType, rule.valueBytes));
         std::vector<std::uint8_t> own(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                  b.size(), static_cast<size_t>(rule.valueBytes))));
         std::optional<double> number = read_as_number(kind, own);
-        if (!number || *number != value)
+        if (b.size() >= static_cast<size_t>(rule.valueBytes) && (!number || *number != value))
             problems.push_back(fmt::format("{} where {} belongs", hex_bytes(b), value));
         break;
     }
