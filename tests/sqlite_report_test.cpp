@@ -114,6 +114,35 @@ TEST(SqliteReport, WholeArraysReportsOnAFreshDatabase)
     }
 }
 
+// The first look at a report that the README and reading-the-report.md
+// give: every line of their example but the elisions and the data source's
+// name is a line that varnel prints against SQLite, the location of the
+// check included, so that the docs follow the program when it moves.
+TEST(SqliteReport, TheDocsFirstLookIsWhatVarnelPrints)
+{
+    std::filesystem::path dir = make_test_dir("sqlite_docs_first_look");
+    run_result run = run_program({varnel_binary()}, sqlite_env(dir));
+    expect_clean_exit(run);
+    const std::vector<std::string> printed = split_lines(run.out);
+    for (const char *doc : {"README.md", "docs/reading-the-report.md"}) {
+        SCOPED_TRACE(doc);
+        const std::vector<std::string> lines = split_lines(read_text(source_dir() / doc));
+        // The first indented block that opens with "connecting to".
+        auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string &line) { return line.starts_with("    connecting to "); });
+        ASSERT_NE(first, lines.end());
+        size_t checked = 0;
+        for (auto line = first + 1; line != lines.end() && (line->empty() || line->starts_with("    ")); ++line) {
+            if (line->empty() || *line == "    ...")
+                continue;
+            const std::string shown = line->substr(4);
+            EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << "varnel never prints: " << shown;
+            checked++;
+        }
+        EXPECT_GE(checked, 10U);
+    }
+}
+
 // Every C and SQL type and the reads as every C type, alone and with the
 // edge phase's added values: one expected report per build, since the
 // reads print what the driver wrote byte by byte.
