@@ -461,7 +461,8 @@ TEST_P(CommandLine, AnswersWithoutLoadingTheDriver)
     EXPECT_EQ(result.run.exitStatus, c.exitStatus) << result.run.err;
     if (c.outStart == nullptr) {
         EXPECT_EQ(result.run.out, "");
-        EXPECT_EQ(result.run.err.rfind("varnel-info: ", 0), 0U) << "a usage error names the program: " << result.run.err;
+        EXPECT_EQ(result.run.err.rfind("varnel-info: ", 0), 0U)
+            << "a usage error names the program: " << result.run.err;
         EXPECT_TRUE(result.run.err.ends_with("\nrun varnel-info --help for usage\n")) << result.run.err;
     } else {
         EXPECT_EQ(result.run.out.rfind(c.outStart, 0), 0U) << result.run.out;

@@ -329,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"not_text", std::string("connecting to x\n\0\x01\x02", 19), "2: not a text file"}),
     [](const testing::TestParamInfo<bad_input> &paramInfo) { return std::string(paramInfo.param.label); });
 
+// A program given as a report is no varnel report: refused, exit status
+// 2, and its column says it was not read rather than every cell not reached.
+TEST(Report, AProgramGivenAsAReportIsNotRead)
+{
+    run_result run = run_report({"elf=" + varnel_binary()});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(": not a varnel report: binary data"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("not reached"), std::string::npos) << run.out;
+}
+
 TEST(Report, ACutReportIsParsedAsFarAsItGoes)
 {
     varnel_report::report run = parse_report("cut", "cut.txt", first_lines(expected_sqlite_report(), 100));

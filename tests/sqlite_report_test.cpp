@@ -136,7 +136,8 @@ TEST(SqliteReport, TheDocsFirstLookIsWhatVarnelPrints)
             if (line->empty() || *line == "    ...")
                 continue;
             const std::string shown = line->substr(4);
-            EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << "varnel never prints: " << shown;
+            EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end())
+                << "varnel never prints: " << shown;
             checked++;
         }
         EXPECT_GE(checked, 10U);

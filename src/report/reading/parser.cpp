@@ -176,6 +176,12 @@ public:
             return run_;
         }
         if (size_t nul = text.find('\0'); nul != std::string::npos) {
+            // Binary data that never began as a report (a program, an
+            // archive) is no varnel report at all, rather than one cut
+            // short with every cell not reached.
+            if (!text.starts_with(LINE_CONNECTING))
+                return unreadable_report(run_.label, run_.file,
+                                         fmt::format("{}: not a varnel report: binary data", run_.file));
             error(line_of(text, nul), "not a text file: a NUL byte");
             run_.cut = true;
             return run_;
