@@ -271,6 +271,25 @@ TEST(Entry, VersionNamesTheProjectVersion)
         << result.run.out;
 }
 
+// Installed as varnel32, the 32-bit package's name, the program names
+// itself so in its version, its usage and its usage errors.
+TEST(Entry, TheProgramNamesItselfAsItRuns)
+{
+    const std::filesystem::path dir = make_test_dir("entry_named_varnel32");
+    const std::filesystem::path link = dir / "varnel32";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(varnel_binary(), link);
+    run_result version = run_program({link.string(), "--version"}, {});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("varnel32 ", 0), 0U) << version.out;
+    run_result help = run_program({link.string(), "--help"}, {});
+    EXPECT_EQ(help.out.rfind("usage: varnel32 [OPTION...]", 0), 0U) << help.out;
+    EXPECT_NE(help.out.find("\n       varnel32 -h | --help | --version\n"), std::string::npos) << help.out;
+    run_result wrong = run_program({link.string(), "--bogus"}, {});
+    EXPECT_EQ(wrong.exitStatus, 2);
+    EXPECT_EQ(wrong.err, "varnel32: unknown option: --bogus (see varnel32 --help)\n");
+}
+
 // A driver that hangs in the first create of the SQL-type phase, right after
 // its banner, and a run killed while it waits, its report going to a file.
 // The file then holds every line printed before the hang; the line begun

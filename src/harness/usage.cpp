@@ -11,9 +11,11 @@
 
 namespace {
 
-const char USAGE_TEXT[] = "usage: varnel [OPTION...] [--] [DSN [USER [PASSWORD]]]\n"
-                          "       varnel -h | --help | --version\n"
-                          "\n"
+// The usage's first lines, with the name the program runs under.
+const char USAGE_LINES[] = "usage: %s [OPTION...] [--] [DSN [USER [PASSWORD]]]\n"
+                           "       %s -h | --help | --version\n";
+
+const char USAGE_TEXT[] = "\n"
                           "Connects to the ODBC data source DSN and shows how its driver converts\n"
                           "boolean values: each of ten C types sent as SQL_BIT, and SQL_C_BIT sent\n"
                           "as each of thirteen SQL types, every row read back as SQL_C_BIT. It drops\n"
@@ -97,12 +99,35 @@ bool is_own_option(const char *arg)
     return false;
 }
 
-command_line_result usage_error(const char *what, const char *arg)
+// The name the program runs under, its path's last part without a
+// Windows ".exe": varnel, or varnel32 as the 32-bit package installs it;
+// "varnel" without one, or for one too long to be a program's name.
+const char *program_name(const char *argv0)
+{
+    static char name[32];
+    if (argv0 == nullptr)
+        return "varnel";
+    const char *last = argv0;
+    for (const char *c = argv0; *c != '\0'; c++) {
+        if (*c == '/' || *c == '\\')
+            last = c + 1;
+    }
+    std::size_t length = std::strlen(last);
+    if (length > 4 && (std::strcmp(last + length - 4, ".exe") == 0 || std::strcmp(last + length - 4, ".EXE") == 0))
+        length -= 4;
+    if (length == 0 || length >= sizeof name)
+        return "varnel";
+    std::memcpy(name, last, length);
+    name[length] = '\0';
+    return name;
+}
+
+command_line_result usage_error(const char *program, const char *what, const char *arg)
 {
     if (arg != nullptr)
-        std::fprintf(stderr, "varnel: %s: %s (see varnel --help)\n", what, arg);
+        std::fprintf(stderr, "%s: %s: %s (see %s --help)\n", program, what, arg, program);
     else
-        std::fprintf(stderr, "varnel: %s (see varnel --help)\n", what);
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", program, what, program);
     return COMMAND_LINE_USAGE_ERROR;
 }
 
@@ -112,6 +137,7 @@ command_line_result read_command_line(int argc, char **argv, const char *default
 {
     *options =
         run_options{false, false, false, false, false, false, false, false, "dorvane_test", "root", defaultPassword};
+    const char *program = program_name(argc > 0 ? argv[0] : nullptr);
     int next = 1;
     for (; next < argc; next++) {
         const char *arg = argv[next];
@@ -120,11 +146,12 @@ command_line_result read_command_line(int argc, char **argv, const char *default
             break;
         }
         if (is_help(arg)) {
+            std::printf(USAGE_LINES, program, program);
             std::fputs(USAGE_TEXT, stdout);
             return COMMAND_LINE_ANSWERED;
         }
         if (std::strcmp(arg, "--version") == 0) {
-            std::printf("varnel %s\n", VARNEL_VERSION);
+            std::printf("%s %s\n", program, VARNEL_VERSION);
             return COMMAND_LINE_ANSWERED;
         }
         bool known = false;
@@ -136,7 +163,7 @@ command_line_result read_command_line(int argc, char **argv, const char *default
         if (known)
             continue;
         if (std::strncmp(arg, "--", 2) == 0)
-            return usage_error("unknown option", arg);
+            return usage_error(program, "unknown option", arg);
         break; // the data source name, even one that starts with a single '-'
     }
     const char **settings[] = {&options->dataSource, &options->user, &options->password};
@@ -145,7 +172,7 @@ command_line_result read_command_line(int argc, char **argv, const char *default
         if (next >= argc)
             break;
         if (!afterDashes && is_own_option(argv[next]))
-            return usage_error("options come before the data source name", argv[next]);
+            return usage_error(program, "options come before the data source name", argv[next]);
         *setting = argv[next++];
     }
     return COMMAND_LINE_RUN;
