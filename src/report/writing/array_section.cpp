@@ -3,6 +3,7 @@
 
 #include "judging/arrays.h"
 #include "judging/summary.h"
+#include "writing/row_sections.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -30,15 +31,6 @@ std::vector<summary_count> array_summary_counts(const std::vector<report> &runs,
 {
     if (!any_arrays(runs))
         return {};
-    const verdict_counts c = count_arrays(runs);
-    std::vector<summary_count> counts = {
-        {"arrays", c.cells, c.cells == 1 ? "array row" : "array rows"},
-        {"array-conforming", c.conforming, "conform"},
-        {"array-deviation", c.deviation, "deviate"},
-        {"array-not-defined", c.notDefined, "without a rule"},
-        {"array-not-measured", c.notMeasured, "not measured"},
-        {"array-not-reached", c.notReached, "not reached"},
-    };
     size_t known = 0;
     for (const report &run : runs) {
         if (!run.arrays.present)
@@ -47,9 +39,7 @@ std::vector<summary_count> array_summary_counts(const std::vector<report> &runs,
         for (size_t i = 0; i < judged.size(); i++)
             known += array_known(baseline, run, array_section_rows()[i], judged[i]) ? 1U : 0U;
     }
-    if (known > 0)
-        counts.insert(counts.begin() + 3, {"array-known", known, "of those array rows known to the baseline"});
-    return counts;
+    return section_summary_counts("array", "arrays", "array", count_arrays(runs), known);
 }
 
 void array_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
@@ -75,42 +65,15 @@ void array_section(writer &w, const std::vector<report> &runs, const baseline_fi
             t.header.push_back(run.label);
         }
     }
-    std::vector<list_entry> deviations(shown.size());
-    for (size_t r = 0; r < shown.size(); r++)
-        deviations[r].text = shown[r]->label;
-    for (size_t i = 0; i < array_section_rows().size(); i++) {
-        const array_section_row &row = array_section_rows()[i];
-        // A row no run reached (a step a run skipped, the edge phase of runs
-        // without --edges) is left out.
-        if (std::all_of(judged.begin(), judged.end(),
-                        [i](const auto &j) { return j[i].result == verdict::not_reached; }))
-            continue;
-        std::vector<table_cell> cells = {{row.name, {}, false, {}}};
-        for (size_t r = 0; r < shown.size(); r++) {
-            const array_judgement &j = judged[r][i];
-            table_cell c{j.text, j.result, array_known(baseline, *shown[r], row, j), {}};
-            if (j.result == verdict::deviation) {
-                c.details.push_back(j.finding);
-                deviations[r].items.push_back(
-                    fmt::format("{}: {}{}", row.name, j.finding, c.known ? " (known, in the baseline)" : ""));
-            }
-            cells.push_back(std::move(c));
-        }
-        t.rows.push_back(std::move(cells));
-    }
-    w.table(t);
-    std::vector<list_entry> deviating;
-    for (list_entry &e : deviations) {
-        if (e.items.empty())
-            continue;
-        e.text =
-            fmt::format("{}: {} {} deviate", e.text, e.items.size(), e.items.size() == 1 ? "array row" : "array rows");
-        deviating.push_back(std::move(e));
-    }
-    if (deviating.empty())
-        w.paragraph("No array row deviates.");
-    else
-        w.list("array-deviations", deviating);
+    std::vector<std::string> names;
+    for (const array_section_row &row : array_section_rows())
+        names.push_back(row.name);
+    // A row no run reached (a step a run skipped, the edge phase of runs
+    // without --edges) is left out.
+    rows_table(
+        w, t, shown, judged, names,
+        [&](size_t r, size_t i) { return array_known(baseline, *shown[r], array_section_rows()[i], judged[r][i]); },
+        true, "array", "array-deviations");
 }
 
 nlohmann::json arrays_json(const report &run)

@@ -4,6 +4,7 @@
 #include "judging/catalogue.h"
 #include "judging/read_as.h"
 #include "judging/summary.h"
+#include "writing/row_sections.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -31,15 +32,6 @@ std::vector<summary_count> read_as_summary_counts(const std::vector<report> &run
 {
     if (!any_reads_as(runs))
         return {};
-    const verdict_counts c = count_reads_as(runs);
-    std::vector<summary_count> counts = {
-        {"reads-as", c.cells, c.cells == 1 ? "read as row" : "read as rows"},
-        {"read-as-conforming", c.conforming, "conform"},
-        {"read-as-deviation", c.deviation, "deviate"},
-        {"read-as-not-defined", c.notDefined, "without a rule"},
-        {"read-as-not-measured", c.notMeasured, "not measured"},
-        {"read-as-not-reached", c.notReached, "not reached"},
-    };
     size_t known = 0;
     for (const report &run : runs) {
         if (!run.readAs.present)
@@ -48,9 +40,7 @@ std::vector<summary_count> read_as_summary_counts(const std::vector<report> &run
         for (size_t i = 0; i < judged.size(); i++)
             known += read_as_known(baseline, run, read_as_kinds()[i], judged[i]) ? 1U : 0U;
     }
-    if (known > 0)
-        counts.insert(counts.begin() + 3, {"read-as-known", known, "of those read as rows known to the baseline"});
-    return counts;
+    return section_summary_counts("read-as", "reads-as", "read as", count_reads_as(runs), known);
 }
 
 void read_as_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
@@ -74,38 +64,13 @@ void read_as_section(writer &w, const std::vector<report> &runs, const baseline_
             t.header.push_back(run.label);
         }
     }
-    std::vector<list_entry> deviations(shown.size());
-    for (size_t r = 0; r < shown.size(); r++)
-        deviations[r].text = shown[r]->label;
-    for (size_t i = 0; i < read_as_kinds().size(); i++) {
-        const read_as_kind &kind = read_as_kinds()[i];
-        const std::string name = fmt::format("{} buffer {}", kind.cType, kind.bufferLength);
-        std::vector<table_cell> cells = {{name, {}, false, {}}};
-        for (size_t r = 0; r < shown.size(); r++) {
-            const read_as_judgement &j = judged[r][i];
-            table_cell c{j.text, j.result, read_as_known(baseline, *shown[r], kind, j), {}};
-            if (j.result == verdict::deviation) {
-                c.details.push_back(j.finding);
-                deviations[r].items.push_back(
-                    fmt::format("{}: {}{}", name, j.finding, c.known ? " (known, in the baseline)" : ""));
-            }
-            cells.push_back(std::move(c));
-        }
-        t.rows.push_back(std::move(cells));
-    }
-    w.table(t);
-    std::vector<list_entry> deviating;
-    for (list_entry &e : deviations) {
-        if (e.items.empty())
-            continue;
-        e.text = fmt::format("{}: {} {} deviate", e.text, e.items.size(),
-                             e.items.size() == 1 ? "read as row" : "read as rows");
-        deviating.push_back(std::move(e));
-    }
-    if (deviating.empty())
-        w.paragraph("No read as row deviates.");
-    else
-        w.list("read-as-deviations", deviating);
+    std::vector<std::string> names;
+    for (const read_as_kind &kind : read_as_kinds())
+        names.push_back(fmt::format("{} buffer {}", kind.cType, kind.bufferLength));
+    rows_table(
+        w, t, shown, judged, names,
+        [&](size_t r, size_t i) { return read_as_known(baseline, *shown[r], read_as_kinds()[i], judged[r][i]); }, false,
+        "read as", "read-as-deviations");
 }
 
 nlohmann::json reads_as_json(const report &run)
