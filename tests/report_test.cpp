@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         usage_error{"no_report", {}, "reports is required"},
         usage_error{"unknown_option", {"a=/dev/null", "--bogus"}, "The following argument was not expected: --bogus"},
-        usage_error{"option_without_its_value", {"a=/dev/null", "--html"}, "--html: 1 required TEXT missing"},
+        usage_error{"option_without_its_value", {"a=/dev/null", "--html"}, "--html: 1 required FILE missing"},
         usage_error{"empty_label", {"=/dev/null"}, "=/dev/null: want LABEL=FILE"},
         usage_error{"empty_file", {"a="}, "a=: want LABEL=FILE"},
         usage_error{"duplicate_label",

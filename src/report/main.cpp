@@ -257,17 +257,23 @@ int run(int argc, char **argv)
     std::string reproDir;
     std::vector<std::string> infos;
     bool check = false;
-    app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")->required();
-    app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix");
-    app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON");
-    app.add_option("--junit", junitFile, "write JUnit XML: a testsuite per run, a testcase per cell");
+    app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")
+        ->required()
+        ->type_name("LABEL=FILE");
+    app.add_option("--html", htmlFile, "write a self-contained HTML page of the matrix")->type_name("FILE");
+    app.add_option("--json", jsonFile, "write the parsed records and judgements as JSON")->type_name("FILE");
+    app.add_option("--junit", junitFile, "write JUnit XML: a testsuite per run, a testcase per cell")
+        ->type_name("FILE");
     app.add_option("--repro", reproDir,
-                   "write DIR/RUN--PHASE-PASS-TYPE.c, a minimal C program for each finding of a cell");
+                   "write DIR/RUN--PHASE-PASS-TYPE.c, a minimal C program for each finding of a cell")
+        ->type_name("DIR");
     app.add_option("--info", infos,
-                   "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)");
+                   "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)")
+        ->type_name("LABEL=FILE");
     app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");
-    app.add_option("--baseline", baselineFile, "known, reviewed findings, each with its reason");
-    app.add_option("--write-baseline", writeBaselineFile, "write today's findings as a starting baseline");
+    app.add_option("--baseline", baselineFile, "known, reviewed findings, each with its reason")->type_name("FILE");
+    app.add_option("--write-baseline", writeBaselineFile, "write today's findings as a starting baseline")
+        ->type_name("FILE");
     app.set_version_flag("--version", std::string("varnel-report ") + VARNEL_VERSION);
     try {
         app.parse(argc, argv);
