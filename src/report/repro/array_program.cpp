@@ -23,7 +23,7 @@ namespace {
 // block cursor that reads them.
 const char ARRAY_TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
+ * Build: @BUILD@
  * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
@@ -285,6 +285,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"CALL_HELPERS", REPRO_CALL_HELPERS},
         {"CONNECT", REPRO_CONNECT},
         {"TEARDOWN", REPRO_TEARDOWN},
+        {"BUILD", build_line(c)},
         {"C_FILE", c_comment_text(c.fileName)},
         {"WHAT", block ? "0" : what->second},
         {"PREPARED", c.prepared ? "1" : "0"},

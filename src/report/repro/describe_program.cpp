@@ -89,7 +89,7 @@ namespace {
 // calls before it are those varnel makes to reach it.
 const char DESCRIBE_TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
+ * Build: @BUILD@
  * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
@@ -332,6 +332,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
     const std::string wName = step ? c.type : "SQL_C_BIT";
     std::map<std::string, std::string> m = {
         {"HEADER", describe_head(c, reportVersion)},
+        {"BUILD", build_line(c)},
         {"C_FILE", c_comment_text(c.fileName)},
         {"DSN", c_string_pieces(c.dataSource, indent)},
         {"DROP", c_string_pieces("drop table " + table, indent)},

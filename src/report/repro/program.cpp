@@ -24,7 +24,7 @@ namespace {
 // below 170 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
+ * Build: @BUILD@
  * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
@@ -783,6 +783,7 @@ void set_head(marks &m, const repro_case &c, const std::string &reportVersion, c
                                                : "",
                                     c.where, reportVersion, c.runLabel, details, cut_to(c.showed, 60, c_comment_text),
                                     expected.empty() ? "" : ", where the reference expects " + expected)));
+    m.set("BUILD", build_line(c));
     m.set("C_FILE", c_comment_text(c.fileName));
     const std::string indent = "                           ";
     m.set("DSN", c_string_pieces(c.dataSource, indent));
@@ -977,6 +978,19 @@ void set_last_binding(marks &m, const repro_case &c)
 }
 
 } // namespace
+
+std::string build_line(const repro_case &c)
+{
+    const std::string file = c_comment_text(c.fileName);
+    const bool x86 = c.build == "x86" || (c.build.empty() && c.runLabel.ends_with("-x86"));
+    if (x86)
+        return fmt::format("cc -m32 -o repro {} -lodbc (the run's 32-bit build: the i386 driver manager, "
+                           "libodbc2:i386; Windows: MinGW-w64 and -lodbc32)",
+                           file);
+    return fmt::format("cc -o repro {} -lodbc (a 32-bit run's: cc -m32 -o repro {} -lodbc; Windows: MinGW-w64 "
+                       "and -lodbc32)",
+                       file, file);
+}
 
 std::string buffer_declaration(const std::string &cType)
 {

@@ -22,7 +22,7 @@ namespace {
 // sentinel, and the answer held to the page's rule.
 const char READ_AS_TEMPLATE[] = R"C89(
 /* @HEADER@
- * Build: cc -o repro @C_FILE@ -lodbc (a 32-bit finding: add -m32; Windows: MinGW-w64 and -lodbc32)
+ * Build: @BUILD@
  * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
 #ifdef _WIN32
 #include <windows.h>
@@ -207,6 +207,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
         {"CALL_HELPERS", REPRO_CALL_HELPERS},
         {"CONNECT", REPRO_CONNECT},
         {"TEARDOWN", REPRO_TEARDOWN},
+        {"BUILD", build_line(c)},
         {"C_FILE", c_comment_text(c.fileName)},
         {"PREPARED", c.prepared ? "1" : "0"},
         {"DSN", c_string_pieces(c.dataSource, indent)},

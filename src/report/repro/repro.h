@@ -93,6 +93,11 @@ std::vector<repro_case> repro_cases(const std::vector<report> &runs, std::vector
 // it as an escaped literal or a comment that can't end early.
 std::string c_program(const repro_case &c, const std::string &reportVersion);
 
+// The head comment's build command of a program: with -m32 for a finding
+// of a 32-bit run (its sidecar's build, or a label ending in "-x86"), and
+// the other builds' in words.
+std::string build_line(const repro_case &c);
+
 // Where a program's case comes from, for its head comment: the report
 // file, then varnel's version, the build and the driver where known.
 std::string case_origin(const repro_case &c);
