@@ -543,6 +543,42 @@ std::vector<std::string> expected_reports(const std::filesystem::path &folder)
 // copy of the page scrolls into the matrix and writes down where its
 // header row stands, against the top of the matrix's box, and how it is
 // positioned.
+// The page's contents link the summary, the runs and every section's
+// heading, each to an id the page has; a conforming cell's details say it
+// has no finding rather than "diagnostics".
+TEST(Report, ThePagesContentsLinkEverySectionAndAGreenCellHasNoDiagnostics)
+{
+    std::filesystem::path dir = make_test_dir("outputs_page_contents");
+    std::vector<std::string> args = expected_reports(dir / "reports");
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--html", page});
+    run_result made = run_report(args);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const std::string html = read_text(page);
+    const size_t nav = html.find("<nav id=\"contents\">");
+    ASSERT_NE(nav, std::string::npos);
+    EXPECT_LT(nav, html.find("<p id=\"summary\">"));
+    const std::string contents = html.substr(nav, html.find("</nav>", nav) - nav);
+    size_t links = 0;
+    for (size_t at = contents.find("href=\"#"); at != std::string::npos; at = contents.find("href=\"#", at + 1)) {
+        const std::string id = contents.substr(at + 7, contents.find('"', at + 7) - at - 7);
+        EXPECT_NE(html.find("id=\"" + id + "\""), std::string::npos) << "a link to no id: " << id;
+        links++;
+    }
+    size_t headings = 0;
+    for (size_t at = html.find("<h2"); at != std::string::npos; at = html.find("<h2", at + 1))
+        headings++;
+    EXPECT_EQ(links, headings + 2) << "the summary, the runs and every section";
+    // SQLite's first step meets the table of the C-type phase: expected, and
+    // its cell conforms with the failure in its details.
+    EXPECT_NE(html.find("<details><summary>notes, no finding</summary>"), std::string::npos);
+    for (size_t at = html.find("<td class=\"conforming"); at != std::string::npos;
+         at = html.find("<td class=\"conforming", at + 1)) {
+        const std::string td = html.substr(at, html.find("</td>", at) - at);
+        EXPECT_EQ(td.find("<summary>diagnostics</summary>"), std::string::npos) << td;
+    }
+}
+
 TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)
 {
     const char *chromium = "/usr/bin/chromium";

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 namespace varnel_report {
 
 namespace {
@@ -119,12 +121,26 @@ public:
         return base_;
     }
 
-    // The page's title is its first heading.
+    // The page's title is its first heading; each section's heading gets
+    // an id, "section-" and its words in lower case joined by '-', which
+    // the contents link to.
     void heading(int level, std::string_view text) override
     {
         if (level == 1 && title_.empty())
             title_ = html_text(text);
-        out_ += fmt::format("<h{0}>{1}</h{0}>\n", level, html_text(text));
+        if (level != 2) {
+            out_ += fmt::format("<h{0}>{1}</h{0}>\n", level, html_text(text));
+            return;
+        }
+        std::string id = "section-";
+        for (char c : text) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+                id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            else if (!id.ends_with('-'))
+                id += '-';
+        }
+        sections_.emplace_back(id, std::string(text));
+        out_ += fmt::format("<h2 id=\"{}\">{}</h2>\n", html_text(id), html_text(text));
     }
 
     void paragraph(std::string_view text) override
@@ -206,6 +222,15 @@ public:
     std::string finish() override
     {
         out_ += "</body></html>\n";
+        // The contents, after the title: the summary, the runs and each
+        // section.
+        if (const size_t title = out_.find("</h1>\n"); title != std::string::npos) {
+            std::string nav = "<nav id=\"contents\"><ul><li><a href=\"#summary\">Summary</a></li>"
+                              "<li><a href=\"#runs-box\">Runs</a></li>";
+            for (const auto &[id, text] : sections_)
+                nav += fmt::format("<li><a href=\"#{}\">{}</a></li>", html_text(id), html_text(text));
+            out_.insert(title + 6, nav + "</ul></nav>\n");
+        }
         const std::string_view plain = "<title>varnel-report</title>";
         const size_t at = out_.find(plain);
         if (!title_.empty() && at != std::string::npos)
@@ -221,7 +246,10 @@ private:
         std::string out =
             fmt::format("<td class=\"{}{}\">{}", css_class(*c.result), c.known ? " known" : "", html_text(c.text));
         if (!c.details.empty()) {
-            out += "<details><summary>diagnostics</summary>";
+            // A conforming cell's details are what came with it, the
+            // expected failure of a step (42S01) among them: no finding.
+            out += *c.result == verdict::conforming ? "<details><summary>notes, no finding</summary>"
+                                                    : "<details><summary>diagnostics</summary>";
             for (const std::string &d : c.details)
                 out += fmt::format("<pre>{}</pre>", html_text(d));
             out += "</details>";
@@ -232,6 +260,7 @@ private:
     std::filesystem::path base_;
     std::string out_;
     std::string title_;
+    std::vector<std::pair<std::string, std::string>> sections_; // id, heading
 };
 
 } // namespace
