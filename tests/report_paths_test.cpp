@@ -152,7 +152,7 @@ TEST(ReportPaths, APreparedInsertThatFailsIsAFinding)
             << markdown;
         EXPECT_NE(markdown.find(fmt::format("- p-x64: paths / {}: {}", SHORT_TRUE, finding)), std::string::npos);
         EXPECT_NE(markdown.find("1 pair of paths, 1 place differs by path"), std::string::npos);
-        EXPECT_NE(varnel_report::html(runs, {}, ".").find("<h2>Paths</h2>"), std::string::npos);
+        EXPECT_NE(varnel_report::html(runs, {}, ".").find("<h2 id=\"section-paths\">Paths</h2>"), std::string::npos);
 
         const nlohmann::json json = varnel_report::to_json(runs);
         ASSERT_EQ(json["paths"].size(), 1U);

@@ -164,7 +164,8 @@ TEST(Report, PostgreSQLIsNotMeasuredAndEndsByTheBudget)
         notMeasured += j.result == verdict::not_measured ? 1U : 0U;
     }
     EXPECT_EQ(notMeasured, 27U);
-    EXPECT_EQ(varnel_report::not_measured_reason(run), "SQL not accepted (42601) in 27 cells");
+    EXPECT_EQ(varnel_report::not_measured_reason(run),
+              "SQL not accepted (42601) in 27 cells; varnel --portable takes the data source's own SQL");
     // Every failure of the report is parsed with its record: 51 in all.
     size_t failures = run.setup.size() + run.unplaced.size() + run.teardown.size();
     for (const varnel_report::pass &p : run.passes)

@@ -495,7 +495,10 @@ std::string reason_not_measured(const report &run, const run_context &context, c
         if (rejects_sql(*f) && std::find(states.begin(), states.end(), f->sqlstate()) == states.end())
             states.push_back(f->sqlstate());
     }
-    return fmt::format("SQL not accepted ({}) in {} cell{}", fmt::join(states, ", "), count, count == 1 ? "" : "s");
+    // The default run's SQL is MySQL's: a run that did not ask the data
+    // source for its own is told how to.
+    return fmt::format("SQL not accepted ({}) in {} cell{}{}", fmt::join(states, ", "), count, count == 1 ? "" : "s",
+                       run.sqlDialect.empty() ? "; varnel --portable takes the data source's own SQL" : "");
 }
 
 } // namespace
