@@ -340,6 +340,28 @@ TEST(Report, AProgramGivenAsAReportIsNotRead)
     EXPECT_EQ(run.out.find("not reached"), std::string::npos) << run.out;
 }
 
+// A finding that both builds of a data source make in the same cells is
+// listed once, under both labels; one build's own stays its own.
+TEST(Report, AFindingOfBothBuildsIsListedOnce)
+{
+    std::filesystem::path dir = make_test_dir("report_both_builds");
+    write_text(dir / "a.txt", expected_sqlite_report());
+    write_text(dir / "b.txt", expected_sqlite_report());
+    run_result run = run_report({"s-x64=" + (dir / "a.txt").string(), "s-x86=" + (dir / "b.txt").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string findings = run.out.substr(run.out.find("## Findings"));
+    EXPECT_NE(findings.find("\n- s-x64 and s-x86: insert 07009: 2 cells"), std::string::npos) << findings;
+    EXPECT_EQ(findings.find("\n- s-x86: "), std::string::npos) << findings;
+    // The baseline still names each build's finding: both are known.
+    write_text(dir / "baseline.json", "");
+    run_result written = run_report({"s-x64=" + (dir / "a.txt").string(), "s-x86=" + (dir / "b.txt").string(),
+                                     "--write-baseline", (dir / "baseline.json").string()});
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    const std::string baseline = read_text(dir / "baseline.json");
+    EXPECT_NE(baseline.find("\"s-x64\""), std::string::npos) << baseline;
+    EXPECT_NE(baseline.find("\"s-x86\""), std::string::npos) << baseline;
+}
+
 TEST(Report, ACutReportIsParsedAsFarAsItGoes)
 {
     varnel_report::report run = parse_report("cut", "cut.txt", first_lines(expected_sqlite_report(), 100));

@@ -50,6 +50,14 @@ std::string build_of(const std::string &label)
     return at == std::string::npos ? std::string() : label.substr(at, 3);
 }
 
+std::string other_build_label(std::string label)
+{
+    const size_t at = build_token_at(label);
+    if (at != std::string::npos)
+        label.replace(at, 3, label.compare(at, 3, "x64") == 0 ? "x86" : "x64");
+    return label;
+}
+
 // The notes of a portable run, short enough for a table cell: the quote,
 // how many column types the driver named, which types kept their fixed
 // names and which answers were refused. The notes themselves stand whole
@@ -451,16 +459,6 @@ std::vector<finding_key> all_findings(const std::vector<report> &runs)
 }
 
 namespace {
-
-// The label with its build's name turned into the other's: the label of
-// the same run in the other build, when the labels follow one scheme.
-std::string other_build_label(std::string label)
-{
-    const size_t at = build_token_at(label);
-    if (at != std::string::npos)
-        label.replace(at, 3, label.compare(at, 3, "x64") == 0 ? "x86" : "x64");
-    return label;
-}
 
 // Whether b is a 32-bit run that may stand beside the 64-bit run a, its
 // modes aside: the label that names a's in the other build, or else, when

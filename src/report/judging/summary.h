@@ -156,6 +156,11 @@ void append_edge_comparisons(const report &first, const report &second, std::vec
 // 32-bit run of "box-x64"; "" when it names none.
 std::string build_of(const std::string &label);
 
+// The label with its build's name turned into the other's: the label of
+// the same run in the other build, when the labels follow one scheme; the
+// label itself when it names no build.
+std::string other_build_label(std::string label);
+
 // Cell by cell, the differences between the two builds of one data source
 // (runs whose labels' last token x64 or x86 names the build). A 64-bit run
 // is laid beside the 32-bit run its label names in the other build, or,

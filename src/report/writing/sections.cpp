@@ -248,8 +248,28 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
 {
     std::vector<list_entry> entries;
     size_t known = 0;
-    for (const finding_group &g : group_findings(judged)) {
+    const std::vector<finding_group> groups = group_findings(judged);
+    // A finding that the 32-bit run of the same data source makes alike,
+    // in the same cells, is listed once, under both labels.
+    std::vector<bool> listed(groups.size(), false);
+    for (size_t i = 0; i < groups.size(); i++) {
+        if (listed[i])
+            continue;
+        finding_group g = groups[i];
         const bool groupKnown = known_group(g, baseline);
+        if (build_of(g.run) == "x64") {
+            for (size_t k = i + 1; k < groups.size(); k++) {
+                const finding_group &o = groups[k];
+                if (!listed[k] && o.run == other_build_label(g.run) && o.where == g.where && o.finding == g.finding &&
+                    o.cells == g.cells && o.edgeCells == g.edgeCells && o.unmeasured == g.unmeasured &&
+                    o.message == g.message && known_group(o, baseline) == groupKnown) {
+                    listed[k] = true;
+                    g.run += " and " + o.run;
+                    g.keys.insert(g.keys.end(), o.keys.begin(), o.keys.end());
+                    break;
+                }
+            }
+        }
         if (groupKnown && !w.detailed()) {
             known += g.keys.size();
             continue;
