@@ -33,7 +33,7 @@ std::vector<summary_count> description_summary_counts(const std::vector<report> 
         return {};
     const verdict_counts c = count_descriptions(runs);
     std::vector<summary_count> counts = {
-        {"descriptions", c.cells, c.cells == 1 ? "description" : "descriptions"},
+        {"descriptions", c.cells, c.cells == 1 ? "description" : "descriptions", true},
         {"description-conforming", c.conforming, "conform"},
         {"description-deviation", c.deviation, "deviate"},
         {"description-not-defined", c.notDefined, "without a rule"},

@@ -36,7 +36,7 @@ std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, 
         return {};
     const edge_counts c = count_edges(runs);
     std::vector<summary_count> counts = {
-        {"edge-values", c.cells, c.cells == 1 ? "edge value" : "edge values"},
+        {"edge-values", c.cells, c.cells == 1 ? "edge value" : "edge values", true},
         {"edge-conforming", c.conforming, "conform"},
         {"edge-deviation", c.deviation, "deviate"},
         {"edge-not-defined", c.notDefined, "not defined"},

@@ -153,8 +153,8 @@ public:
         out_ += "<p id=\"summary\">";
         for (size_t i = 0; i < counts.size(); i++) {
             out_ += fmt::format("{}<span class=\"count {}\" data-count=\"{}\">{}</span> {}",
-                                i == 0 ? "" : (i == 2 ? ": " : ", "), html_text(counts[i].key),
-                                html_text(counts[i].key), counts[i].count, html_text(counts[i].words));
+                                summary_separator(counts, i), html_text(counts[i].key), html_text(counts[i].key),
+                                counts[i].count, html_text(counts[i].words));
         }
         out_ += fmt::format(". <span id=\"builds-agree\">{}</span></p>\n", html_text(builds));
     }

@@ -46,7 +46,7 @@ public:
     {
         std::string line;
         for (size_t i = 0; i < counts.size(); i++) {
-            line += fmt::format("{}{} {}", i == 0 ? "" : (i == 2 ? ": " : ", "), counts[i].count, counts[i].words);
+            line += fmt::format("{}{} {}", summary_separator(counts, i), counts[i].count, counts[i].words);
         }
         block(fmt::format("{}. {}\n", line, terminal_text(builds)));
     }

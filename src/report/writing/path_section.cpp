@@ -41,7 +41,7 @@ std::vector<summary_count> path_summary_counts(const std::vector<path_pair> &pai
         return {};
     const size_t differing = path_difference_count(pairs);
     std::vector<summary_count> counts = {
-        {"path-pairs", pairs.size(), pairs.size() == 1 ? "pair of paths" : "pairs of paths"},
+        {"path-pairs", pairs.size(), pairs.size() == 1 ? "pair of paths" : "pairs of paths", true},
         {"path-differences", differing, differing == 1 ? "place differs by path" : "places differ by path"},
     };
     size_t known = 0;

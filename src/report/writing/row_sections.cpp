@@ -7,7 +7,7 @@ std::vector<summary_count> section_summary_counts(const std::string &prefix, con
                                                   const std::string &rowWord, const verdict_counts &c, size_t known)
 {
     std::vector<summary_count> counts = {
-        {rowsKey, c.cells, c.cells == 1 ? rowWord + " row" : rowWord + " rows"},
+        {rowsKey, c.cells, c.cells == 1 ? rowWord + " row" : rowWord + " rows", true},
         {prefix + "-conforming", c.conforming, "conform"},
         {prefix + "-deviation", c.deviation, "deviate"},
         {prefix + "-not-defined", c.notDefined, "without a rule"},

@@ -49,8 +49,22 @@ struct legend_entry {
 struct summary_count {
     std::string key; // "runs", "cells", "conforming", ...
     size_t count = 0;
-    std::string words; // "runs", "cells", "conform", ...
+    std::string words;       // "runs", "cells", "conform", ...
+    bool opensGroup = false; // the total of a mode's section, whose counts follow it
 };
+
+// What stands before count i of a summary line: nothing first, ": " after
+// the cells and after each section's total, "; " before each section's
+// total, ", " between the others. "2 runs, 152 cells: 134 conform, ...;
+// 118 edge values: 12 conform, ...".
+inline const char *summary_separator(const std::vector<summary_count> &counts, size_t i)
+{
+    if (i == 0)
+        return "";
+    if (counts[i].opensGroup)
+        return "; ";
+    return i == 2 || counts[i - 1].opensGroup ? ": " : ", ";
+}
 
 class writer {
 public:
