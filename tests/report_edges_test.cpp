@@ -340,7 +340,7 @@ TEST(EdgeValuesSection, AReportCutInsideTheEdgePhase)
     write_text(dir / "cut.txt", whole.substr(0, cut));
     run_result edge_shown = run_report({"cut=" + (dir / "cut.txt").string()});
     EXPECT_NE(edge_shown.out.find("cut: the edge phase did not come to its end."), std::string::npos) << edge_shown.out;
-    EXPECT_NE(edge_shown.out.find("; 42 edge values: 0 conform, 8 deviate, 0 not defined, 34 not reached."),
+    EXPECT_NE(edge_shown.out.find(".\n42 edge values: 0 conform, 8 deviate, 0 not defined, 34 not reached."),
               std::string::npos)
         << edge_shown.out;
 }
@@ -377,7 +377,7 @@ TEST(EdgeValuesSection, CountsInEveryForm)
     run_result both = run_report({"sound=" + (dir / "sound.txt").string(), "faulty=" + (dir / "faulty.txt").string(),
                                   "--json", (dir / "out.json").string(), "--junit", (dir / "out.xml").string()});
     EXPECT_EQ(both.exitStatus, 0) << both.err;
-    EXPECT_NE(both.out.find("; 84 edge values: 81 conform, 1 deviate, 2 not defined, 0 not reached."),
+    EXPECT_NE(both.out.find(".\n84 edge values: 81 conform, 1 deviate, 2 not defined, 0 not reached."),
               std::string::npos)
         << both.out;
     EXPECT_NE(both.out.find("## Edge values"), std::string::npos);

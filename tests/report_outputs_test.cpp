@@ -403,7 +403,7 @@ TEST_P(BuildPairs, OnlyOfTheSameModes)
     }
     EXPECT_EQ(pairs, c.pairs) << run.out;
     EXPECT_EQ(notCompared, c.notCompared) << run.out;
-    EXPECT_NE(run.out.find(". " + c.agreement + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(".\n" + c.agreement + "\n"), std::string::npos) << run.out;
     // The JSON names each run's modes as the options it was made with.
     nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     for (size_t i = 0; i < c.runs.size(); i++)
@@ -500,7 +500,7 @@ TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)
     const std::string file = (dir / "refused.txt").string();
     run_result run = run_report({"r-x64=" + file, "r-x86=" + file});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("2 runs, 92 cells: 0 conform, 0 deviate, 0 not defined, 92 not measured, 0 not reached. "
+    EXPECT_NE(run.out.find("2 runs, 92 cells: 0 conform, 0 deviate, 0 not defined, 92 not measured, 0 not reached.\n"
                            "Nothing measured.\n"),
               std::string::npos)
         << run.out;
@@ -513,7 +513,7 @@ TEST(Report, RunsThatMeasuredNothingAreSaidToHaveMeasuredNothing)
     const std::string sqlite = (expected_dir() / "sqlite.txt").string();
     run_result mixed = run_report({"r-x64=" + file, "r-x86=" + file, "s-x64=" + sqlite, "s-x86=" + sqlite});
     ASSERT_EQ(mixed.exitStatus, 0) << mixed.err;
-    EXPECT_NE(mixed.out.find(" The builds agree. 1 pair measured nothing.\n"), std::string::npos) << mixed.out;
+    EXPECT_NE(mixed.out.find(".\nThe builds agree. 1 pair measured nothing.\n"), std::string::npos) << mixed.out;
 }
 
 size_t count_of(const std::string &text, const std::string &needle)
@@ -658,8 +658,13 @@ document.body.appendChild(p);
               counts["cells"]);
     std::string matrix = html.substr(html.find("<table id=\"matrix\">"));
     matrix.resize(matrix.find("</table>"));
-    for (const char *v : {"conforming", "deviation", "not-defined", "not-measured", "not-reached"})
-        EXPECT_EQ(count_of(matrix, std::string("<td class=\"") + v + "\">"), counts[v]) << v;
+    for (const char *v : {"conforming", "deviation", "not-defined", "not-measured", "not-reached"}) {
+        const std::regex cell(std::string("<td class=\"") + v + "\"[ >]");
+        EXPECT_EQ(static_cast<size_t>(
+                      std::distance(std::sregex_iterator(matrix.begin(), matrix.end(), cell), std::sregex_iterator())),
+                  counts[v])
+            << v;
+    }
     EXPECT_EQ(counts["deviation"], 4U);
     EXPECT_NE(html.find("No data source has runs of both builds."), std::string::npos);
 
@@ -684,14 +689,18 @@ document.body.appendChild(p);
     // two cells of insert 07009 are one entry too.
     std::string findings = html.substr(html.find("<ul id=\"findings\">"));
     findings.resize(findings.find("</ul>\n"));
-    EXPECT_NE(findings.find("<li><details class=\"group\"><summary>postgresql-x64: SQL not accepted: 42601 ERROR: "
-                            "syntax error at or near \"`\";\nError while executing the query: 27 cells not measured"
-                            "</summary><ul><li>C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT,"),
-              std::string::npos)
+    EXPECT_NE(
+        findings.find(
+            "<li id=\"finding-3\"><details class=\"group\"><summary>postgresql-x64: SQL not accepted: 42601 ERROR: "
+            "syntax error at or near \"`\";\nError while executing the query: 27 cells not measured"
+            "</summary><ul><li>C type as SQL_BIT / TRUE: SQL_C_BIT, SQL_C_TINYINT,"),
+        std::string::npos)
         << findings;
     EXPECT_NE(findings.find("<summary>sqlite-x64: insert 07009: 2 cells — [SQLite]unsupported parameter type</summary>"
                             "<ul><li>C type as SQL_BIT / TRUE: "
-                            "SQL_C_NUMERIC</li><li>C type as SQL_BIT / FALSE: SQL_C_NUMERIC</li></ul>"),
+                            "SQL_C_NUMERIC</li><li>C type as SQL_BIT / FALSE: SQL_C_NUMERIC</li></ul> <span "
+                            "class=\"cells\">cells: <a href=\"#cell-1-7\">TRUE SQL_C_NUMERIC</a>, <a "
+                            "href=\"#cell-1-17\">FALSE SQL_C_NUMERIC</a></span>"),
               std::string::npos)
         << findings;
     EXPECT_EQ(count_of(findings, "<li"), 3U + 3U + 4U + 1U) << findings;
@@ -699,13 +708,35 @@ document.body.appendChild(p);
 
 // The page at a window's width, as Debian's chromium lays it out: the
 // runs table and the matrix scroll sideways inside their own boxes, the
-// page never does; scrolled to its last run, the matrix keeps its phase,
-// pass and type columns in view; no heading stands without a section; the
-// title names the data sources. A screenshot of each width is kept in the
-// build tree (report-page-WIDTH.png).
+// page never does; at 800 px six runs show beside the matrix's pinned
+// columns, and scrolled to its last run, the matrix keeps its phase, pass
+// and type columns in view. No run's label is broken: each stands on one
+// line in the runs table, and a column's head holds the run's number with
+// the label cut short, whole in the tooltip; no date is clipped. Each
+// finding links to its cells and each of them back to it, and following a
+// link brings the cell into view, not under a pinned column. No heading
+// stands without a section; the title names the data sources. A
+// screenshot of each width is kept in the build tree
+// (report-page-WIDTH.png); the 1,400 px one is the README's docs/page.png,
+// which VARNEL_UPDATE_EXPECTED=1 writes.
 class PageAtWidth : public testing::TestWithParam<int> {};
 
-TEST_P(PageAtWidth, ScrollsItsTablesInTheirBoxesAndKeepsTheTypeColumnInView)
+// The width and height of a PNG file, from its IHDR chunk.
+std::pair<uint32_t, uint32_t> png_size(const std::filesystem::path &file)
+{
+    const std::string bytes = read_text(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4; k++)
+            w = (w << 8) | static_cast<unsigned char>(bytes[at + k]);
+        return w;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_P(PageAtWidth, ShowsSixRunsKeepsLabelsWholeAndLinksFindingsToCells)
 {
     const int width = GetParam();
     const char *chromium = "/usr/bin/chromium";
@@ -717,9 +748,11 @@ TEST_P(PageAtWidth, ScrollsItsTablesInTheirBoxesAndKeepsTheTypeColumnInView)
     }
     std::filesystem::path dir = make_test_dir("outputs_page_" + std::to_string(width));
     std::vector<std::string> args;
-    for (const char *name :
-         {"sqlite", "mariadb", "postgresql", "sqlite-portable", "mariadb-portable", "postgresql-portable"})
+    for (const char *name : {"sqlite", "mariadb", "postgresql", "sqlite-portable", "mariadb-portable",
+                             "postgresql-portable", "sqlite-edges", "mariadb-edges"})
         args.push_back(std::string(name) + "-x64=" + (expected_dir() / (std::string(name) + ".txt")).string());
+    args.push_back("varnel-postgresql-portable-edges-x64=" +
+                   (expected_dir() / "postgresql-portable-edges.txt").string());
     const std::string page = (dir / "report.html").string();
     args.insert(args.end(), {"--html", page});
     run_result made = run_report(args);
@@ -729,11 +762,64 @@ TEST_P(PageAtWidth, ScrollsItsTablesInTheirBoxesAndKeepsTheTypeColumnInView)
     probe.insert(probe.rfind("</body>"), R"js(<script>
 var box = document.getElementById("matrix-box");
 var runsBox = document.getElementById("runs-box");
-var scrollable = box.scrollWidth > box.clientWidth;
+function edges(e) { var b = e.getBoundingClientRect(); return {left: b.left, right: b.right, top: b.top, bottom: b.bottom}; }
+// The lines of an element's own text, its last text node.
+function lines(e) {
+  var text = e.lastChild;
+  while (text && text.nodeType != Node.TEXT_NODE) text = text.previousSibling;
+  if (!text) return 0;
+  var r = document.createRange(); r.selectNodeContents(text); return r.getClientRects().length;
+}
 box.scrollIntoView();
+var type = document.querySelector("#matrix tbody tr td:nth-child(3)");
+// Unscrolled: the run columns wholly in the box, right of the type column.
+var shown = 0;
+document.querySelectorAll("#matrix thead th.run").forEach(function (th) {
+  var b = th.getBoundingClientRect();
+  if (b.left >= type.getBoundingClientRect().right - 1 && b.right <= box.getBoundingClientRect().right + 1) shown++;
+});
+var broken = [];
+document.querySelectorAll("#runs td.run").forEach(function (td) { if (lines(td) != 1) broken.push(td.textContent); });
+var heads = [];
+document.querySelectorAll("#matrix thead th.run").forEach(function (th) {
+  var label = th.querySelector(".label");
+  // Cut short with an ellipsis, the label is one box of one line.
+  var oneLine = label.getBoundingClientRect().height < 1.6 * parseFloat(getComputedStyle(label).fontSize);
+  if (!oneLine || th.title != label.textContent) broken.push("head " + th.title);
+  heads.push(th.querySelector(".key").textContent + " " + th.title);
+});
+var clipped = [];
+document.querySelectorAll("#runs tbody td:nth-child(12)").forEach(function (td) {
+  if (td.scrollWidth > td.clientWidth + 1 || lines(td) != 1) clipped.push(td.textContent);
+});
+// Each finding's links go to cells that link back to it.
+var links = 0, wrong = [];
+document.querySelectorAll("#findings > li").forEach(function (li) {
+  li.querySelectorAll(".cells a").forEach(function (a) {
+    links++;
+    var cell = document.getElementById(a.getAttribute("href").slice(1));
+    var back = cell && cell.querySelector("a.to-finding");
+    if (!back || back.getAttribute("href") != "#" + li.id || cell.title.indexOf("finding: ") != 0)
+      wrong.push(a.getAttribute("href"));
+  });
+});
+var linkedCells = 0;
+document.querySelectorAll("a.to-finding").forEach(function (a) {
+  linkedCells++;
+  var cell = a.closest("td");
+  var li = document.getElementById(a.getAttribute("href").slice(1));
+  if (!li || !li.querySelector('.cells a[href="#' + cell.id + '"]')) wrong.push(cell.id);
+});
+// Following the last finding's last link into the matrix.
+var all = document.querySelectorAll('#findings .cells a[href^="#cell-"]');
+var target = all[all.length - 1].getAttribute("href").slice(1);
+location.hash = "#" + target;
+var followed = {cell: edges(document.getElementById(target)), box: edges(box),
+                type: edges(type), head: edges(document.querySelector("#matrix thead th")), target: target};
+box.scrollTop = 0;
+var scrollable = box.scrollWidth > box.clientWidth;
 box.scrollLeft = box.scrollWidth;
 runsBox.scrollLeft = runsBox.scrollWidth;
-function edges(e) { var b = e.getBoundingClientRect(); return {left: b.left, right: b.right}; }
 var empty = [];
 document.querySelectorAll("h1, h2, h3").forEach(function (h) {
   var next = h.nextElementSibling;
@@ -743,10 +829,11 @@ var p = document.createElement("pre");
 p.id = "probe";
 p.textContent = JSON.stringify({
   window: window.innerWidth, page: document.documentElement.scrollWidth, scrollable: scrollable,
-  scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox),
+  scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox), shown: shown, broken: broken,
+  heads: heads, clipped: clipped, links: links, linkedCells: linkedCells, wrong: wrong, followed: followed,
   phase: edges(document.querySelector("#matrix tbody tr td:nth-child(1)")),
   pass: edges(document.querySelector("#matrix tbody tr td:nth-child(2)")),
-  type: edges(document.querySelector("#matrix tbody tr td:nth-child(3)")),
+  type: edges(type),
   lastRun: edges(document.querySelector("#matrix thead th:last-child")),
   sql: edges(document.querySelector("#runs thead th:last-child")),
   empty: empty, title: document.title});
@@ -786,10 +873,30 @@ document.body.appendChild(p);
     EXPECT_EQ(laid["title"], "varnel-report: dorvane_test, mariadb, postgresql");
     EXPECT_EQ(laid["empty"], nlohmann::json::array()) << "headings without a section";
     EXPECT_LE(laid["page"].get<double>(), laid["window"].get<double>()) << "the page itself scrolls sideways";
-    if (width <= 800) {
-        EXPECT_TRUE(laid["scrollable"].get<bool>()) << "six runs fit 800 px: the test shows nothing";
-        EXPECT_GT(laid["scrolledBy"].get<double>(), 100.0);
-    }
+    EXPECT_TRUE(laid["scrollable"].get<bool>()) << "nine runs fit: the test shows nothing";
+    EXPECT_GT(laid["scrolledBy"].get<double>(), 100.0);
+    EXPECT_GE(laid["shown"].get<int>(), 6) << said;
+
+    // Labels whole, on one line; the runs' numbers head their columns.
+    EXPECT_EQ(laid["broken"], nlohmann::json::array()) << said;
+    EXPECT_EQ(laid["clipped"], nlohmann::json::array()) << said;
+    EXPECT_EQ(laid["heads"].size(), 9U);
+    EXPECT_EQ(laid["heads"][8], "9 varnel-postgresql-portable-edges-x64");
+
+    // Findings and cells link both ways: SQLite's two cells of insert
+    // 07009 among them, and the edge values'.
+    EXPECT_EQ(laid["wrong"], nlohmann::json::array()) << said;
+    EXPECT_GT(laid["links"].get<int>(), 40);
+    EXPECT_EQ(laid["links"], laid["linkedCells"]) << "a cell links to a finding that does not link to it";
+    // The cell a link goes to is in the box and right of the pinned
+    // columns, below the header row.
+    const nlohmann::json &f = laid["followed"];
+    auto followed = [&](const char *what, const char *edge) { return f[what][edge].get<double>(); };
+    EXPECT_GE(followed("cell", "left"), followed("type", "right") - 1.0) << f;
+    EXPECT_LE(followed("cell", "right"), followed("box", "right") + 1.0) << f;
+    EXPECT_GE(followed("cell", "top"), followed("head", "bottom") - 1.0) << f;
+    EXPECT_LE(followed("cell", "bottom"), followed("box", "bottom") + 1.0) << f;
+
     // Scrolled to the last run, the first column stands at the box's left
     // edge and the type column beside it; the last run is in the box, right
     // of the type column, not under it.
@@ -821,7 +928,15 @@ document.getElementById("runs-box").scrollLeft = document.getElementById("runs-b
                                "--screenshot=" + screenshot.string(), "file://" + (dir / "scrolled.html").string()});
     run_result shot = run_program(shoot, env);
     EXPECT_EQ(shot.exitStatus, 0) << shot.err;
-    EXPECT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
+    ASSERT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
+    if (width != 1400)
+        return;
+    const std::filesystem::path readmeShot = source_dir() / "docs" / "page.png";
+    const char *update = std::getenv("VARNEL_UPDATE_EXPECTED");
+    if (update != nullptr && std::string(update) == "1")
+        std::filesystem::copy_file(screenshot, readmeShot, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(png_size(readmeShot), png_size(screenshot))
+        << "docs/page.png is not this test's screenshot: VARNEL_UPDATE_EXPECTED=1 writes it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, PageAtWidth, testing::Values(800, 1400),

@@ -93,7 +93,7 @@ TEST(ReportPaths, APairThatAgreesIsOneLine)
     const std::string body = markdown.substr(section + 10, markdown.find("\n## ", section + 1) - section - 10);
     EXPECT_EQ(body, "The paths agree in every place both runs reached: p-x64 (prepared) against d-x64 (direct), "
                     "dorvane_test.\n");
-    EXPECT_NE(markdown.find("; 1 pair of paths: 0 places differ by path"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find(".\n1 pair of paths: 0 places differ by path"), std::string::npos) << markdown;
 
     const nlohmann::json json = varnel_report::to_json(runs);
     ASSERT_EQ(json["paths"].size(), 1U);
@@ -151,7 +151,7 @@ TEST(ReportPaths, APreparedInsertThatFailsIsAFinding)
         EXPECT_NE(markdown.find(fmt::format("| {} | 1/1 | ✗ {} |", SHORT_TRUE, c.prepared)), std::string::npos)
             << markdown;
         EXPECT_NE(markdown.find(fmt::format("- p-x64: paths / {}: {}", SHORT_TRUE, finding)), std::string::npos);
-        EXPECT_NE(markdown.find("; 1 pair of paths: 1 place differs by path"), std::string::npos);
+        EXPECT_NE(markdown.find(".\n1 pair of paths: 1 place differs by path"), std::string::npos);
         EXPECT_NE(varnel_report::html(runs, {}, ".").find("<h2 id=\"section-paths\">Paths</h2>"), std::string::npos);
 
         const nlohmann::json json = varnel_report::to_json(runs);

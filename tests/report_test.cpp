@@ -462,34 +462,41 @@ TEST(Report, ThePageRendersTheMatrixInABrowser)
 
     std::string matrix = dom.out.substr(dom.out.find("<table id=\"matrix\">"));
     matrix.resize(matrix.find("</table>"));
-    static const std::regex header(R"(<th>([^<]*)</th>)");
+    // A run's column is headed by its number in the runs table, its label
+    // in the tooltip.
+    static const std::regex header(R"re(<th>([^<]*)</th>|<th class="run" title="([^"]*)"><span class="key">(\d+)<)re");
     std::vector<std::string> columns;
     std::string head = matrix.substr(0, matrix.find("</thead>"));
     for (std::sregex_iterator it(head.begin(), head.end(), header), end; it != end; ++it)
-        columns.push_back((*it)[1]);
+        columns.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[3].str() + " " + (*it)[2].str());
     EXPECT_EQ(columns,
-              (std::vector<std::string>{"phase", "pass", "type", "sqlite-x64", "mariadb-x64", "postgresql-x64"}));
+              (std::vector<std::string>{"phase", "pass", "type", "1 sqlite-x64", "2 mariadb-x64", "3 postgresql-x64"}));
     std::string body = matrix.substr(matrix.find("<tbody>"));
     size_t rows = 0;
     for (size_t at = body.find("<tr>"); at != std::string::npos; at = body.find("<tr>", at + 1))
         rows++;
     EXPECT_EQ(rows, 46U);
-    auto count = [&](const std::string &needle) {
-        size_t n = 0;
-        for (size_t at = body.find(needle); at != std::string::npos; at = body.find(needle, at + 1))
-            n++;
-        return n;
+    auto count = [&](const std::string &verdictClass) {
+        const std::regex cell("<td class=\"" + verdictClass + "\"[ >]");
+        return static_cast<size_t>(
+            std::distance(std::sregex_iterator(body.begin(), body.end(), cell), std::sregex_iterator()));
     };
     // SQLite and MariaDB deviate in SQL_C_NUMERIC, both passes, and take
     // SQL_C_BIT as SQL_LONGVARBINARY, which is not defined; PostgreSQL
     // takes none of the SQL of the twenty C-type cells and the seven steps
     // it reaches.
-    EXPECT_EQ(count("<td class=\"deviation\">"), 2U + 2U);
-    EXPECT_EQ(count("<td class=\"not-defined\">"), 2U + 2U);
-    EXPECT_EQ(count("<td class=\"not-measured\">"), 27U);
-    EXPECT_EQ(count("<td class=\"not-reached\">"), 19U);
-    EXPECT_EQ(count("<td class=\"conforming\">"), 42U + 42U);
-    EXPECT_NE(body.find("<td class=\"deviation\">insert 07009<details>"), std::string::npos);
+    EXPECT_EQ(count("deviation"), 2U + 2U);
+    EXPECT_EQ(count("not-defined"), 2U + 2U);
+    EXPECT_EQ(count("not-measured"), 27U);
+    EXPECT_EQ(count("not-reached"), 19U);
+    EXPECT_EQ(count("conforming"), 42U + 42U);
+    // A deviating cell names its finding and links to it.
+    static const std::regex linked(
+        R"re(<td class="deviation" title="finding: sqlite-x64: insert 07009: 2 cells[^"]*" )re"
+        R"re(id="cell-1-\d+"><a class="to-finding" href="#(finding-\d+)">insert 07009</a><details>)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(body, m, linked)) << body;
+    EXPECT_NE(dom.out.find("<li id=\"" + m[1].str() + "\">"), std::string::npos) << m[1];
 
     std::filesystem::path screenshot = tree().buildDir / "report-screenshot.png";
     std::vector<std::string> shoot = browser;

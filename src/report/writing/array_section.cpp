@@ -58,11 +58,14 @@ void array_section(writer &w, const std::vector<report> &runs, const baseline_fi
     table_spec t{"arrays", "", {"array"}, {}};
     std::vector<const report *> shown;
     std::vector<std::vector<array_judgement>> judged;
-    for (const report &run : runs) {
+    t.headerKeys.assign(t.header.size(), "");
+    for (size_t r = 0; r < runs.size(); r++) {
+        const report &run = runs[r];
         if (run.arrays.present) {
             shown.push_back(&run);
             judged.push_back(judge_arrays(run));
             t.header.push_back(run.label);
+            t.headerKeys.push_back(run_key(r));
         }
     }
     std::vector<std::string> names;

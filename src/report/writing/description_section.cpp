@@ -69,11 +69,14 @@ void description_section(writer &w, const std::vector<report> &runs, const basel
     table_spec t{"descriptions", "", {"description"}, {}};
     std::vector<const report *> shown;
     std::vector<std::vector<description_judgement>> judged;
-    for (const report &run : runs) {
+    t.headerKeys.assign(t.header.size(), "");
+    for (size_t r = 0; r < runs.size(); r++) {
+        const report &run = runs[r];
         if (run.describe.present) {
             shown.push_back(&run);
             judged.push_back(judge_descriptions(run));
             t.header.push_back(run.label);
+            t.headerKeys.push_back(run_key(r));
         }
     }
     std::vector<list_entry> deviations(shown.size());

@@ -52,7 +52,8 @@ std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, 
     return counts;
 }
 
-void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
+void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline,
+                  const finding_places &places)
 {
     if (!any_edges(runs))
         return;
@@ -65,16 +66,21 @@ void edge_section(writer &w, const std::vector<report> &runs, const baseline_fin
                 "and each cell names its own.");
     table_spec t{"edges", "", {"half", "value", "expected"}, {}};
     std::vector<const report *> shown;
-    for (const report &run : runs) {
-        if (run.edges.present) {
-            shown.push_back(&run);
-            t.header.push_back(run.label);
+    std::vector<size_t> indices; // of the shown runs, in runs
+    t.headerKeys.assign(t.header.size(), "");
+    for (size_t r = 0; r < runs.size(); r++) {
+        if (runs[r].edges.present) {
+            shown.push_back(&runs[r]);
+            indices.push_back(r);
+            t.header.push_back(runs[r].label);
+            t.headerKeys.push_back(run_key(r));
         }
     }
     std::vector<list_entry> deviations(shown.size());
     for (size_t r = 0; r < shown.size(); r++)
         deviations[r].text = shown[r]->label;
-    for (const edge_cell &cell : edge_cells()) {
+    for (size_t e = 0; e < edge_cells().size(); e++) {
+        const edge_cell &cell = edge_cells()[e];
         std::vector<edge_judgement> judged;
         judged.reserve(shown.size());
         for (const report *run : shown)
@@ -90,6 +96,11 @@ void edge_section(writer &w, const std::vector<report> &runs, const baseline_fin
                          j.result,
                          edge_known(baseline, *shown[r], cell, j),
                          {}};
+            c.id = edge_cell_id(indices[r], e);
+            if (const auto place = places.edges.find({shown[r]->label, e}); place != places.edges.end()) {
+                c.finding = place->second.target;
+                c.findingText = place->second.text;
+            }
             if (j.result == verdict::deviation) {
                 c.details.push_back(j.finding);
                 deviations[r].items.push_back(fmt::format("{}: {}{}", edge_cell_text(cell), j.finding,

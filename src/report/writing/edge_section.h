@@ -25,8 +25,10 @@ std::vector<summary_count> edge_summary_counts(const std::vector<report> &runs, 
 // The heading, the table (a column of the reference's expectation, then one
 // per run with an edge phase) and the deviations by run, those the
 // baseline names marked known. A row whose runs expect other outcomes
-// says "by run" in that column and gives each run's in its cell.
-void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline);
+// says "by run" in that column and gives each run's in its cell. On the
+// page each deviating cell links to its finding in `places`.
+void edge_section(writer &w, const std::vector<report> &runs, const baseline_findings &baseline,
+                  const finding_places &places);
 
 // The run's edge cells, each with its expectation, what came and its
 // verdict, and the phase's own failure count.

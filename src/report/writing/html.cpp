@@ -29,6 +29,8 @@ thead th { position: sticky; top: 0; z-index: 2; box-shadow: 0 1px 0 #bbb; }
 .scroll { overflow: auto; max-width: 100%; margin-bottom: 2em; }
 .scroll > table { margin-bottom: 0; }
 #matrix-box { max-height: calc(100vh - 1em); }
+/* A cell a link goes to stops right of the pinned columns, below the header. */
+#matrix-box { scroll-padding: 3.2em 0 0 25em; }
 #runs-box { max-height: 60vh; }
 #matrix th:nth-child(-n+3), #matrix td:nth-child(-n+3), #runs th:first-child, #runs td:first-child {
   position: sticky; left: 0; z-index: 1; background: #f6f6f6; box-sizing: border-box; }
@@ -38,16 +40,34 @@ thead th { position: sticky; top: 0; z-index: 2; box-shadow: 0 1px 0 #bbb; }
 #matrix th:nth-child(3), #matrix td:nth-child(3) { left: 13em; width: 11.5em; min-width: 11.5em; max-width: 11.5em;
   box-shadow: 1px 0 0 #bbb; }
 #runs td:nth-child(13) { min-width: 16em; }
+/* A run's short name, in the runs table and atop its columns, where its
+   label stands below it, cut short rather than broken. */
+.run .key { display: inline-block; min-width: 1.1em; padding: 0 0.35em; margin-right: 0.4em; border-radius: 0.7em;
+  background: #555; color: #fff; text-align: center; font-size: 0.85em; font-weight: bold; }
+th.run .label { display: block; max-width: 9em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap;
+  font-size: 0.8em; font-weight: normal; }
+td.run, #runs td:nth-child(12) { white-space: nowrap; }
+a.to-finding { color: inherit; text-decoration: none; }
+a.to-finding:hover { text-decoration: underline; }
+:target { outline: 3px solid #36c; outline-offset: -3px; }
+#findings .cells { font-size: 0.9em; }
 /* Sticky cells keep their borders only when each cell has its own. */
 #matrix, #runs { border-collapse: separate; border-spacing: 0; }
 #matrix th, #matrix td, #runs th, #runs td { border-width: 0 1px 1px 0; }
 #matrix tr > :first-child, #runs tr > :first-child { border-left-width: 1px; }
 #matrix thead th, #runs thead th { border-top-width: 1px; }
+/* A narrow window: the matrix in smaller type, its pinned columns no
+   wider than their words, so that six runs show beside them. */
 @media (max-width: 900px) {
   body { margin: 0.5em; }
-  #matrix th:nth-child(1), #matrix td:nth-child(1) { width: 6.5em; min-width: 6.5em; max-width: 6.5em; }
-  #matrix th:nth-child(2), #matrix td:nth-child(2) { left: 6.5em; }
-  #matrix th:nth-child(3), #matrix td:nth-child(3) { left: 11em; }
+  #matrix { font-size: 13px; }
+  #matrix th, #matrix td { padding: 0.25em 0.3em; }
+  #matrix th:nth-child(1), #matrix td:nth-child(1) { width: 5.5em; min-width: 5.5em; max-width: 5.5em; }
+  #matrix th:nth-child(2), #matrix td:nth-child(2) { left: 5.5em; width: 3.6em; min-width: 3.6em; max-width: 3.6em; }
+  #matrix th:nth-child(3), #matrix td:nth-child(3) { left: 9.1em; width: 10.2em; min-width: 10.2em; max-width: 10.2em;
+    overflow-wrap: anywhere; }
+  th.run .label { max-width: 6em; }
+  #matrix-box { scroll-padding-left: 16em; }
 }
 .conforming { background: #d9f2d9; }
 .deviation { background: #f8d0d0; }
@@ -150,13 +170,17 @@ public:
 
     void summary(const std::vector<summary_count> &counts, std::string_view builds) override
     {
+        // A line of its own for each section.
         out_ += "<p id=\"summary\">";
         for (size_t i = 0; i < counts.size(); i++) {
-            out_ += fmt::format("{}<span class=\"count {}\" data-count=\"{}\">{}</span> {}",
-                                summary_separator(counts, i), html_text(counts[i].key), html_text(counts[i].key),
-                                counts[i].count, html_text(counts[i].words));
+            std::string separator = summary_separator(counts, i);
+            if (separator.ends_with('\n'))
+                separator.replace(separator.size() - 1, 1, "<br>\n");
+            out_ += fmt::format("{}<span class=\"count {}\" data-count=\"{}\">{}</span> {}", separator,
+                                html_text(counts[i].key), html_text(counts[i].key), counts[i].count,
+                                html_text(counts[i].words));
         }
-        out_ += fmt::format(". <span id=\"builds-agree\">{}</span></p>\n", html_text(builds));
+        out_ += fmt::format(".<br>\n<span id=\"builds-agree\">{}</span></p>\n", html_text(builds));
     }
 
     void legend(std::string_view intro, const std::vector<legend_entry> &entries) override
@@ -179,8 +203,18 @@ public:
         if (!t.id.empty())
             out_ += fmt::format("<div class=\"scroll\" id=\"{}-box\">", html_text(t.id));
         out_ += fmt::format("<table{}><thead><tr>", attributes(t.id, t.kind));
-        for (const std::string &h : t.header)
-            out_ += fmt::format("<th>{}</th>", html_text(h));
+        // A run's column is headed by its short name; its label, never
+        // broken, is cut short where the column is narrower, and whole in
+        // the tooltip.
+        for (size_t i = 0; i < t.header.size(); i++) {
+            const std::string &h = t.header[i];
+            if (i < t.headerKeys.size() && !t.headerKeys[i].empty())
+                out_ += fmt::format("<th class=\"run\" title=\"{}\"><span class=\"key\">{}</span><span "
+                                    "class=\"label\">{}</span></th>",
+                                    xml_text(h), html_text(t.headerKeys[i]), html_text(h));
+            else
+                out_ += fmt::format("<th>{}</th>", html_text(h));
+        }
         out_ += "</tr></thead><tbody>\n";
         for (const std::vector<table_cell> &row : t.rows) {
             out_ += "<tr>";
@@ -195,15 +229,15 @@ public:
     {
         out_ += fmt::format("<ul{}>\n", attributes(id, ""));
         for (const list_entry &e : entries) {
-            out_ += e.known ? "<li class=\"known\">" : "<li>";
+            out_ += fmt::format("<li{}>", attributes(e.id, e.known ? "known" : ""));
             if (e.items.empty()) {
-                out_ += html_text(e.text) + "</li>\n";
+                out_ += html_text(e.text) + cell_links(e.links) + "</li>\n";
                 continue;
             }
             out_ += fmt::format("<details class=\"group\"><summary>{}</summary><ul>", html_text(e.text));
             for (const std::string &item : e.items)
                 out_ += fmt::format("<li>{}</li>", html_text(item));
-            out_ += "</ul></details></li>\n";
+            out_ += "</ul>" + cell_links(e.links) + "</details></li>\n";
         }
         out_ += "</ul>\n";
     }
@@ -239,12 +273,38 @@ public:
     }
 
 private:
+    // "cells: TRUE SQL_C_NUMERIC, FALSE SQL_C_NUMERIC", each a link to its
+    // cell; nothing without links.
+    static std::string cell_links(const std::vector<list_link> &links)
+    {
+        if (links.empty())
+            return "";
+        std::string out = fmt::format(" <span class=\"cells\">{}: ", links.size() == 1 ? "cell" : "cells");
+        for (size_t i = 0; i < links.size(); i++)
+            out += fmt::format("{}<a href=\"#{}\">{}</a>", i == 0 ? "" : ", ", xml_text(links[i].target),
+                               html_text(links[i].text));
+        return out + "</span>";
+    }
+
+    // A cell of a finding says so in its tooltip, and its text links to
+    // the finding.
     static std::string cell(const table_cell &c)
     {
-        if (!c.result)
-            return fmt::format("<td>{}</td>", html_text(c.text));
+        const std::string id = c.id.empty() ? "" : fmt::format(" id=\"{}\"", xml_text(c.id));
+        if (!c.result) {
+            if (c.key.empty())
+                return fmt::format("<td{}>{}</td>", id, html_text(c.text));
+            return fmt::format("<td{} class=\"run\"><span class=\"key\">{}</span>{}</td>", id, html_text(c.key),
+                               html_text(c.text));
+        }
+        std::string text = html_text(c.text);
+        std::string title;
+        if (!c.finding.empty()) {
+            text = fmt::format("<a class=\"to-finding\" href=\"#{}\">{}</a>", xml_text(c.finding), text);
+            title = fmt::format(" title=\"finding: {}\"", xml_text(c.findingText));
+        }
         std::string out =
-            fmt::format("<td class=\"{}{}\">{}", css_class(*c.result), c.known ? " known" : "", html_text(c.text));
+            fmt::format("<td class=\"{}{}\"{}{}>{}", css_class(*c.result), c.known ? " known" : "", title, id, text);
         if (!c.details.empty()) {
             // A conforming cell's details are what came with it, the
             // expected failure of a step (42S01) among them: no finding.

@@ -48,7 +48,7 @@ public:
         for (size_t i = 0; i < counts.size(); i++) {
             line += fmt::format("{}{} {}", summary_separator(counts, i), counts[i].count, counts[i].words);
         }
-        block(fmt::format("{}. {}\n", line, terminal_text(builds)));
+        block(fmt::format("{}.\n{}\n", line, terminal_text(builds)));
     }
 
     void legend(std::string_view intro, const std::vector<legend_entry> &entries) override

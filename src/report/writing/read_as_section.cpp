@@ -57,11 +57,14 @@ void read_as_section(writer &w, const std::vector<report> &runs, const baseline_
     table_spec t{"reads-as", "", {"read as"}, {}};
     std::vector<const report *> shown;
     std::vector<std::vector<read_as_judgement>> judged;
-    for (const report &run : runs) {
+    t.headerKeys.assign(t.header.size(), "");
+    for (size_t r = 0; r < runs.size(); r++) {
+        const report &run = runs[r];
         if (run.readAs.present) {
             shown.push_back(&run);
             judged.push_back(judge_reads_as(run));
             t.header.push_back(run.label);
+            t.headerKeys.push_back(run_key(r));
         }
     }
     std::vector<std::string> names;

@@ -5,6 +5,7 @@
 // and the failures outside cells. The writer of each format marks it up.
 #include "judging/catalogue.h"
 #include "judging/column_types.h"
+#include "judging/edges.h"
 #include "judging/sentinel_verdicts.h"
 #include "judging/summary.h"
 #include "reading/identity.h"
@@ -20,6 +21,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace varnel_report {
@@ -132,7 +134,8 @@ void runs_table(writer &w, const std::vector<assessment> &judged, const std::vec
                  {"run", "data source", "file", "end", "failures", "findings", "not measured", "driver", "DBMS",
                   "driver manager", "build", "date", "SQL", "read"},
                  {}};
-    for (const assessment &a : judged) {
+    for (size_t r = 0; r < judged.size(); r++) {
+        const assessment &a = judged[r];
         const report &run = *a.run;
         size_t count = 0;
         for (const finding_key &f : findings)
@@ -142,6 +145,7 @@ void runs_table(writer &w, const std::vector<assessment> &judged, const std::vec
                    std::to_string(failure_count(run)), std::to_string(count), a.notMeasured, driver_text(run.identity),
                    dbms_text(run.identity), dm_text(run.identity), build_text(run.identity), date_text(run.identity),
                    dialect_text(run), read_mode_text(run)}));
+        t.rows.back().front().key = run_key(r);
     }
     w.table(t);
 }
@@ -168,23 +172,33 @@ void legend(writer &w)
         });
 }
 
-void matrix(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
+// On the page each cell links to its finding in `places`.
+void matrix(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline,
+            const finding_places &places)
 {
-    table_spec t{"matrix", "", {"phase", "pass", "type"}, {}};
-    for (const assessment &a : judged)
-        t.header.push_back(a.run->label);
+    table_spec t{"matrix", "", {"phase", "pass", "type"}, {}, {"", "", ""}};
+    for (size_t r = 0; r < judged.size(); r++) {
+        t.header.push_back(judged[r].run->label);
+        t.headerKeys.push_back(run_key(r));
+    }
     for (size_t i = 0; i < matrix_rows().size(); i++) {
         const matrix_row &row = matrix_rows()[i];
         std::vector<table_cell> cells = texts({phase_name(row.inPhase), pass_name(row.truePass), row.type});
-        for (const assessment &a : judged) {
+        for (size_t r = 0; r < judged.size(); r++) {
+            const assessment &a = judged[r];
             const judgement &j = a.cells[i];
             table_cell c{j.text, j.result, false, {}};
+            c.id = matrix_cell_id(r, i);
+            if (const auto place = places.matrix.find({a.run->label, i}); place != places.matrix.end()) {
+                c.finding = place->second.target;
+                c.findingText = place->second.text;
+            }
             c.known = j.result == verdict::deviation && in_baseline(baseline, {a.run->label, where_of(row), j.finding});
             if (j.source != nullptr && w.detailed()) {
                 for (const failure &f : j.source->failures)
                     c.details.push_back(failure_details("", f));
-                for (const readback_row &r : j.source->strayRows)
-                    c.details.push_back(row_details("", r));
+                for (const readback_row &stray : j.source->strayRows)
+                    c.details.push_back(row_details("", stray));
             }
             cells.push_back(std::move(c));
         }
@@ -244,10 +258,38 @@ void binary_columns_note(writer &w, const std::vector<assessment> &judged)
     }
 }
 
-void findings_list(writer &w, const std::vector<assessment> &judged, const baseline_findings &baseline)
-{
+// The findings list, grouped by cause, and the cells each entry stands
+// for; the terminal leaves out those the baseline names, and counts them.
+struct finding_list {
     std::vector<list_entry> entries;
     size_t known = 0;
+    finding_places places;
+};
+
+// Links entry `e`, whose id it gets, to the cells of group g, of run
+// `index`, and those cells to it; `keyed` names the run in each link.
+void link_cells(list_entry &e, const finding_group &g, size_t index, bool keyed, finding_places &places)
+{
+    const std::string run = keyed ? run_key(index) + ": " : "";
+    for (size_t row : g.cells) {
+        const matrix_row &m = matrix_rows()[row];
+        e.links.push_back({fmt::format("{}{} {}", run, pass_name(m.truePass), m.type), matrix_cell_id(index, row)});
+        places.matrix[{g.run, row}] = {e.text, e.id};
+    }
+    for (size_t cell : g.edgeCells) {
+        e.links.push_back({run + edge_cell_text(edge_cells()[cell]), edge_cell_id(index, cell)});
+        places.edges[{g.run, cell}] = {e.text, e.id};
+    }
+}
+
+finding_list finding_entries(const std::vector<assessment> &judged, const baseline_findings &baseline, bool detailed)
+{
+    finding_list list;
+    std::vector<list_entry> &entries = list.entries;
+    size_t &known = list.known;
+    std::map<std::string, size_t> indexOf;
+    for (size_t r = 0; r < judged.size(); r++)
+        indexOf.emplace(judged[r].run->label, r);
     const std::vector<finding_group> groups = group_findings(judged);
     // A finding that the 32-bit run of the same data source makes alike,
     // in the same cells, is listed once, under both labels.
@@ -257,6 +299,7 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             continue;
         finding_group g = groups[i];
         const bool groupKnown = known_group(g, baseline);
+        const finding_group *partner = nullptr;
         if (build_of(g.run) == "x64") {
             for (size_t k = i + 1; k < groups.size(); k++) {
                 const finding_group &o = groups[k];
@@ -264,13 +307,14 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
                     o.cells == g.cells && o.edgeCells == g.edgeCells && o.unmeasured == g.unmeasured &&
                     o.message == g.message && known_group(o, baseline) == groupKnown) {
                     listed[k] = true;
+                    partner = &o;
                     g.run += " and " + o.run;
                     g.keys.insert(g.keys.end(), o.keys.begin(), o.keys.end());
                     break;
                 }
             }
         }
-        if (groupKnown && !w.detailed()) {
+        if (groupKnown && !detailed) {
             known += g.keys.size();
             continue;
         }
@@ -293,8 +337,20 @@ void findings_list(writer &w, const std::vector<assessment> &judged, const basel
             e.items = cells_by_pass(g.cells);
         else if (g.edgeCells.size() > 1)
             e.items = edge_cells_by_half(g.edgeCells);
+        e.id = fmt::format("finding-{}", entries.size() + 1);
+        const finding_group &first = groups[i];
+        link_cells(e, first, indexOf.at(first.run), partner != nullptr, list.places);
+        if (partner != nullptr)
+            link_cells(e, *partner, indexOf.at(partner->run), true, list.places);
         entries.push_back(std::move(e));
     }
+    return list;
+}
+
+void findings_list(writer &w, const finding_list &list)
+{
+    const std::vector<list_entry> &entries = list.entries;
+    const size_t known = list.known;
     if (entries.empty())
         w.paragraph(known > 0 ? fmt::format("None new. {} known findings of the baseline are left out.", known)
                               : "None.");
@@ -443,13 +499,14 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
         modeCounts.push_back(std::move(c));
     summary(w, judged, baseline, pairs, unpaired, modeCounts);
     runs_table(w, judged, findings);
+    const finding_list listed = finding_entries(judged, baseline, w.detailed());
     w.heading(2, "Conversions");
     legend(w);
-    matrix(w, judged, baseline);
+    matrix(w, judged, baseline, listed.places);
     binary_columns_note(w, judged);
     w.heading(2, "Findings");
-    findings_list(w, judged, baseline);
-    edge_section(w, runs, baseline);
+    findings_list(w, listed);
+    edge_section(w, runs, baseline, listed.places);
     description_section(w, runs, baseline);
     path_section(w, paths, baseline);
     array_section(w, runs, baseline);
