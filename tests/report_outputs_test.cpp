@@ -544,8 +544,8 @@ std::vector<std::string> expected_reports(const std::filesystem::path &folder)
 // header row stands, against the top of the matrix's box, and how it is
 // positioned.
 // The page's contents link the summary, the runs and every section's
-// heading, each to an id the page has; a conforming cell's details say it
-// has no finding rather than "diagnostics".
+// heading, each to an id the page has; a conforming cell's details name
+// the failure its step expects ("expected: 42S01"), not "diagnostics".
 TEST(Report, ThePagesContentsLinkEverySectionAndAGreenCellHasNoDiagnostics)
 {
     std::filesystem::path dir = make_test_dir("outputs_page_contents");
@@ -571,7 +571,7 @@ TEST(Report, ThePagesContentsLinkEverySectionAndAGreenCellHasNoDiagnostics)
     EXPECT_EQ(links, headings + 2) << "the summary, the runs and every section";
     // SQLite's first step meets the table of the C-type phase: expected, and
     // its cell conforms with the failure in its details.
-    EXPECT_NE(html.find("<details><summary>notes, no finding</summary>"), std::string::npos);
+    EXPECT_NE(html.find("<details class=\"expected\"><summary>expected: 42S01</summary>"), std::string::npos);
     for (size_t at = html.find("<td class=\"conforming"); at != std::string::npos;
          at = html.find("<td class=\"conforming", at + 1)) {
         const std::string td = html.substr(at, html.find("</td>", at) - at);
@@ -792,6 +792,11 @@ var clipped = [];
 document.querySelectorAll("#runs tbody td:nth-child(12)").forEach(function (td) {
   if (td.scrollWidth > td.clientWidth + 1 || lines(td) != 1) clipped.push(td.textContent);
 });
+// A conforming cell's details name what its step expected.
+var notes = {};
+document.querySelectorAll("#matrix td.conforming details > summary").forEach(function (s) {
+  notes[s.textContent] = (notes[s.textContent] || 0) + 1;
+});
 // Each finding's links go to cells that link back to it.
 var links = 0, wrong = [];
 document.querySelectorAll("#findings > li").forEach(function (li) {
@@ -830,7 +835,7 @@ p.id = "probe";
 p.textContent = JSON.stringify({
   window: window.innerWidth, page: document.documentElement.scrollWidth, scrollable: scrollable,
   scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox), shown: shown, broken: broken,
-  heads: heads, clipped: clipped, links: links, linkedCells: linkedCells, wrong: wrong, followed: followed,
+  heads: heads, clipped: clipped, notes: notes, links: links, linkedCells: linkedCells, wrong: wrong, followed: followed,
   phase: edges(document.querySelector("#matrix tbody tr td:nth-child(1)")),
   pass: edges(document.querySelector("#matrix tbody tr td:nth-child(2)")),
   type: edges(type),
@@ -882,6 +887,14 @@ document.body.appendChild(p);
     EXPECT_EQ(laid["clipped"], nlohmann::json::array()) << said;
     EXPECT_EQ(laid["heads"].size(), 9U);
     EXPECT_EQ(laid["heads"][8], "9 varnel-postgresql-portable-edges-x64");
+
+    // The first cells of a run met the table of the C-type phase there
+    // already: expected, and said so, as each driver words it (MariaDB
+    // 42S01, PostgreSQL 42P07, SQLite HY000).
+    for (const auto &[name, count] : laid["notes"].items())
+        EXPECT_TRUE(name.starts_with("expected: ")) << name;
+    EXPECT_GT(laid["notes"].value("expected: 42S01", 0), 0) << laid["notes"];
+    EXPECT_GT(laid["notes"].value("expected: 42P07", 0), 0) << laid["notes"];
 
     // Findings and cells link both ways: SQLite's two cells of insert
     // 07009 among them, and the edge values'.

@@ -81,6 +81,7 @@ td.not-measured { color: #245; font-style: italic; }
 td.not-reached { color: #666; }
 span.byte { background: #ffe08a; font-family: monospace; }
 details { font-weight: normal; font-size: 0.85em; }
+details.expected > summary { color: #476; }
 #findings details { font-size: 1em; }
 #findings li.known { color: #666; }
 pre { white-space: pre-wrap; margin: 0.2em 0; }
@@ -307,9 +308,12 @@ private:
             fmt::format("<td class=\"{}{}\"{}{}>{}", css_class(*c.result), c.known ? " known" : "", title, id, text);
         if (!c.details.empty()) {
             // A conforming cell's details are what came with it, the
-            // expected failure of a step (42S01) among them: no finding.
-            out += *c.result == verdict::conforming ? "<details><summary>notes, no finding</summary>"
-                                                    : "<details><summary>diagnostics</summary>";
+            // expected failure of a step ("expected: 42S01"): no finding.
+            const std::string name = !c.detailsName.empty()             ? c.detailsName
+                                     : *c.result == verdict::conforming ? "notes, no finding"
+                                                                        : "diagnostics";
+            out += fmt::format("<details{}><summary>{}</summary>",
+                               *c.result == verdict::conforming ? " class=\"expected\"" : "", html_text(name));
             for (const std::string &d : c.details)
                 out += fmt::format("<pre>{}</pre>", html_text(d));
             out += "</details>";

@@ -199,6 +199,17 @@ void matrix(writer &w, const std::vector<assessment> &judged, const baseline_fin
                     c.details.push_back(failure_details("", f));
                 for (const readback_row &stray : j.source->strayRows)
                     c.details.push_back(row_details("", stray));
+                // A conforming cell's failures are the ones its step
+                // expects (42S01 of a table that is there already).
+                if (j.result == verdict::conforming && !j.source->failures.empty()) {
+                    std::vector<std::string> states;
+                    for (const failure &f : j.source->failures) {
+                        const std::string state = f.sqlstate().empty() ? f.step : f.sqlstate();
+                        if (std::find(states.begin(), states.end(), state) == states.end())
+                            states.push_back(state);
+                    }
+                    c.detailsName = fmt::format("expected: {}", fmt::join(states, ", "));
+                }
             }
             cells.push_back(std::move(c));
         }

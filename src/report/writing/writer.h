@@ -30,6 +30,7 @@ struct table_cell {
     std::string finding = {};         // the id of the cell's finding, or ""
     std::string findingText = {};     // and what the finding says
     std::string key = {};             // the run's short name before the text, or ""
+    std::string detailsName = {};     // what the page's details are called, or ""
 };
 
 struct table_spec {
