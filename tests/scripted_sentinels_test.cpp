@@ -135,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "Inserting c type SQL_C_BIT SQL val 1 type SQL_TINYINT orind 0 (0)"}}},
         // A write past SQL_C_SHORT's 2 bytes: in the default run it lands in
         // intVal, and SQL_C_LONG's row takes the blame; the guard names it.
+        // Bytes written into the name after its NUL: only the sentinels'
+        // check of the name sees them.
+        fault_case{"write_into_a_name",
+                   nlohmann::json::array(
+                       {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 3}, {"write_name", 4}}}),
+                   {{"Inserting c type SQL_C_SHORT SQL type SQL_BIT orind 0 (0)",
+                     "Inserting c type SQL_C_LONG SQL type SQL_BIT orind 0 (0)"},
+                    true_pass_rows({ONE, ONE, ONE, ONE, ONE})},
+                   {{"Inserting c type SQL_C_SHORT SQL type SQL_BIT orind 0 (0)",
+                     "guard after the name of SQL_C_SHORT overwritten",
+                     "Inserting c type SQL_C_LONG SQL type SQL_BIT orind 0 (0)"},
+                    true_pass_rows({ONE, ONE, ONE, ONE, ONE})}},
         fault_case{"write_past_a_short",
                    nlohmann::json::array(
                        {{{"call", "SQLExecDirect"}, {"statement", INSERT}, {"occurrence", 3}, {"write_past", 2}}}),

@@ -149,6 +149,7 @@ struct fault {
     bool no22002 = false;
     int readSize = 0;  // the insert reads this many bytes of parameter 2
     int writePast = 0; // the insert writes this many 0 bytes past parameter 2's value
+    int writeName = 0; // and this many 'Z' past parameter 1's text and its NUL
     // An insert that stores this x instead of converting its parameter, as
     // a driver that takes any value silently.
     std::optional<double> acceptAs;

@@ -110,6 +110,7 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.nullValue = entry["null_value"].get<unsigned>();
         f.readSize = entry.value("read_size", 0);
         f.writePast = entry.value("write_past", 0);
+        f.writeName = entry.value("write_name", 0);
         if (entry.contains("sql_type"))
             f.sqlType = static_cast<SQLSMALLINT>(entry["sql_type"].get<int>());
         if (entry.contains("column_size"))

@@ -587,6 +587,9 @@ SQLRETURN convert_row(stmt_handle *stmt, const param_binding &name, const param_
             return SQL_ERROR;
         }
         inserted->w = text;
+        // A driver that writes into its input, just past the name's NUL.
+        if (caught != nullptr && caught->writeName > 0)
+            std::memset(static_cast<char *>(name.value) + text.size() + 1, 'Z', static_cast<size_t>(caught->writeName));
     } else {
         log_parameter(1, name, "", "param", rowNumber);
     }
