@@ -753,6 +753,9 @@ TEST_P(PageAtWidth, ShowsSixRunsKeepsLabelsWholeAndLinksFindingsToCells)
         args.push_back(std::string(name) + "-x64=" + (expected_dir() / (std::string(name) + ".txt")).string());
     args.push_back("varnel-postgresql-portable-edges-x64=" +
                    (expected_dir() / "postgresql-portable-edges.txt").string());
+    // The default run is the same in both builds: SQLite's is its 32-bit
+    // run too, and its findings are both builds'.
+    args.push_back("sqlite-x86=" + (expected_dir() / "sqlite.txt").string());
     const std::string page = (dir / "report.html").string();
     args.insert(args.end(), {"--html", page});
     run_result made = run_report(args);
@@ -792,6 +795,23 @@ var clipped = [];
 document.querySelectorAll("#runs tbody td:nth-child(12)").forEach(function (td) {
   if (td.scrollWidth > td.clientWidth + 1 || lines(td) != 1) clipped.push(td.textContent);
 });
+// The contents' links, the summary's lines, the findings of both builds,
+// and the hint of a run whose SQL was refused.
+var missing = [], contents = 0;
+document.querySelectorAll("#contents a").forEach(function (a) {
+  contents++;
+  if (!document.getElementById(a.getAttribute("href").slice(1))) missing.push(a.getAttribute("href"));
+});
+var summaryLines = document.getElementById("summary").innerText.split("\n");
+var bothBuilds = [];
+document.querySelectorAll("#findings > li").forEach(function (li) {
+  var head = li.querySelector("summary") || li;
+  if (head.textContent.indexOf("sqlite-x64 and sqlite-x86: ") == 0)
+    bothBuilds.push(Array.from(li.querySelectorAll(".cells a")).map(function (a) { return a.getAttribute("href"); }));
+});
+var portableHint = Array.from(document.querySelectorAll("#runs td")).filter(function (td) {
+  return td.textContent.indexOf("varnel --portable takes the data source's own SQL") >= 0;
+}).length;
 // A conforming cell's details name what its step expected.
 var notes = {};
 document.querySelectorAll("#matrix td.conforming details > summary").forEach(function (s) {
@@ -827,15 +847,17 @@ box.scrollLeft = box.scrollWidth;
 runsBox.scrollLeft = runsBox.scrollWidth;
 var empty = [];
 document.querySelectorAll("h1, h2, h3").forEach(function (h) {
+  // A heading and then one of its own level or above: nothing between.
   var next = h.nextElementSibling;
-  if (!next || /^H[1-3]$/.test(next.tagName)) empty.push(h.textContent);
+  if (!next || (/^H[1-3]$/.test(next.tagName) && next.tagName <= h.tagName)) empty.push(h.textContent);
 });
 var p = document.createElement("pre");
 p.id = "probe";
 p.textContent = JSON.stringify({
   window: window.innerWidth, page: document.documentElement.scrollWidth, scrollable: scrollable,
   scrolledBy: box.scrollLeft, box: edges(box), runsBox: edges(runsBox), shown: shown, broken: broken,
-  heads: heads, clipped: clipped, notes: notes, links: links, linkedCells: linkedCells, wrong: wrong, followed: followed,
+  heads: heads, clipped: clipped, notes: notes, missing: missing, contents: contents,
+  summaryLines: summaryLines, bothBuilds: bothBuilds, portableHint: portableHint, links: links, linkedCells: linkedCells, wrong: wrong, followed: followed,
   phase: edges(document.querySelector("#matrix tbody tr td:nth-child(1)")),
   pass: edges(document.querySelector("#matrix tbody tr td:nth-child(2)")),
   type: edges(type),
@@ -885,8 +907,27 @@ document.body.appendChild(p);
     // Labels whole, on one line; the runs' numbers head their columns.
     EXPECT_EQ(laid["broken"], nlohmann::json::array()) << said;
     EXPECT_EQ(laid["clipped"], nlohmann::json::array()) << said;
-    EXPECT_EQ(laid["heads"].size(), 9U);
+    EXPECT_EQ(laid["heads"].size(), 10U);
     EXPECT_EQ(laid["heads"][8], "9 varnel-postgresql-portable-edges-x64");
+
+    // The contents link to what is there: the summary, the runs and each
+    // section. The summary has a line for the cells, one for the edge
+    // values and one for the builds.
+    EXPECT_EQ(laid["missing"], nlohmann::json::array()) << said;
+    EXPECT_GE(laid["contents"].get<int>(), 6);
+    ASSERT_EQ(laid["summaryLines"].size(), 3U) << laid["summaryLines"];
+    EXPECT_TRUE(laid["summaryLines"][0].get<std::string>().starts_with("10 runs, 460 cells: ")) << said;
+    EXPECT_TRUE(laid["summaryLines"][1].get<std::string>().starts_with("126 edge values: ")) << said;
+    EXPECT_EQ(laid["summaryLines"][2], "The builds agree.");
+    // SQLite's finding of both builds is listed once, and links to the
+    // cells of both columns.
+    ASSERT_EQ(laid["bothBuilds"].size(), 1U) << said;
+    const std::string bothLinks = laid["bothBuilds"][0].dump();
+    EXPECT_NE(bothLinks.find("#cell-1-"), std::string::npos) << bothLinks;
+    EXPECT_NE(bothLinks.find("#cell-10-"), std::string::npos) << bothLinks;
+    // PostgreSQL's run of MySQL's SQL names --portable as the next thing to
+    // try.
+    EXPECT_EQ(laid["portableHint"], 1) << said;
 
     // The first cells of a run met the table of the C-type phase there
     // already: expected, and said so, as each driver words it (MariaDB

@@ -311,7 +311,9 @@ TEST(ServerReport, AServerKilledMidRun)
     REQUIRE_SERVER("mariadb");
     std::filesystem::path dir = make_test_dir("server_killed");
     std::filesystem::path serverDir = dir / "mariadb";
-    const std::string port = std::to_string(tree().privateMariadbPort);
+    const int freePort = free_local_port();
+    ASSERT_GT(freePort, 0) << "no free port";
+    const std::string port = std::to_string(freePort);
     std::string servers = (source_dir() / "scripts" / "servers").string();
     std::map<std::string, std::string> scriptEnv = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                                     {"VARNEL_PASSWORD", server_password()}};

@@ -63,7 +63,6 @@ build_tree read_tree()
     t.postgresqlDriver = text("postgresql_driver");
     t.postgresqlUnicodeDriver = text("postgresql_unicode_driver");
     t.serversDir = text("servers_dir");
-    t.privateMariadbPort = said.value("private_mariadb_port", 0);
     t.reproSanitize = optional_text("repro_sanitize");
     t.windowsPreset = optional_text("windows_preset");
     t.windowsVarnel = optional_text("windows_varnel");

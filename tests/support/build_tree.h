@@ -26,8 +26,7 @@ struct build_tree {
     std::string postgresqlDriver;
     std::string postgresqlUnicodeDriver; // psqlODBC's Unicode driver, psqlodbcw.so
     std::filesystem::path serversDir;
-    int privateMariadbPort = 0; // a server of the tests' own, on a port of each width's
-    std::string reproSanitize;  // the compiler's option for the --repro programs, or empty
+    std::string reproSanitize; // the compiler's option for the --repro programs, or empty
     // The Windows build of the same width, when the tree runs it under Wine.
     std::string windowsPreset;
     std::string windowsVarnel;

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +45,28 @@ inline std::string server_port(const std::filesystem::path &dir)
 {
     std::string port = read_text(dir / "port");
     return port.substr(0, port.find('\n'));
+}
+
+// A TCP port of 127.0.0.1 that nothing listens on now, as the kernel
+// hands out for port 0: a server of a test's own takes it, so that two
+// checks on one machine never meet on a fixed port. 0 when no socket
+// could be had.
+inline int free_local_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes a sockaddr
+    auto *generic = reinterpret_cast<sockaddr *>(&address);
+    if (bind(fd, generic, size) == 0 && getsockname(fd, generic, &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
 }
 
 // scripts/check sets VARNEL_REQUIRE_SERVERS=1: there a missing server fails
