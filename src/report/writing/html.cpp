@@ -39,7 +39,7 @@ thead th { position: sticky; top: 0; z-index: 2; box-shadow: 0 1px 0 #bbb; }
 #matrix th:nth-child(2), #matrix td:nth-child(2) { left: 8.5em; width: 4.5em; min-width: 4.5em; max-width: 4.5em; }
 #matrix th:nth-child(3), #matrix td:nth-child(3) { left: 13em; width: 11.5em; min-width: 11.5em; max-width: 11.5em;
   box-shadow: 1px 0 0 #bbb; }
-#runs td:nth-child(13) { min-width: 16em; }
+#runs td:nth-child(7), #runs td:nth-child(13) { min-width: 16em; }
 /* A run's short name, in the runs table and atop its columns, where its
    label stands below it, cut short rather than broken. */
 .run .key { display: inline-block; min-width: 1.1em; padding: 0 0.35em; margin-right: 0.4em; border-radius: 0.7em;
