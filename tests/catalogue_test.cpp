@@ -203,4 +203,23 @@ TEST(Catalogue, ReadsAsEveryCTypeOfSqlToCBit)
     EXPECT_EQ(std::size(read_as_types), std::size(page) + 2);
 }
 
+// How each C type holds a value, from the C type identifiers' ODBC C
+// typedefs ("C Data Types"): SCHAR, SSHORT, SLONG and SQLBIGINT are
+// signed, UCHAR (also the bit's), USHORT, ULONG and SQLUBIGINT unsigned,
+// SFLOAT and SDOUBLE floats, SQL_NUMERIC_STRUCT the numeric, SQLCHAR and
+// SQLWCHAR characters, and a binary buffer its bytes.
+TEST(Catalogue, EachCTypeHoldsItsValueAsTheReferenceTypedefsIt)
+{
+    const std::pair<SQLSMALLINT, c_value_form> page[] = {
+        {SQL_C_CHAR, c_form_text},         {SQL_C_WCHAR, c_form_text},      {SQL_C_STINYINT, c_form_signed},
+        {SQL_C_TINYINT, c_form_signed},    {SQL_C_SSHORT, c_form_signed},   {SQL_C_SHORT, c_form_signed},
+        {SQL_C_SLONG, c_form_signed},      {SQL_C_LONG, c_form_signed},     {SQL_C_SBIGINT, c_form_signed},
+        {SQL_C_UTINYINT, c_form_unsigned}, {SQL_C_USHORT, c_form_unsigned}, {SQL_C_ULONG, c_form_unsigned},
+        {SQL_C_UBIGINT, c_form_unsigned},  {SQL_C_BIT, c_form_unsigned},    {SQL_C_FLOAT, c_form_float},
+        {SQL_C_DOUBLE, c_form_float},      {SQL_C_NUMERIC, c_form_numeric}, {SQL_C_BINARY, c_form_bytes},
+    };
+    for (const auto &[code, form] : page)
+        EXPECT_EQ(c_value_form_of(code), form) << "C type " << code;
+}
+
 } // namespace

@@ -69,6 +69,36 @@ const read_as_entry read_as_types[READ_AS_COUNT] = {
     {"SQL_C_BIT", SQL_C_BIT, 16},           {"SQL_C_BINARY", SQL_C_BINARY, 16},
 };
 
+c_value_form c_value_form_of(std::int32_t cType)
+{
+    switch (cType) {
+    case SQL_C_CHAR:
+    case SQL_C_WCHAR:
+        return c_form_text;
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT: // SCHAR
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+    case SQL_C_SBIGINT:
+        return c_form_signed;
+    case SQL_C_UTINYINT:
+    case SQL_C_USHORT:
+    case SQL_C_ULONG:
+    case SQL_C_UBIGINT:
+    case SQL_C_BIT:
+        return c_form_unsigned;
+    case SQL_C_FLOAT:
+    case SQL_C_DOUBLE:
+        return c_form_float;
+    case SQL_C_NUMERIC:
+        return c_form_numeric;
+    default:
+        return c_form_bytes;
+    }
+}
+
 namespace {
 
 bool allTypes = false;

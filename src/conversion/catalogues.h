@@ -65,6 +65,21 @@ struct read_as_entry {
 };
 extern const read_as_entry read_as_types[READ_AS_COUNT];
 
+// How a C type's buffer holds a number ("C Data Types" of the reference):
+// characters, a two's-complement or an unsigned integer of the type's
+// size, an IEEE float of its size, an SQL_NUMERIC_STRUCT, or bytes as
+// they come. Both the judge of a read and the programs that repeat one
+// take a value's bytes from it.
+enum c_value_form : std::uint8_t {
+    c_form_text,
+    c_form_signed,
+    c_form_unsigned,
+    c_form_float,
+    c_form_numeric,
+    c_form_bytes,
+};
+c_value_form c_value_form_of(std::int32_t cType);
+
 // The ODBC header's name of an SQL type code as a driver may describe a
 // column, a parameter or a type: every type of ODBC 3.8, concise and
 // verbose (SQL_DATETIME, SQL_INTERVAL), and ODBC 2's SQL_TIMESTAMP;

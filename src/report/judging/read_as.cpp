@@ -3,6 +3,7 @@
 // one C type and BufferLength.
 #include "judging/read_as.h"
 
+#include "conversion/catalogues.h"
 #include "conversion/reference_rules.h"
 #include "conversion/report_lines.h"
 
@@ -71,18 +72,20 @@ std::string answer_text(const read_as_read &read)
 // The number the bytes of a numeric C type hold, little-endian.
 std::optional<double> read_as_number(const read_as_kind &kind, const std::vector<std::uint8_t> &bytes)
 {
-    const std::string &t = kind.cType;
-    if (t == "SQL_C_FLOAT" && bytes.size() >= 4) {
+    const c_value_form form = c_value_form_of(kind.code);
+    if (form == c_form_float && bytes.size() == sizeof(float)) {
         float f = 0;
         std::memcpy(&f, bytes.data(), sizeof f);
         return f;
     }
-    if (t == "SQL_C_DOUBLE" && bytes.size() >= 8) {
+    if (form == c_form_float && bytes.size() == sizeof(double)) {
         double d = 0;
         std::memcpy(&d, bytes.data(), sizeof d);
         return d;
     }
-    if (t == "SQL_C_NUMERIC") {
+    if (form == c_form_float)
+        return std::nullopt;
+    if (form == c_form_numeric) {
         // precision, scale, sign (1 positive), then 16 bytes of the value.
         if (bytes.size() < 4)
             return std::nullopt;
@@ -95,8 +98,7 @@ std::optional<double> read_as_number(const read_as_kind &kind, const std::vector
     }
     if (bytes.empty())
         return std::nullopt;
-    const bool isSigned = t == "SQL_C_STINYINT" || t == "SQL_C_TINYINT" || t == "SQL_C_SSHORT" || t == "SQL_C_SHORT" ||
-                          t == "SQL_C_SLONG" || t == "SQL_C_LONG" || t == "SQL_C_SBIGINT";
+    const bool isSigned = form == c_form_signed;
     unsigned long long raw = 0;
     for (size_t i = bytes.size(); i > 0; i--)
         raw = raw << 8U | bytes[i - 1];

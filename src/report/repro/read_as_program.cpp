@@ -1,6 +1,7 @@
 // The C program of a "Read as" finding (--all-types): a fixed C89 template
 // whose marks are filled in with the case's texts and with the rule of
 // "SQL to C: Bit" that the rule book holds for its C type and BufferLength.
+#include "conversion/catalogues.h"
 #include "conversion/reference_rules.h"
 #include "conversion/sentinel_bytes.h"
 #include "judging/catalogue.h"
@@ -138,17 +139,18 @@ void wanted_bytes(const read_as_kind &kind, const bit_read_rule &rule, std::vect
     }
     wanted->assign(size, 0);
     matters->assign(size, 1);
-    if (kind.cType == "SQL_C_FLOAT") {
+    const c_value_form form = c_value_form_of(kind.code);
+    if (form == c_form_float && size == sizeof(float)) {
         const float one = 1.0F;
         unsigned char bytes[sizeof one];
         std::memcpy(bytes, &one, sizeof one);
         wanted->assign(bytes, bytes + sizeof bytes);
-    } else if (kind.cType == "SQL_C_DOUBLE") {
+    } else if (form == c_form_float && size == sizeof(double)) {
         const double one = 1.0;
         unsigned char bytes[sizeof one];
         std::memcpy(bytes, &one, sizeof one);
         wanted->assign(bytes, bytes + sizeof bytes);
-    } else if (kind.cType == "SQL_C_NUMERIC") {
+    } else if (form == c_form_numeric) {
         // precision any, scale 0, sign 1 (positive), val 1.
         (*matters)[0] = 0;
         (*wanted)[2] = 1;
