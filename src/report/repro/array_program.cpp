@@ -22,17 +22,7 @@ namespace {
 // read back alone; the second inserts three rows one by one and judges the
 // block cursor that reads them.
 const char ARRAY_TEMPLATE[] = R"C89(
-/* @HEADER@
- * Build: @BUILD@
- * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+@PREAMBLE@
 
 #define WHAT @WHAT@
 #define PREPARED @PREPARED@
@@ -65,14 +55,7 @@ static int kept(const void *p, size_t size)
     return 1;
 }
 
-/* Directly, or as varnel --prepare runs its insert and select: prepared, then executed. */
-static int run(const char *sql)
-{
-    printf("%s %s\n", PREPARED && (sql == INSERT || sql == SELECT) ? "SQLPrepare" : "SQLExecDirect", sql);
-    if (PREPARED && (sql == INSERT || sql == SELECT))
-        return CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT) && CHECK(SQLExecute(stmt), SQL_HANDLE_STMT);
-    return CHECK(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT);
-}
+@RUN@
 
 /* One row read back: its name and x as SQL_C_BIT, against the rule of its row (0 TRUE, 1 FALSE, 2 NULL); a
  * TRUE row reads 1 with the indicator of the FALSE one. */
@@ -321,7 +304,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"BLOCK_VALUE_TYPE", step ? "unsigned short" : "unsigned char"},
     };
     // Only the aspect's own part of the body.
-    std::string program = filled_marks(ARRAY_TEMPLATE + 1, m);
+    std::string program = filled_marks(with_shared_pieces(ARRAY_TEMPLATE + 1), m);
     const size_t opening = program.find("#if ASPECT == 1\n");
     const size_t otherwise = program.find("#else\n", opening);
     const size_t closing = program.find("#endif\n", otherwise);

@@ -44,6 +44,46 @@ std::string filled_marks(std::string text, const std::map<std::string, std::stri
     return text;
 }
 
+namespace {
+
+const char REPRO_PREAMBLE[] = R"C89(/* @HEADER@
+ * Build: @BUILD@
+ * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+)C89";
+
+const char REPRO_RUN[] =
+    R"C89(/* Directly, or as varnel --prepare runs its insert and select: prepared, then executed. */
+static int run(const char *sql)
+{
+    printf("%s %s\n", PREPARED && (sql == INSERT || sql == SELECT) ? "SQLPrepare" : "SQLExecDirect", sql);
+    if (PREPARED && (sql == INSERT || sql == SELECT))
+        return CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT) && CHECK(SQLExecute(stmt), SQL_HANDLE_STMT);
+    return CHECK(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT);
+}
+)C89";
+
+} // namespace
+
+std::string with_shared_pieces(std::string_view programTemplate)
+{
+    // The pieces' own marks stay for the template's marks to fill.
+    std::string text(programTemplate);
+    for (const auto &[mark, piece] : {std::pair{"@PREAMBLE@\n", REPRO_PREAMBLE}, std::pair{"@RUN@\n", REPRO_RUN}}) {
+        const std::string_view m = mark;
+        if (const size_t at = text.find(m); at != std::string::npos)
+            text.replace(at, m.size(), piece);
+    }
+    return text;
+}
+
 const char REPRO_CALL_HELPERS[] = R"C89(static SQLHANDLE env, dbc, stmt;
 static char came[2048];
 static int deviates;
@@ -88,17 +128,7 @@ namespace {
 // The program. Its aspect (ASPECT) picks the one description it judges; the
 // calls before it are those varnel makes to reach it.
 const char DESCRIBE_TEMPLATE[] = R"C89(
-/* @HEADER@
- * Build: @BUILD@
- * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+@PREAMBLE@
 
 /* What is judged: 1 the type info, 2 x's description, 3 x read as SQL_C_DEFAULT, 4 parameter 2's description */
 #define ASPECT @ASPECT@
@@ -365,7 +395,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL)},
         {"IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL)},
     };
-    return filled_marks(DESCRIBE_TEMPLATE + 1, m);
+    return filled_marks(with_shared_pieces(DESCRIBE_TEMPLATE + 1), m);
 }
 
 } // namespace varnel_report

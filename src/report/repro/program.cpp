@@ -23,17 +23,7 @@ namespace {
 // The program, mark by mark. It is C89 (and <sql.h>, <sqlext.h>) and stays
 // below 170 lines with the report's texts of a real run in it.
 const char TEMPLATE[] = R"C89(
-/* @HEADER@
- * Build: @BUILD@
- * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+@PREAMBLE@
 
 static const char DSN[] = @DSN@;
 static const char DROP[] = @DROP@;
@@ -854,7 +844,7 @@ std::string null_reading_program(const repro_case &c, const sql_type_column &sql
     m.set("NULL_STATE", c_string_literal(rule->sqlstate));
     m.set("EXPECTED_WORDS", c_string_literal(c.expected));
     m.set("BODY", m.fill(NULL_READ_BODY));
-    return m.fill(TEMPLATE + 1);
+    return m.fill(with_shared_pieces(TEMPLATE + 1));
 }
 
 // The program of an edge value of the reading half: the statements of
@@ -890,7 +880,7 @@ std::string reading_program(const repro_case &c, const std::string &reportVersio
     m.set("EXPECTED_WORDS", c_string_literal(cut_to(c.expected, 31, c_comment_text)));
     m.set("EXPECTED_BIT", std::to_string(e.bit));
     m.set("BODY", m.fill(READ_BODY));
-    return m.fill(TEMPLATE + 1);
+    return m.fill(with_shared_pieces(TEMPLATE + 1));
 }
 
 // The declaration of `value` in the buffer varnel's phase holds a C type
@@ -1158,7 +1148,7 @@ std::string c_program(const repro_case &c, const std::string &reportVersion)
                         : m.fill(c.sentinels ? SENTINEL_ROW : DEFAULT_ROW));
     m.set("VALUE_DECLARATION", "");
     m.set("BODY", m.fill(SEND_BODY));
-    return m.fill(TEMPLATE + 1);
+    return m.fill(with_shared_pieces(TEMPLATE + 1));
 }
 
 std::string case_origin(const repro_case &c)

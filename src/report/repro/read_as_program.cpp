@@ -22,17 +22,7 @@ namespace {
 // then read with SQLGetData as the C type into a buffer armed with the
 // sentinel, and the answer held to the page's rule.
 const char READ_AS_TEMPLATE[] = R"C89(
-/* @HEADER@
- * Build: @BUILD@
- * Run: VARNEL_PASSWORD=... ./repro [USER [DATA_SOURCE]]   (root and the run's; no password is written here) */
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+@PREAMBLE@
 
 static const char DSN[] = @DSN@;
 static const char SHOWED[] = @SHOWED@;
@@ -53,16 +43,10 @@ static const char SQLSTATE[] = @SQLSTATE@;
 static const unsigned char WANTED[] = {@WANTED@};
 static const unsigned char MATTERS[] = {@MATTERS@};
 #define SENTINEL 0x@SENTINEL@
+#define PREPARED @PREPARED@
 #define IND_SENTINEL 0x@IND_SENTINEL@
 @CALL_HELPERS@
-/* Directly, or as varnel --prepare runs its insert and select: prepared, then executed. */
-static int run(const char *sql)
-{
-    printf("%s %s\n", @PREPARED@ && (sql == INSERT || sql == SELECT) ? "SQLPrepare" : "SQLExecDirect", sql);
-    if (@PREPARED@ && (sql == INSERT || sql == SELECT))
-        return CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT) && CHECK(SQLExecute(stmt), SQL_HANDLE_STMT);
-    return CHECK(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT);
-}
+@RUN@
 
 int main(int argc, char **argv)
 {
@@ -235,7 +219,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
         {"SENTINEL", fmt::format("{:02X}", BUFFER_SENTINEL)},
         {"IND_SENTINEL", fmt::format("{:02X}", INDICATOR_SENTINEL)},
     };
-    return filled_marks(READ_AS_TEMPLATE + 1, m);
+    return filled_marks(with_shared_pieces(READ_AS_TEMPLATE + 1), m);
 }
 
 } // namespace varnel_report

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnel_report {
@@ -110,6 +111,13 @@ std::string description_program(const repro_case &c, const std::string &reportVe
 // A template with each @MARK@ replaced by its text; a mark it is not
 // given stays, which a compiler refuses.
 std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks);
+
+// A program's template with the pieces all programs share in place: at
+// @PREAMBLE@ the head comment (@HEADER@, @BUILD@) and the includes, and at
+// @RUN@ (the array and read-as programs) run(), which runs a statement
+// directly or, when PREPARED, prepares and executes the insert and the
+// select. The pieces' own marks are then the template's to fill.
+std::string with_shared_pieces(std::string_view programTemplate);
 
 // The C89 helpers that the description and array programs share: the
 // handles, what came (`came`, `deviates`), CHECK and check() that print a
