@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <regex>
+#include <set>
 
 namespace varnel_test {
 namespace {
@@ -577,6 +578,50 @@ TEST(Report, ThePagesContentsLinkEverySectionAndAGreenCellHasNoDiagnostics)
         const std::string td = html.substr(at, html.find("</td>", at) - at);
         EXPECT_EQ(td.find("<summary>diagnostics</summary>"), std::string::npos) << td;
     }
+}
+
+// Every link of a page of every mode goes to an id of the page, and each
+// cell that links to its finding is among that finding's links: the
+// matrix's, the edge values', and the Arrays, Read as and Descriptions
+// sections' deviations.
+TEST(Report, EveryLinkOfThePageGoesToAnIdOfItAndBack)
+{
+    std::filesystem::path dir = make_test_dir("outputs_page_links");
+    std::vector<std::string> args;
+    for (const char *name :
+         {"sqlite-arrays", "mariadb-describe", "sqlite-all-types-x64", "mariadb-edges", "sqlite-prepare", "sqlite"})
+        args.push_back(std::string(name) + (std::string(name).ends_with("-x64") ? "" : "-x64") + "=" +
+                       (expected_dir() / (std::string(name) + ".txt")).string());
+    const std::string page = (dir / "report.html").string();
+    args.insert(args.end(), {"--html", page});
+    run_result made = run_report(args);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const std::string html = read_text(page);
+    std::set<std::string> ids;
+    static const std::regex id(R"re( id="([^"]+)")re");
+    for (std::sregex_iterator it(html.begin(), html.end(), id), end; it != end; ++it)
+        EXPECT_TRUE(ids.insert((*it)[1]).second) << "two elements of id " << (*it)[1];
+    size_t links = 0;
+    static const std::regex href(R"re(href="#([^"]+)")re");
+    for (std::sregex_iterator it(html.begin(), html.end(), href), end; it != end; ++it) {
+        links++;
+        EXPECT_EQ(ids.count((*it)[1]), 1U) << "a link to no id: " << (*it)[1];
+    }
+    // A cell's link to its finding, and the finding's link back.
+    static const std::regex back(R"re(id="([^"]+)"><a class="to-finding" href="#([^"]+)")re");
+    std::map<std::string, size_t> bySection;
+    for (std::sregex_iterator it(html.begin(), html.end(), back), end; it != end; ++it) {
+        const std::string cell = (*it)[1];
+        const std::string finding = (*it)[2];
+        const size_t at = html.find("id=\"" + finding + "\"");
+        ASSERT_NE(at, std::string::npos) << finding;
+        const std::string entry = html.substr(at, html.find("</li>\n", at) - at); // one entry a line
+        EXPECT_NE(entry.find("href=\"#" + cell + "\""), std::string::npos) << cell << " is not among " << finding;
+        bySection[cell.substr(0, cell.find('-'))]++;
+    }
+    for (const char *section : {"cell", "edge", "array", "read", "description"})
+        EXPECT_GT(bySection[section], 0U) << "no linked cell of " << section;
+    EXPECT_GT(links, 100U);
 }
 
 TEST(Report, ThePageSumsUpKeepsItsHeaderInViewAndGroupsFindings)

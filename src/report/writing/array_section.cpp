@@ -76,7 +76,7 @@ void array_section(writer &w, const std::vector<report> &runs, const baseline_fi
     rows_table(
         w, t, shown, judged, names,
         [&](size_t r, size_t i) { return array_known(baseline, *shown[r], array_section_rows()[i], judged[r][i]); },
-        true, "array", "array-deviations");
+        true, {"array row", "array rows"}, "array-deviations");
 }
 
 nlohmann::json arrays_json(const report &run)

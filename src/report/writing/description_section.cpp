@@ -3,6 +3,7 @@
 
 #include "judging/descriptions.h"
 #include "judging/summary.h"
+#include "writing/row_sections.h"
 #include "writing/text.h"
 
 #include <fmt/format.h>
@@ -79,50 +80,25 @@ void description_section(writer &w, const std::vector<report> &runs, const basel
             t.headerKeys.push_back(run_key(r));
         }
     }
-    std::vector<list_entry> deviations(shown.size());
-    for (size_t r = 0; r < shown.size(); r++)
-        deviations[r].text = shown[r]->label;
-    for (size_t i = 0; i < description_rows().size(); i++) {
-        const description_row &row = description_rows()[i];
-        // A row no run reached (a step a run skipped, the edge phase of runs
-        // without --edges) is left out.
-        if (std::all_of(judged.begin(), judged.end(),
-                        [i](const auto &j) { return j[i].result == verdict::not_reached; }))
-            continue;
-        std::vector<table_cell> cells = {{row.name, {}, false, {}}};
-        for (size_t r = 0; r < shown.size(); r++) {
-            const description_judgement &j = judged[r][i];
-            table_cell c{j.text, j.result, description_known(baseline, *shown[r], row, j), {}};
-            if (j.result == verdict::deviation) {
-                c.details.push_back(j.finding);
-                deviations[r].items.push_back(
-                    fmt::format("{}: {}{}", row.name, j.finding, c.known ? " (known, in the baseline)" : ""));
+    std::vector<std::string> names;
+    for (const description_row &row : description_rows())
+        names.push_back(row.name);
+    // A row no run reached (a step a run skipped, the edge phase of runs
+    // without --edges) is left out.
+    rows_table(
+        w, t, shown, judged, names,
+        [&](size_t r, size_t i) { return description_known(baseline, *shown[r], description_rows()[i], judged[r][i]); },
+        true, {"description", "descriptions"}, "description-deviations",
+        [&] {
+            for (const report *run : shown) {
+                if (run->describe.budgetSpent)
+                    w.paragraph(fmt::format("{}: the describe calls' own error budget ended them early ({} failed).",
+                                            run->label, run->describe.failures));
+                else if (run->describe.failures > 0)
+                    w.paragraph(fmt::format("{}: {} describe {} failed.", run->label, run->describe.failures,
+                                            run->describe.failures == 1 ? "call" : "calls"));
             }
-            cells.push_back(std::move(c));
-        }
-        t.rows.push_back(std::move(cells));
-    }
-    w.table(t);
-    for (const report *run : shown) {
-        if (run->describe.budgetSpent)
-            w.paragraph(fmt::format("{}: the describe calls' own error budget ended them early ({} failed).",
-                                    run->label, run->describe.failures));
-        else if (run->describe.failures > 0)
-            w.paragraph(fmt::format("{}: {} describe {} failed.", run->label, run->describe.failures,
-                                    run->describe.failures == 1 ? "call" : "calls"));
-    }
-    std::vector<list_entry> deviating;
-    for (list_entry &e : deviations) {
-        if (e.items.empty())
-            continue;
-        e.text = fmt::format("{}: {} {} deviate", e.text, e.items.size(),
-                             e.items.size() == 1 ? "description" : "descriptions");
-        deviating.push_back(std::move(e));
-    }
-    if (deviating.empty())
-        w.paragraph("No description deviates.");
-    else
-        w.list("description-deviations", deviating);
+        });
 }
 
 nlohmann::json descriptions_json(const report &run)

@@ -73,7 +73,7 @@ void read_as_section(writer &w, const std::vector<report> &runs, const baseline_
     rows_table(
         w, t, shown, judged, names,
         [&](size_t r, size_t i) { return read_as_known(baseline, *shown[r], read_as_kinds()[i], judged[r][i]); }, false,
-        "read as", "read-as-deviations");
+        {"read as row", "read as rows"}, "read-as-deviations");
 }
 
 nlohmann::json reads_as_json(const report &run)
