@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <random>
 
 namespace varnel_test {
@@ -31,6 +33,12 @@ struct named_text {
     std::string name;
     std::string text;
 };
+
+// A report names itself in a test's name and its failure.
+void PrintTo(const named_text &report, std::ostream *out)
+{
+    *out << report.name;
+}
 
 std::vector<named_text> expected_reports()
 {
@@ -144,25 +152,39 @@ std::vector<size_t> prefix_lengths(const std::string &text, std::mt19937 *random
 }
 
 // Cut short anywhere; written out in every form when cut after a line.
-TEST(ReportRobustness, EveryPrefixOfEachExpectedReport)
+// One test a report, so that the reports' prefixes, the longest work of
+// the suite, spread over the machine's cores.
+class ReportRobustnessPrefixes : public testing::TestWithParam<named_text> {};
+
+TEST_P(ReportRobustnessPrefixes, EveryPrefixOfTheExpectedReport)
 {
+    const named_text &report = GetParam();
     std::mt19937 random(SEED);
     size_t inputs = 0;
-    for (const named_text &report : expected_reports()) {
-        size_t linesWritten = 0;
-        for (size_t length : prefix_lengths(report.text, &random)) {
-            const bool afterALine = length == 0 || report.text[length - 1] == '\n';
-            const bool written = afterALine && (!SANITIZED || linesWritten++ % 10 == 0);
-            ASSERT_TRUE(survives(report.text.substr(0, length), written))
-                << report.name << " cut after byte " << length;
-            inputs++;
-        }
-        const size_t half = report.text.size() / 2;
-        through_the_binary(report.text.substr(0, half), report.name + " cut after byte " + std::to_string(half),
-                           "prefix_" + report.name);
+    size_t linesWritten = 0;
+    for (size_t length : prefix_lengths(report.text, &random)) {
+        const bool afterALine = length == 0 || report.text[length - 1] == '\n';
+        const bool written = afterALine && (!SANITIZED || linesWritten++ % 10 == 0);
+        ASSERT_TRUE(survives(report.text.substr(0, length), written)) << report.name << " cut after byte " << length;
+        inputs++;
     }
-    EXPECT_GT(inputs, SANITIZED ? 1800U : 30000U);
+    const size_t half = report.text.size() / 2;
+    through_the_binary(report.text.substr(0, half), report.name + " cut after byte " + std::to_string(half),
+                       "prefix_" + report.name);
+    // Every byte's prefix; sanitized, each line's end and one cut inside it.
+    const auto lines = static_cast<size_t>(std::count(report.text.begin(), report.text.end(), '\n')) +
+                       (report.text.ends_with('\n') ? 0U : 1U);
+    EXPECT_EQ(inputs, SANITIZED ? 1 + 2 * lines : report.text.size() + 1) << report.name;
+    EXPECT_GT(lines, 20U) << report.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Expected, ReportRobustnessPrefixes, testing::ValuesIn(expected_reports()),
+                         [](const testing::TestParamInfo<named_text> &paramInfo) {
+                             std::string name = paramInfo.param.name.substr(0, paramInfo.param.name.rfind('.'));
+                             for (char &c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             return name;
+                         });
 
 TEST(ReportRobustness, ByteFlipsAndLineSwaps)
 {
