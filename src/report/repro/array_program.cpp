@@ -249,13 +249,8 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
     const std::string code = sql_type_code_name(sqlType);
     if (code.empty())
         throw std::invalid_argument(fmt::format("no program for the type {}", sqlType));
-    const auto portable = c.sql.columnTypes.find(sqlType);
-    const std::string columnType =
-        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType, true);
     const std::string cType = block ? "SQL_C_BIT" : c.type;
-    const std::string &q = c.sql.quote;
-    const std::string table = q + "testbool" + q;
-    const std::string indent = "                           ";
+    const std::string &indent = REPRO_INDENT;
     std::string valuesDeclaration = block ? "" : buffer_declaration(cType);
     if (!block)
         valuesDeclaration.replace(valuesDeclaration.find("value"), 5, "values[3]");
@@ -272,15 +267,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"C_FILE", c_comment_text(c.fileName)},
         {"WHAT", block ? "0" : what->second},
         {"PREPARED", c.prepared ? "1" : "0"},
-        {"DSN", c_string_pieces(c.dataSource, indent)},
-        {"SHOWED", c_string_pieces(c.showed.substr(0, 144), indent)},
         {"EXPECTED", c_string_pieces(array_expected_text(c), indent)},
-        {"DROP", c_string_pieces("drop table " + table, indent)},
-        {"CREATE",
-         c_string_pieces(fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, columnType),
-                         indent)},
-        {"INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent)},
-        {"SELECT", c_string_pieces(fmt::format("select {0}w{0}, {0}x{0} from {1}", q, table), indent)},
         {"PARAM_SUCCESS", array_rule_text(array_parameter_status)},
         {"ROW_SUCCESS", array_rule_text(array_row_status_fetched)},
         {"ROW_WARNED", array_rule_text(array_row_status_warned)},
@@ -303,6 +290,7 @@ std::string array_program(const repro_case &c, const std::string &reportVersion)
         {"COLUMN_SIZE", std::to_string(step ? sql_type_column_size(sqlType, true) : 1)},
         {"BLOCK_VALUE_TYPE", step ? "unsigned short" : "unsigned char"},
     };
+    m.merge(program_marks(c, sqlType, 1));
     // Only the aspect's own part of the body.
     std::string program = filled_marks(with_shared_pieces(ARRAY_TEMPLATE + 1), m);
     const size_t opening = program.find("#if ASPECT == 1\n");

@@ -72,6 +72,30 @@ static int run(const char *sql)
 
 } // namespace
 
+const std::string REPRO_INDENT = "                           ";
+
+std::map<std::string, std::string> program_marks(const repro_case &c, const std::string &sqlType, int xColumns)
+{
+    const auto portable = c.sql.columnTypes.find(sqlType);
+    const std::string columnType =
+        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType, true);
+    const std::string &q = c.sql.quote;
+    const std::string table = q + "testbool" + q;
+    std::string columns = fmt::format("{0}w{0}", q);
+    for (int k = 0; k < xColumns; k++)
+        columns += fmt::format(", {0}x{0}", q);
+    return {
+        {"DSN", c_string_pieces(c.dataSource, REPRO_INDENT)},
+        {"SHOWED", c_string_pieces(c.showed.substr(0, 144), REPRO_INDENT)},
+        {"DROP", c_string_pieces("drop table " + table, REPRO_INDENT)},
+        {"CREATE",
+         c_string_pieces(fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, columnType),
+                         REPRO_INDENT)},
+        {"INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), REPRO_INDENT)},
+        {"SELECT", c_string_pieces(fmt::format("select {} from {}", columns, table), REPRO_INDENT)},
+    };
+}
+
 std::string with_shared_pieces(std::string_view programTemplate)
 {
     // The pieces' own marks stay for the template's marks to fill.
@@ -353,25 +377,12 @@ std::string description_program(const repro_case &c, const std::string &reportVe
     const std::string code = sql_type_code_name(sqlType);
     if (aspect == ASPECTS.end() || code.empty())
         throw std::invalid_argument(fmt::format("no program describing {} of {}", c.describing, c.type));
-    const auto portable = c.sql.columnTypes.find(sqlType);
-    const std::string columnType =
-        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type(sqlType, true);
-    const std::string &q = c.sql.quote;
-    const std::string table = q + "testbool" + q;
-    const std::string indent = "                           ";
+    const std::string &indent = REPRO_INDENT;
     const std::string wName = step ? c.type : "SQL_C_BIT";
     std::map<std::string, std::string> m = {
         {"HEADER", describe_head(c, reportVersion)},
         {"BUILD", build_line(c)},
         {"C_FILE", c_comment_text(c.fileName)},
-        {"DSN", c_string_pieces(c.dataSource, indent)},
-        {"DROP", c_string_pieces("drop table " + table, indent)},
-        {"CREATE",
-         c_string_pieces(fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, columnType),
-                         indent)},
-        {"INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent)},
-        {"SELECT", c_string_pieces(fmt::format("select {0}w{0}, {0}x{0}, {0}x{0} from {1}", q, table), indent)},
-        {"SHOWED", c_string_pieces(c.showed.substr(0, 144), indent)},
         {"EXPECTED", c_string_pieces(expected_text(c), indent)},
         {"TYPE_NAME", c_string_literal(c.typeInfoName)},
         {"ASPECT", aspect->second},
@@ -395,6 +406,7 @@ std::string description_program(const repro_case &c, const std::string &reportVe
         {"FILL", fmt::format("0x{:02X}", BUFFER_SENTINEL)},
         {"IND_FILL", fmt::format("0x{:02X}", INDICATOR_SENTINEL)},
     };
+    m.merge(program_marks(c, sqlType, 2));
     return filled_marks(with_shared_pieces(DESCRIBE_TEMPLATE + 1), m);
 }
 

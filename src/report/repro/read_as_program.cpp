@@ -166,12 +166,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
     const bit_read_rule *rule = kind == nullptr ? nullptr : bit_read_rule_for(kind->code, kind->bufferLength);
     if (rule == nullptr)
         throw std::invalid_argument(fmt::format("no program for the read as {}", c.readAsType));
-    const auto portable = c.sql.columnTypes.find("SQL_BIT");
-    const std::string columnType =
-        portable != c.sql.columnTypes.end() ? portable->second : fixed_column_type("SQL_BIT", true);
-    const std::string &q = c.sql.quote;
-    const std::string table = q + "testbool" + q;
-    const std::string indent = "                           ";
+    const std::string &indent = REPRO_INDENT;
     std::vector<unsigned> wanted;
     std::vector<unsigned> matters;
     wanted_bytes(*kind, *rule, &wanted, &matters);
@@ -188,7 +183,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
         "The bit read as {} with a BufferLength of {} ({}). Made by varnel-report {} --repro from the run {} ({}), "
         "whose report showed: {}.",
         kind->cType, kind->bufferLength, c.where, reportVersion, c.runLabel, case_origin(c), c.showed.substr(0, 120)));
-    const std::map<std::string, std::string> m = {
+    std::map<std::string, std::string> m = {
         {"HEADER", head},
         {"CALL_HELPERS", REPRO_CALL_HELPERS},
         {"CONNECT", REPRO_CONNECT},
@@ -196,15 +191,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
         {"BUILD", build_line(c)},
         {"C_FILE", c_comment_text(c.fileName)},
         {"PREPARED", c.prepared ? "1" : "0"},
-        {"DSN", c_string_pieces(c.dataSource, indent)},
-        {"SHOWED", c_string_pieces(c.showed.substr(0, 144), indent)},
         {"EXPECTED", c_string_pieces(expected, indent)},
-        {"DROP", c_string_pieces("drop table " + table, indent)},
-        {"CREATE",
-         c_string_pieces(fmt::format("create table {}({}w{} {}, {}x{} {})", table, q, q, c.sql.wType, q, q, columnType),
-                         indent)},
-        {"INSERT", c_string_pieces(fmt::format("Insert into {} values (?, ?)", table), indent)},
-        {"SELECT", c_string_pieces(fmt::format("select {0}w{0}, {0}x{0} from {1}", q, table), indent)},
         {"C_TYPE", kind->cType},
         {"C_TYPE_NAME", c_string_literal(kind->cType)},
         {"BUFFER_LENGTH", std::to_string(kind->bufferLength)},
@@ -219,6 +206,7 @@ std::string read_as_program(const repro_case &c, const std::string &reportVersio
         {"SENTINEL", fmt::format("{:02X}", BUFFER_SENTINEL)},
         {"IND_SENTINEL", fmt::format("{:02X}", INDICATOR_SENTINEL)},
     };
+    m.merge(program_marks(c, "SQL_BIT", 1));
     return filled_marks(with_shared_pieces(READ_AS_TEMPLATE + 1), m);
 }
 

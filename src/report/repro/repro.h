@@ -112,6 +112,15 @@ std::string description_program(const repro_case &c, const std::string &reportVe
 // given stays, which a compiler refuses.
 std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks);
 
+// How far a C string of a program's marks is indented past its first line.
+extern const std::string REPRO_INDENT;
+
+// The marks that the array, read-as and description programs fill alike:
+// DSN and SHOWED of the case, and its statements as varnel's phase has
+// them for the SQL type: DROP and CREATE of testbool (w, and x of the run's
+// column type for it), INSERT, and SELECT of w and x, xColumns times.
+std::map<std::string, std::string> program_marks(const repro_case &c, const std::string &sqlType, int xColumns);
+
 // A program's template with the pieces all programs share in place: at
 // @PREAMBLE@ the head comment (@HEADER@, @BUILD@) and the includes, and at
 // @RUN@ (the array and read-as programs) run(), which runs a statement
