@@ -56,18 +56,10 @@ void array_section(writer &w, const std::vector<report> &runs, const baseline_fi
         "not go in are not measured.",
         array_rules_text()));
     table_spec t{"arrays", "", {"array"}, {}};
-    std::vector<const report *> shown;
-    std::vector<std::vector<array_judgement>> judged;
-    t.headerKeys.assign(t.header.size(), "");
-    for (size_t r = 0; r < runs.size(); r++) {
-        const report &run = runs[r];
-        if (run.arrays.present) {
-            shown.push_back(&run);
-            judged.push_back(judge_arrays(run));
-            t.header.push_back(run.label);
-            t.headerKeys.push_back(run_key(r));
-        }
-    }
+    const section_runs<array_judgement> columns = shown_runs<array_judgement>(
+        runs, t, [](const report &run) { return run.arrays.present; }, judge_arrays);
+    const std::vector<const report *> &shown = columns.shown;
+    const std::vector<std::vector<array_judgement>> &judged = columns.judged;
     std::vector<std::string> names;
     for (const array_section_row &row : array_section_rows())
         names.push_back(row.name);

@@ -68,18 +68,10 @@ void description_section(writer &w, const std::vector<report> &runs, const basel
                             "is counted apart and is no failure of a cell.",
                             description_rules_text()));
     table_spec t{"descriptions", "", {"description"}, {}};
-    std::vector<const report *> shown;
-    std::vector<std::vector<description_judgement>> judged;
-    t.headerKeys.assign(t.header.size(), "");
-    for (size_t r = 0; r < runs.size(); r++) {
-        const report &run = runs[r];
-        if (run.describe.present) {
-            shown.push_back(&run);
-            judged.push_back(judge_descriptions(run));
-            t.header.push_back(run.label);
-            t.headerKeys.push_back(run_key(r));
-        }
-    }
+    const section_runs<description_judgement> columns = shown_runs<description_judgement>(
+        runs, t, [](const report &run) { return run.describe.present; }, judge_descriptions);
+    const std::vector<const report *> &shown = columns.shown;
+    const std::vector<std::vector<description_judgement>> &judged = columns.judged;
     std::vector<std::string> names;
     for (const description_row &row : description_rows())
         names.push_back(row.name);

@@ -55,18 +55,10 @@ void read_as_section(writer &w, const std::vector<report> &runs, const baseline_
         "the row's own read as SQL_C_BIT gave. {}",
         read_as_rules_text()));
     table_spec t{"reads-as", "", {"read as"}, {}};
-    std::vector<const report *> shown;
-    std::vector<std::vector<read_as_judgement>> judged;
-    t.headerKeys.assign(t.header.size(), "");
-    for (size_t r = 0; r < runs.size(); r++) {
-        const report &run = runs[r];
-        if (run.readAs.present) {
-            shown.push_back(&run);
-            judged.push_back(judge_reads_as(run));
-            t.header.push_back(run.label);
-            t.headerKeys.push_back(run_key(r));
-        }
-    }
+    const section_runs<read_as_judgement> columns = shown_runs<read_as_judgement>(
+        runs, t, [](const report &run) { return run.readAs.present; }, judge_reads_as);
+    const std::vector<const report *> &shown = columns.shown;
+    const std::vector<std::vector<read_as_judgement>> &judged = columns.judged;
     std::vector<std::string> names;
     for (const read_as_kind &kind : read_as_kinds())
         names.push_back(fmt::format("{} buffer {}", kind.cType, kind.bufferLength));

@@ -21,6 +21,31 @@ namespace varnel_report {
 std::vector<summary_count> section_summary_counts(const std::string &prefix, const std::string &rowsKey,
                                                   const std::string &rowWord, const verdict_counts &c, size_t known);
 
+// The runs a section shows, each with its rows' judgements.
+template <typename Judgement> struct section_runs {
+    std::vector<const report *> shown;
+    std::vector<std::vector<Judgement>> judged;
+};
+
+// The runs of `runs` that `present` holds for, each judged by `judge`, and
+// a column of t for each: its label, headed on the page by the run's
+// number in the runs table.
+template <typename Judgement, typename Present, typename Judge>
+section_runs<Judgement> shown_runs(const std::vector<report> &runs, table_spec &t, Present present, Judge judge)
+{
+    section_runs<Judgement> columns;
+    t.headerKeys.assign(t.header.size(), "");
+    for (size_t r = 0; r < runs.size(); r++) {
+        if (!present(runs[r]))
+            continue;
+        columns.shown.push_back(&runs[r]);
+        columns.judged.push_back(judge(runs[r]));
+        t.header.push_back(runs[r].label);
+        t.headerKeys.push_back(run_key(r));
+    }
+    return columns;
+}
+
 // What a section calls one of its rows and several: "array row", "array
 // rows"; "description", "descriptions".
 struct row_nouns {
