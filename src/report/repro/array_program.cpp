@@ -26,13 +26,7 @@ const char ARRAY_TEMPLATE[] = R"C89(
 
 #define WHAT @WHAT@
 #define PREPARED @PREPARED@
-static const char DSN[] = @DSN@;
-static const char SHOWED[] = @SHOWED@;
-static const char EXPECTED[] = @EXPECTED@;
-static const char DROP[] = @DROP@;
-static const char CREATE[] = @CREATE@;
-static const char INSERT[] = @INSERT@;
-static const char SELECT[] = @SELECT@;
+@STATEMENTS@
 /* The rule book's: a set that went in, a row fetched (with a warning), a slot past the end, a NULL's indicator, the FALSE row's value and indicator. */
 #define PARAM_SUCCESS @PARAM_SUCCESS@
 #define ROW_SUCCESS @ROW_SUCCESS@

@@ -59,6 +59,15 @@ const char REPRO_PREAMBLE[] = R"C89(/* @HEADER@
 #include <string.h>
 )C89";
 
+const char REPRO_STATEMENTS[] = R"C89(static const char DSN[] = @DSN@;
+static const char SHOWED[] = @SHOWED@;
+static const char EXPECTED[] = @EXPECTED@;
+static const char DROP[] = @DROP@;
+static const char CREATE[] = @CREATE@;
+static const char INSERT[] = @INSERT@;
+static const char SELECT[] = @SELECT@;
+)C89";
+
 const char REPRO_RUN[] =
     R"C89(/* Directly, or as varnel --prepare runs its insert and select: prepared, then executed. */
 static int run(const char *sql)
@@ -100,7 +109,8 @@ std::string with_shared_pieces(std::string_view programTemplate)
 {
     // The pieces' own marks stay for the template's marks to fill.
     std::string text(programTemplate);
-    for (const auto &[mark, piece] : {std::pair{"@PREAMBLE@\n", REPRO_PREAMBLE}, std::pair{"@RUN@\n", REPRO_RUN}}) {
+    for (const auto &[mark, piece] : {std::pair{"@PREAMBLE@\n", REPRO_PREAMBLE},
+                                      std::pair{"@STATEMENTS@\n", REPRO_STATEMENTS}, std::pair{"@RUN@\n", REPRO_RUN}}) {
         const std::string_view m = mark;
         if (const size_t at = text.find(m); at != std::string::npos)
             text.replace(at, m.size(), piece);

@@ -24,13 +24,7 @@ namespace {
 const char READ_AS_TEMPLATE[] = R"C89(
 @PREAMBLE@
 
-static const char DSN[] = @DSN@;
-static const char SHOWED[] = @SHOWED@;
-static const char EXPECTED[] = @EXPECTED@;
-static const char DROP[] = @DROP@;
-static const char CREATE[] = @CREATE@;
-static const char INSERT[] = @INSERT@;
-static const char SELECT[] = @SELECT@;
+@STATEMENTS@
 /* The read: its C type and BufferLength, and what "SQL to C: Bit" gives it: RESULT 0 the text "1" and its NUL,
  * 1 the value in the C type, 2 the one byte, 3 nothing but SQLSTATE; the indicator and the value's bytes, of which
  * those MATTERS marks must be as WANTED has them (the numeric struct's precision may be any). */

@@ -122,10 +122,11 @@ extern const std::string REPRO_INDENT;
 std::map<std::string, std::string> program_marks(const repro_case &c, const std::string &sqlType, int xColumns);
 
 // A program's template with the pieces all programs share in place: at
-// @PREAMBLE@ the head comment (@HEADER@, @BUILD@) and the includes, and at
-// @RUN@ (the array and read-as programs) run(), which runs a statement
-// directly or, when PREPARED, prepares and executes the insert and the
-// select. The pieces' own marks are then the template's to fill.
+// @PREAMBLE@ the head comment (@HEADER@, @BUILD@) and the includes; and in
+// the array and read-as programs, at @STATEMENTS@ the C strings of
+// program_marks' texts and EXPECTED, and at @RUN@ run(), which runs a
+// statement directly or, when PREPARED, prepares and executes the insert
+// and the select. The pieces' own marks are then the template's to fill.
 std::string with_shared_pieces(std::string_view programTemplate);
 
 // The C89 helpers that the description and array programs share: the
