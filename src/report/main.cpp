@@ -256,6 +256,7 @@ int run(int argc, char **argv)
     std::string junitFile;
     std::string reproDir;
     std::vector<std::string> infos;
+    std::vector<std::string> notRun;
     bool check = false;
     app.add_option("reports", inputs, "LABEL=FILE for each report (FILE - is standard input)")
         ->required()
@@ -270,6 +271,9 @@ int run(int argc, char **argv)
     app.add_option("--info", infos,
                    "LABEL=FILE: varnel-info's JSON for the run LABEL (by default FILE.info.json beside FILE.txt)")
         ->type_name("LABEL=FILE");
+    app.add_option("--not-run", notRun,
+                   "LABEL=WHY: a run that could not be made, and why: a row of the runs table, without cells")
+        ->type_name("LABEL=WHY");
     app.add_flag("--check", check, "exit with status 1 when a finding is made that the baseline does not name");
     app.add_option("--baseline", baselineFile, "known, reviewed findings, each with its reason")->type_name("FILE");
     app.add_option("--write-baseline", writeBaselineFile, "write today's findings as a starting baseline")
@@ -312,6 +316,18 @@ int run(int argc, char **argv)
             return usage_error(fmt::format("--info: the label {} is given twice", label));
     }
 
+    std::vector<absent_run> absent;
+    for (const std::string &input : notRun) {
+        std::string label;
+        std::string why;
+        if (input.find('=') == std::string::npos || !split_labelled(input, &label, &why))
+            return usage_error(fmt::format("--not-run {}: want LABEL=WHY", input));
+        if (std::any_of(named.begin(), named.end(), [&](const auto &n) { return n.first == label; }) ||
+            std::any_of(absent.begin(), absent.end(), [&](const absent_run &a) { return a.label == label; }))
+            return usage_error(fmt::format("--not-run {}: the label {} is given twice", input, label));
+        absent.push_back({label, why});
+    }
+
     bool badInput = false;
     bool unreadable = false;
     std::vector<report> runs;
@@ -338,13 +354,14 @@ int run(int argc, char **argv)
     if (!baselineFile.empty() && !load_baseline(baselineFile, &baseline))
         return 2;
 
-    std::cout << markdown(runs, baseline);
-    if (!htmlFile.empty() && !write_file(htmlFile, html(runs, baseline, std::filesystem::path(htmlFile).parent_path())))
+    std::cout << markdown(runs, baseline, absent);
+    if (!htmlFile.empty() &&
+        !write_file(htmlFile, html(runs, baseline, std::filesystem::path(htmlFile).parent_path(), absent)))
         return 2;
     if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
     if (!jsonFile.empty() &&
-        !write_file(jsonFile, to_json(runs).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
+        !write_file(jsonFile, to_json(runs, absent).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
         return 2;
     if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cerr))
         return 2;

@@ -114,6 +114,13 @@ struct run_identity {
         identifierQuoteChar;
 };
 
+// A run that whoever called varnel-report could not make, and why (the
+// option --not-run): the runs table and the JSON name it; it has no cells.
+struct absent_run {
+    std::string label;
+    std::string why;
+};
+
 struct report {
     std::string label;
     std::string file;

@@ -195,7 +195,7 @@ nlohmann::json run_json(const assessment &judged, const std::vector<finding_key>
 
 } // namespace
 
-nlohmann::json to_json(const std::vector<report> &runs)
+nlohmann::json to_json(const std::vector<report> &runs, const std::vector<absent_run> &absent)
 {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
@@ -206,6 +206,12 @@ nlohmann::json to_json(const std::vector<report> &runs)
         all.push_back(run_json(a, findings, here));
     nlohmann::json out = nlohmann::json::object();
     out["runs"] = std::move(all);
+    if (!absent.empty()) {
+        nlohmann::json notRun = nlohmann::json::array();
+        for (const absent_run &run : absent)
+            notRun.push_back({{"label", run.label}, {"why", run.why}});
+        out["not_run"] = std::move(notRun);
+    }
     if (any_edges(runs))
         out["edge_values"] = edge_counts_json(runs);
     if (any_descriptions(runs))

@@ -27,10 +27,12 @@ bool in_baseline(const baseline_findings &baseline, const finding_key &f);
 
 // File names show relative to the current directory in the terminal and
 // the JSON, and relative to the page's folder in the page.
-std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline);
+// The absent runs, each a row of the runs table, follow the runs.
+std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline,
+                     const std::vector<absent_run> &absent = {});
 std::string html(const std::vector<report> &runs, const baseline_findings &baseline,
-                 const std::filesystem::path &pageFolder);
-nlohmann::json to_json(const std::vector<report> &runs);
+                 const std::filesystem::path &pageFolder, const std::vector<absent_run> &absent = {});
+nlohmann::json to_json(const std::vector<report> &runs, const std::vector<absent_run> &absent = {});
 std::string junit(const std::vector<report> &runs, const baseline_findings &baseline);
 
 } // namespace varnel_report

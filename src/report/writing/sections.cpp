@@ -127,7 +127,8 @@ void summary(writer &w, const std::vector<assessment> &judged, const baseline_fi
     w.summary(counts, builds_agreement(pairs, !unpaired.empty(), anyMeasured));
 }
 
-void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings)
+void runs_table(writer &w, const std::vector<assessment> &judged, const std::vector<finding_key> &findings,
+                const std::vector<absent_run> &absent)
 {
     table_spec t{"runs",
                  "",
@@ -146,6 +147,12 @@ void runs_table(writer &w, const std::vector<assessment> &judged, const std::vec
                    dbms_text(run.identity), dm_text(run.identity), build_text(run.identity), date_text(run.identity),
                    dialect_text(run), read_mode_text(run)}));
         t.rows.back().front().key = run_key(r);
+    }
+    for (const absent_run &run : absent) {
+        std::vector<std::string> row(t.header.size());
+        row[0] = run.label;
+        row[3] = "not run: " + run.why;
+        t.rows.push_back(texts(row));
     }
     w.table(t);
 }
@@ -491,7 +498,8 @@ std::string title(const std::vector<report> &runs)
 
 } // namespace
 
-void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline)
+void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline,
+                    const std::vector<absent_run> &absent)
 {
     const std::vector<assessment> judged = assess_all(runs);
     const std::vector<finding_key> findings = findings_of(judged);
@@ -509,7 +517,7 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
     for (summary_count &c : read_as_summary_counts(runs, baseline))
         modeCounts.push_back(std::move(c));
     summary(w, judged, baseline, pairs, unpaired, modeCounts);
-    runs_table(w, judged, findings);
+    runs_table(w, judged, findings, absent);
     const finding_list listed = finding_entries(judged, baseline, w.detailed());
     w.heading(2, "Conversions");
     legend(w);
@@ -538,20 +546,21 @@ void write_sections(writer &w, const std::vector<report> &runs, const baseline_f
         w.input_errors(errors);
 }
 
-std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline)
+std::string markdown(const std::vector<report> &runs, const baseline_findings &baseline,
+                     const std::vector<absent_run> &absent)
 {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
     std::unique_ptr<writer> w = markdown_writer(here);
-    write_sections(*w, runs, baseline);
+    write_sections(*w, runs, baseline, absent);
     return w->finish();
 }
 
 std::string html(const std::vector<report> &runs, const baseline_findings &baseline,
-                 const std::filesystem::path &pageFolder)
+                 const std::filesystem::path &pageFolder, const std::vector<absent_run> &absent)
 {
     std::unique_ptr<writer> w = html_writer(pageFolder);
-    write_sections(*w, runs, baseline);
+    write_sections(*w, runs, baseline, absent);
     return w->finish();
 }
 

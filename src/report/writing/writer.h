@@ -141,6 +141,7 @@ std::unique_ptr<writer> html_writer(const std::filesystem::path &base);
 
 // Writes the runs, the summary, the matrix, the findings and the
 // comparison of the builds to w.
-void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline);
+void write_sections(writer &w, const std::vector<report> &runs, const baseline_findings &baseline,
+                    const std::vector<absent_run> &absent);
 
 } // namespace varnel_report
