@@ -265,6 +265,48 @@ TEST(Report, InfoForALabelNoReportHasIsAUsageError)
               "varnel-report: --info b=/dev/null: no report is labelled b\nrun varnel-report --help for usage\n");
 }
 
+// A run that could not be made is a row of the runs table, and an entry of
+// the JSON's not_run, in no column, no pair and no count of the cells; a
+// bad --not-run is a usage error.
+TEST(Report, ARunNotMadeIsARowOfTheRunsTableAlone)
+{
+    std::filesystem::path dir = make_test_dir("outputs_not_run");
+    write_text(dir / "s-x64.txt", scripted_report());
+    const std::string why = "this host runs no i386 programs <&> | here";
+    run_result run = run_report({"s-x64=" + (dir / "s-x64.txt").string(), "--not-run", "s-x86=" + why, "--html",
+                                 (dir / "page.html").string(), "--json", (dir / "report.json").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> rows;
+    for (const std::string &line : split_lines(run.out))
+        if (line.starts_with("| s-x86 "))
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), 1U) << run.out;
+    EXPECT_EQ(rows[0], "| s-x86 |  |  | not run: this host runs no i386 programs <&> \\| here |  |  |  |  |  |  |  |  |  |  |")
+        << run.out;
+    EXPECT_NE(run.out.find("\n1 run, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| phase | pass | type | s-x64 |\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No data source has runs of both builds"), std::string::npos) << run.out;
+    const std::string page = read_text(dir / "page.html");
+    EXPECT_NE(page.find("not run: this host runs no i386 programs &lt;&amp;&gt; | here"), std::string::npos);
+    const nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
+    EXPECT_EQ(json["runs"].size(), 1U);
+    EXPECT_EQ(json["not_run"], nlohmann::json::parse(R"([{"label": "s-x86", "why": ")" +
+                                                     std::string("this host runs no i386 programs <&> | here") + R"("}])"));
+
+    for (const auto &[args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--not-run", "s-x64=twice"}, "--not-run s-x64=twice: the label s-x64 is given twice"},
+             {{"--not-run", "b=one", "--not-run", "b=two"}, "--not-run b=two: the label b is given twice"},
+             {{"--not-run", "b"}, "--not-run b: want LABEL=WHY"},
+             {{"--not-run", "=why"}, "--not-run =why: want LABEL=WHY"}}) {
+        std::vector<std::string> all = {"s-x64=" + (dir / "s-x64.txt").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        run_result bad = run_report(all);
+        EXPECT_EQ(bad.exitStatus, 2) << error;
+        EXPECT_EQ(bad.err, "varnel-report: " + error + "\nrun varnel-report --help for usage\n");
+        EXPECT_EQ(bad.out, "") << error;
+    }
+}
+
 // varnel --portable's notes on the SQL it sends, after "connecting to": kept
 // as they are and shown in the runs table; they bind no failure.
 TEST(Report, PortableSqlNotesAreKeptAndShown)
