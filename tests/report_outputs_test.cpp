@@ -281,7 +281,8 @@ TEST(Report, ARunNotMadeIsARowOfTheRunsTableAlone)
         if (line.starts_with("| s-x86 "))
             rows.push_back(line);
     ASSERT_EQ(rows.size(), 1U) << run.out;
-    EXPECT_EQ(rows[0], "| s-x86 |  |  | not run: this host runs no i386 programs <&> \\| here |  |  |  |  |  |  |  |  |  |  |")
+    EXPECT_EQ(rows[0],
+              "| s-x86 |  |  | not run: this host runs no i386 programs <&> \\| here |  |  |  |  |  |  |  |  |  |  |")
         << run.out;
     EXPECT_NE(run.out.find("\n1 run, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("| phase | pass | type | s-x64 |\n"), std::string::npos) << run.out;
@@ -290,8 +291,9 @@ TEST(Report, ARunNotMadeIsARowOfTheRunsTableAlone)
     EXPECT_NE(page.find("not run: this host runs no i386 programs &lt;&amp;&gt; | here"), std::string::npos);
     const nlohmann::json json = nlohmann::json::parse(read_text(dir / "report.json"));
     EXPECT_EQ(json["runs"].size(), 1U);
-    EXPECT_EQ(json["not_run"], nlohmann::json::parse(R"([{"label": "s-x86", "why": ")" +
-                                                     std::string("this host runs no i386 programs <&> | here") + R"("}])"));
+    EXPECT_EQ(json["not_run"],
+              nlohmann::json::parse(R"([{"label": "s-x86", "why": ")" +
+                                    std::string("this host runs no i386 programs <&> | here") + R"("}])"));
 
     for (const auto &[args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--not-run", "s-x64=twice"}, "--not-run s-x64=twice: the label s-x64 is given twice"},

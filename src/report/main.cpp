@@ -361,7 +361,8 @@ int run(int argc, char **argv)
     if (!junitFile.empty() && !write_file(junitFile, junit(runs, baseline)))
         return 2;
     if (!jsonFile.empty() &&
-        !write_file(jsonFile, to_json(runs, absent).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
+        !write_file(jsonFile,
+                    to_json(runs, absent).dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n"))
         return 2;
     if (!reproDir.empty() && !write_repro_programs(runs, reproDir, VARNEL_VERSION, std::cerr))
         return 2;
