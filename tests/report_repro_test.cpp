@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace varnel_test {
 namespace {
@@ -473,6 +474,31 @@ TEST(ReproDescriptions, HostileTextsCompile)
                                           (dir / (file + ".exe")).string(), (dir / (file + ".c")).string(), "-lodbc32"},
                                          {{"PATH", "/usr/bin:/bin"}});
         EXPECT_EQ(windows.exitStatus, 0) << file << ":\n" << windows.err;
+    }
+}
+
+// A driver's text that looks like one of a program's marks is that text,
+// never the mark's: a type name of "@SHOWED@" that the shown cell then
+// filled would end its string, and the rest of the name would be code.
+TEST(ReproDescriptions, ATextLikeAMarkStaysThatText)
+{
+    const std::filesystem::path dir = make_test_dir("repro_descriptions_marks");
+    const std::string code = "*/ __attribute__((constructor)) static void f(void) { puts(\"INJ\" \"ECTED\"); } /*";
+    for (const char *mark : {"@SHOWED@", "@EXPECTED@", "@DSN@", "@W@", "@TYPE_NAME@", "@HEADER@", "@CREATE@"}) {
+        varnel_report::repro_case c = sqlite_case(varnel_report::phase::c_type, true, "SQL_C_BIT");
+        c.describing = "type info";
+        c.typeInfoName = std::string(mark) + code;
+        c.showed = std::string("\"") + code;
+        c.dataSource = std::string(mark) + "\"" + code;
+        const std::string file = std::string("mark-") + std::string(mark).substr(1, std::strlen(mark) - 2);
+        const std::string program = varnel_report::c_program(c, "test");
+        write_text(dir / (file + ".c"), program);
+        EXPECT_NE(program.find(mark), std::string::npos) << file << ": the text is gone";
+        run_result compiled = compile_repro(dir / (file + ".c"), dir / file);
+        ASSERT_EQ(compiled.exitStatus, 0) << file << ":\n" << compiled.err;
+        run_result ran = run_program({(dir / file).string(), "root", "no_such_dsn"}, {});
+        EXPECT_EQ(ran.out.find("INJECTED"), std::string::npos) << file << ":\n" << ran.out;
+        EXPECT_NE(ran.out.find("connecting to no_such_dsn"), std::string::npos) << file << ":\n" << ran.out;
     }
 }
 

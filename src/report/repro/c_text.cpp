@@ -32,13 +32,22 @@ std::string escaped_byte(unsigned char byte)
     return std::string(1, static_cast<char>(byte));
 }
 
+// A '/' after a '*' is written in octal, so that no literal holds the
+// end of a comment: a program's text then has none that a report gave.
+std::string escaped_at(std::string_view text, size_t i)
+{
+    if (text[i] == '/' && i > 0 && text[i - 1] == '*')
+        return "\\057";
+    return escaped_byte(static_cast<unsigned char>(text[i]));
+}
+
 } // namespace
 
 std::string c_string_literal(std::string_view text)
 {
     std::string literal = "\"";
-    for (char c : text)
-        literal += escaped_byte(static_cast<unsigned char>(c));
+    for (size_t i = 0; i < text.size(); i++)
+        literal += escaped_at(text, i);
     return literal + "\"";
 }
 
@@ -46,8 +55,8 @@ std::string c_string_pieces(std::string_view text, std::string_view indent)
 {
     std::string pieces;
     std::string piece;
-    for (char c : text) {
-        std::string escaped = escaped_byte(static_cast<unsigned char>(c));
+    for (size_t i = 0; i < text.size(); i++) {
+        std::string escaped = escaped_at(text, i);
         if (piece.size() + escaped.size() > PIECE_LENGTH) {
             pieces += fmt::format("\"{}\"\n{}", piece, indent);
             piece.clear();

@@ -36,12 +36,31 @@ const char REPRO_TEARDOWN[] = R"C89(    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_H
 
 std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks)
 {
-    for (const auto &[key, value] : marks) {
-        const std::string mark = "@" + key + "@";
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
-            text.replace(at, mark.size(), value);
+    // One pass from the start: what a mark is filled with is never read
+    // again, so that a report's text that looks like a mark (a driver's
+    // type name "@SHOWED@") stays the text it is.
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('@', at);
+        const size_t close = open == std::string::npos ? std::string::npos : text.find('@', open + 1);
+        if (close == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, open - at);
+        const auto found = marks.find(text.substr(open + 1, close - open - 1));
+        if (found == marks.end()) {
+            // Not a mark of these: the '@' stays, and the scan goes on after it.
+            out += '@';
+            at = open + 1;
+            continue;
+        }
+        out += found->second;
+        at = close + 1;
     }
-    return text;
+    return out;
 }
 
 namespace {
