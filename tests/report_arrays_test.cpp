@@ -255,6 +255,34 @@ TEST(ReadsArrays, ACrashOnAnArrayAndACrashOfTheRun)
     EXPECT_EQ(varnel_report::run_end(crashed), "the driver crashed (signal 6)");
 }
 
+// A child whose end varnel could not learn: its array's row says so and
+// judges nothing, the run goes on; a second such line, or one with no
+// reason, is not one varnel prints.
+TEST(ReadsArrays, AChildWhoseStatusIsLostJudgesNothing)
+{
+    arrays_fixture f;
+    f.arrayLine = "arrays: the child's status is lost: No child processes";
+    f.trueRow = f.falseRow = f.nullRow = "";
+    f.trueBlock = "";
+    const varnel_report::report run = varnel_report::parse_report("a", "a.txt", report_text(f));
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.complete);
+    const auto all = reached(run);
+    EXPECT_EQ(all.at(ARRAY_LINE).result, verdict::not_measured);
+    EXPECT_EQ(all.at(ARRAY_LINE).text, "the child's status is lost (No child processes)");
+    EXPECT_TRUE(all.at(ARRAY_LINE).finding.empty());
+
+    for (const std::string &bad :
+         {std::string("arrays: the child's status is lost: "), std::string("arrays: the child's status is lost: x\n"
+                                                                           "arrays: the child's status is lost: y")}) {
+        arrays_fixture g;
+        g.arrayLine = bad;
+        g.trueRow = g.falseRow = g.nullRow = "";
+        g.trueBlock = "";
+        EXPECT_FALSE(varnel_report::parse_report("b", "b.txt", report_text(g)).errors.empty()) << bad;
+    }
+}
+
 // A run without --arrays has no section, no count, no JSON key and no suite.
 TEST(ArrayOutputs, NoneWithoutArrays)
 {

@@ -166,6 +166,21 @@ TEST(ScriptedArrays, ASoundDriversReportIsTheCheckedInOne)
     expect_report("scripted-arrays.txt", result.run.out, make_test_dir("arrays_report_diff"));
 }
 
+// A parent that leaves SIGCHLD ignored (as a shell's trap '' CHLD does)
+// makes the kernel reap varnel's array child itself (bash passes the trap
+// on, dash does not): the run must still
+// end, and be the same report.
+TEST(ScriptedArrays, ARunStartedWithSigchldIgnoredIsTheSameReport)
+{
+    scripted_setup setup = prepare_scripted("arrays_sigchld_ignored", nlohmann::json::array(), {}, false);
+    std::vector<std::string> argv = {"/bin/bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\"", varnel_binary()};
+    argv.insert(argv.end(), ARRAYS.begin(), ARRAYS.end());
+    run_result run = run_program(argv, setup.env, 60);
+    ASSERT_FALSE(run.timedOut) << "hung";
+    expect_clean_exit(run);
+    expect_report("scripted-arrays.txt", run.out, make_test_dir("arrays_sigchld_ignored_diff"));
+}
+
 // One fault of the driver, the modes it runs under, the lines varnel must
 // print for it and those it must no longer print, and how many more
 // failures than a sound run's the run counts.

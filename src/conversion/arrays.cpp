@@ -18,10 +18,12 @@
 #include "harness/crash_line.h"
 #include "harness/odbc_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #ifndef _WIN32
+#include <csignal>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -415,21 +417,42 @@ void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *
     auto *outcome = static_cast<child_outcome *>(shared);
     outcome->errorCounter = error_counter;
     outcome->crashLinePrinted = 0;
+    // A parent may have left SIGCHLD ignored, and then the kernel reaps the
+    // child itself and the wait never learns its end: the default while
+    // the child runs, what was there after.
+    struct sigaction childDefault = {};
+    struct sigaction childBefore = {};
+    childDefault.sa_handler = SIG_DFL;
+    sigemptyset(&childDefault.sa_mask);
+    const bool childSet = sigaction(SIGCHLD, &childDefault, &childBefore) == 0;
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0)
         run_child(outcome, send, context);
     if (child < 0) {
+        if (childSet)
+            sigaction(SIGCHLD, &childBefore, nullptr);
         munmap(shared, sizeof(child_outcome));
         send(hstmt, context);
         return;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    pid_t waited = 0;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    const int waitError = errno;
+    if (childSet)
+        sigaction(SIGCHLD, &childBefore, nullptr);
     error_counter = outcome->errorCounter;
     const bool crashLinePrinted = outcome->crashLinePrinted != 0;
     munmap(shared, sizeof(child_outcome));
+    if (waited < 0) {
+        // The child's end is unknown, and so is what it counted after its
+        // last line: the run goes on from the count handed back.
+        std::printf(LINE_ARRAY_CHILD_LOST "%s\n", std::strerror(waitError));
+        return;
+    }
     if (WIFSIGNALED(status) && !crashLinePrinted)
         std::printf(LINE_CRASHED "%d" LINE_CRASHED_END "\n", WTERMSIG(status));
     if (WIFEXITED(status) && WEXITSTATUS(status) != CHILD_DONE)

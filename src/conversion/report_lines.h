@@ -82,6 +82,9 @@
 #define LINE_BLOCK "block: fetched "
 #define LINE_ARRAY_STATUS ", status "
 #define LINE_ARRAY_ENTRY_KEPT "-"
+// After a parameter array whose child's end varnel could not learn (the
+// wait failed): "arrays: the child's status is lost: No child processes".
+#define LINE_ARRAY_CHILD_LOST "arrays: the child's status is lost: "
 #define LINE_GUARD_BIT "the bit of "
 
 // After an insert whose parameter wrote past its value, or into the name.

@@ -211,6 +211,12 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
         j.finding = fmt::format("the driver crashed (signal {}) executing the array", *a->crashed);
         return j;
     }
+    if (a != nullptr && a->childLost && !a->line) {
+        // varnel lost its child's end: nothing the driver did is known.
+        j.result = verdict::not_measured;
+        j.text = fmt::format("the child's status is lost ({})", *a->childLost);
+        return j;
+    }
     if (a == nullptr || !a->line)
         return j;
     const status_line &line = *a->line;

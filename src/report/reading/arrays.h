@@ -49,6 +49,7 @@ struct array_insert {
     bool nameGuard = false;          // "guard after the name of SQL_C_SHORT overwritten"
     std::optional<int> crashed;      // the driver crashed on it: "crashed: signal N during the last call"
     std::vector<array_row> falseRows, nullRows;
+    std::optional<std::string> childLost; // "arrays: the child's status is lost: WHY": WHY
 };
 
 // One fetch of a block cursor: its line, the rows it held, and the rows

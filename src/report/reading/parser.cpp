@@ -597,7 +597,7 @@ private:
             passCells_.emplace(run_.cells.back().type, cell_);
         if (inPhase == phase::c_type && truePass_ && run_.arrays.present) {
             arrayOfCell_.emplace(cell_, run_.arrays.inserts.size());
-            run_.arrays.inserts.push_back({std::string(type), cell_, {}, false, false, {}, {}, {}});
+            run_.arrays.inserts.push_back({std::string(type), cell_, {}, false, false, {}, {}, {}, {}});
         }
     }
 
@@ -856,6 +856,14 @@ private:
     bool read_arrays_line(std::string_view line)
     {
         std::string_view rest = line;
+        if (consume(&rest, LINE_ARRAY_CHILD_LOST)) {
+            array_insert *a = phase_ == phase::c_type && region_ == region::c_insert ? array_of(cell_) : nullptr;
+            if (a == nullptr || a->line || a->crashed || a->childLost || rest.empty())
+                return false;
+            close_group(closed_by::next_stage);
+            a->childLost = std::string(rest);
+            return true;
+        }
         if (consume(&rest, LINE_ARRAY)) {
             array_insert *a = phase_ == phase::c_type && region_ == region::c_insert ? array_of(cell_) : nullptr;
             std::optional<status_line> read = read_status_line(rest);
