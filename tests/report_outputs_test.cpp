@@ -265,6 +265,25 @@ TEST(Report, InfoForALabelNoReportHasIsAUsageError)
               "varnel-report: --info b=/dev/null: no report is labelled b\nrun varnel-report --help for usage\n");
 }
 
+// A failure with more records than varnel shows: its details on the page
+// say how many it left out, and the report reads without an error.
+TEST(Report, AFailureWithRecordsLeftOutSaysHowMany)
+{
+    nlohmann::json records = nlohmann::json::array();
+    for (int i = 0; i < 35; i++)
+        records.push_back({{"state", "HY000"}, {"native", i}, {"message", "record " + std::to_string(i)}});
+    scripted_result made = run_scripted("outputs_records_left_out",
+                                        nlohmann::json::array({fault_at("SQLExecDirect", 3, SQL_ERROR, records)}));
+    expect_clean_exit(made.run);
+    ASSERT_NE(made.run.out.find("\ndiagnostic records left out: 3\n"), std::string::npos) << made.run.out;
+    std::filesystem::path dir = make_test_dir("outputs_records_left_out_page");
+    write_text(dir / "s-x64.txt", made.run.out);
+    run_result run = run_report({"s-x64=" + (dir / "s-x64.txt").string(), "--html", (dir / "page.html").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(read_text(dir / "page.html").find("3 more records left out"), std::string::npos);
+}
+
 // A run that could not be made is a row of the runs table, and an entry of
 // the JSON's not_run, in no column, no pair and no count of the cells; a
 // bad --not-run is a usage error.

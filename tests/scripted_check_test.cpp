@@ -45,6 +45,15 @@ TEST_P(CheckReports, ReportsTheFailureWhereItHappened)
 const std::string LONGEST(512, 'm');
 const std::string TOO_LONG(513, 'n');
 
+// Records HY001, HY002, ... with the native codes 1, 2, ...
+nlohmann::json numbered_records(int count)
+{
+    nlohmann::json records = nlohmann::json::array();
+    for (int i = 1; i <= count; i++)
+        records.push_back(record((i < 10 ? "HY00" : "HY0") + std::to_string(i), i, "record " + std::to_string(i)));
+    return records;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckReports,
     testing::Values(
@@ -101,7 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                    nlohmann::json::array({record("HY000", 1, "fits"),
                                                                           record("HY001", 2, TOO_LONG),
                                                                           record("HY002", 3, "never")}))}),
-            {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: fits ", "", "===Bool value is TRUE==="}}),
+            {MAIN_CPP, "SQLSTATE: HY000", "Native Error Code: 1", "buffer: fits ", "", "===Bool value is TRUE==="}},
+        // A driver with more records than a failure shows: the most, and how
+        // many it left out; exactly the most, and no such line.
+        report_case{"forty_records_show_thirty_two",
+                    nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_ERROR, numbered_records(40))}),
+                    {"SQLSTATE: HY032", "Native Error Code: 32", "buffer: record 32 ", "diagnostic records left out: 8",
+                     "", "===Bool value is TRUE==="}},
+        report_case{
+            "thirty_two_records_all_shown",
+            nlohmann::json::array({statement_fault(CREATE_BIT, 1, SQL_ERROR, numbered_records(32))}),
+            {"SQLSTATE: HY032", "Native Error Code: 32", "buffer: record 32 ", "", "===Bool value is TRUE==="}}),
     [](const testing::TestParamInfo<report_case> &paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Check, SuccessWithInfoPassesSilently)

@@ -28,6 +28,9 @@
 #define LINE_DIAG_STATE "SQLSTATE: "
 #define LINE_DIAG_NATIVE "Native Error Code: "
 #define LINE_DIAG_MESSAGE "buffer: "
+// After the most records a failure shows: how many more the driver had
+// ("diagnostic records left out: 8"), or "unknown" where it did not say.
+#define LINE_DIAG_LEFT_OUT "diagnostic records left out: "
 #define LINE_BUDGET "max errors, exiting"
 
 // The two phases: their banners, the line of each insert, the headings of

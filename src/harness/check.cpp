@@ -13,6 +13,15 @@ bool edge_phase_running = false;
 
 namespace {
 
+// A driver that never stops giving records is read no further than this
+// many, by every reader of them.
+constexpr SQLSMALLINT MAX_DIAG_RECORDS = 32;
+
+// The sizes of a record's texts, and one byte more: a driver that leaves
+// them without a NUL is read no further than the buffer it was given.
+constexpr std::size_t SQLSTATE_SIZE = 6;
+constexpr std::size_t MESSAGE_SIZE = 513;
+
 bool edgeBudgetSpent = false;
 bool describeBudgetSpent = false;
 
@@ -99,20 +108,33 @@ void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
 
 void print_diag_records(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)
 {
-    SQLCHAR sqlstate[6] = {};
+    SQLCHAR sqlstate[SQLSTATE_SIZE + 1] = {};
     SQLINTEGER sqlcode = 0;
-    SQLCHAR buffer[513] = {};
+    SQLCHAR buffer[MESSAGE_SIZE + 1] = {};
     SQLSMALLINT length = 0;
 
     std::printf(LINE_LOCATION "%d" LINE_LOCATION_FILE "%s" LINE_LOCATION_LINE "%d\n", static_cast<int>(rc), file, line);
-    for (SQLSMALLINT recordNumber = 1;; recordNumber++) {
-        SQLRETURN diagRc =
-            SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer, sizeof buffer, &length);
+    SQLSMALLINT recordNumber = 1;
+    for (; recordNumber <= MAX_DIAG_RECORDS; recordNumber++) {
+        SQLRETURN diagRc = SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer,
+                                         static_cast<SQLSMALLINT>(MESSAGE_SIZE), &length);
         if (diagRc != SQL_SUCCESS)
-            break;
+            return;
+        sqlstate[SQLSTATE_SIZE - 1] = '\0';
+        buffer[MESSAGE_SIZE] = '\0';
         std::printf(LINE_DIAG_STATE "%s\n", reinterpret_cast<const char *>(sqlstate));
         std::printf(LINE_DIAG_NATIVE "%ld\n", static_cast<long>(sqlcode));
         std::printf(LINE_DIAG_MESSAGE "%s \n", masked_message(reinterpret_cast<const char *>(buffer)));
+    }
+    // Records past the most shown: how many, as the header says, when it
+    // says more than were shown; "unknown" when one more is there anyway.
+    SQLINTEGER records = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagField(handleType, handle, 0, SQL_DIAG_NUMBER, &records, 0, nullptr)) &&
+        records > MAX_DIAG_RECORDS) {
+        std::printf(LINE_DIAG_LEFT_OUT "%ld\n", static_cast<long>(records - MAX_DIAG_RECORDS));
+    } else if (SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &sqlcode, buffer,
+                                           static_cast<SQLSMALLINT>(MESSAGE_SIZE), &length))) {
+        std::printf(LINE_DIAG_LEFT_OUT "unknown\n");
     }
 }
 
@@ -123,16 +145,14 @@ void diag_sqlstates(SQLSMALLINT handleType, SQLHANDLE handle, char *states, std:
     if (size == 0)
         return;
     states[0] = '\0';
-    // A driver that never stops giving records is read no further than
-    // the states fit, and than this many records.
-    constexpr SQLSMALLINT MAX_RECORDS = 32;
-    for (SQLSMALLINT recordNumber = 1; recordNumber <= MAX_RECORDS; recordNumber++) {
+    // No further than the states fit, and than the most records.
+    for (SQLSMALLINT recordNumber = 1; recordNumber <= MAX_DIAG_RECORDS; recordNumber++) {
         SQLCHAR sqlstate[6] = {};
         SQLINTEGER native = 0;
         // The message buffer is print_diag_records' size: a driver may hand
         // a long message out in pieces of the buffer's length, one record
         // number each, as if each piece were a record of its own.
-        SQLCHAR message[513] = {};
+        SQLCHAR message[MESSAGE_SIZE] = {};
         SQLSMALLINT length = 0;
         SQLRETURN rc =
             SQLGetDiagRec(handleType, handle, recordNumber, sqlstate, &native, message, sizeof message, &length);

@@ -195,7 +195,7 @@ bool edge_reader::read(std::string_view line, size_t lineNumber)
     }
     if (consume(&rest, LINE_DIAG_STATE) && failedSinceRow && failedSinceRow->empty())
         *failedSinceRow = rest;
-    for (std::string_view start : {LINE_CHECK, LINE_LOCATION, LINE_DIAG_STATE, LINE_DIAG_NATIVE}) {
+    for (std::string_view start : {LINE_CHECK, LINE_LOCATION, LINE_DIAG_STATE, LINE_DIAG_NATIVE, LINE_DIAG_LEFT_OUT}) {
         if (line.starts_with(start)) {
             inMessage = false;
             return true;

@@ -50,6 +50,7 @@ struct failure {
     std::string step;   // those in words: "insert", "read-back or delete", ...
                         // a lookup: "portable lookup SQLGetTypeInfo(SQL_REAL)"
     std::vector<diag_record> records;
+    std::string recordsLeftOut; // past the most varnel prints: "8", "unknown"; "" for none
     size_t reportLine = 0;
     // The statement's SQLPrepare (--prepare), followed by "prepare failed,
     // not executed": it keeps the statement's steps, and step says "prepare".

@@ -7,6 +7,7 @@
 #include "conversion/report_lines.h"
 #include "reading/line_prefix.h"
 #include "reading/model.h"
+#include "reading/row_forms.h"
 #include "reading/sentinel_forms.h"
 
 #include <fmt/format.h>
@@ -67,8 +68,8 @@ bool follows_a_message(const std::vector<std::string_view> &lines, size_t i)
         return i + 1 < lines.size() && (lines[i + 1].starts_with("===Bool value is ") || lines[i + 1] == SQL_TITLE ||
                                         lines[i + 1] == EDGE_BANNER);
     for (const std::string_view start : std::initializer_list<std::string_view>{
-             LINE_COUNTER, LINE_DIAG_STATE, LINE_C_INSERT, "Inserting and fetching ", "Fetching ", "===Bool value is ",
-             LINE_BUDGET, LINE_DISCONNECTING, LINE_EOD, PORTABLE_SQL}) {
+             LINE_COUNTER, LINE_DIAG_STATE, LINE_DIAG_LEFT_OUT, LINE_C_INSERT, "Inserting and fetching ", "Fetching ",
+             "===Bool value is ", LINE_BUDGET, LINE_DISCONNECTING, LINE_EOD, PORTABLE_SQL}) {
         if (line.starts_with(start))
             return true;
     }
@@ -734,6 +735,12 @@ private:
         }
         if (line.starts_with(LINE_DIAG_MESSAGE)) {
             read_message(f, line);
+            return true;
+        }
+        if (consume(&rest, LINE_DIAG_LEFT_OUT)) {
+            if (!f->recordsLeftOut.empty() || (rest != "unknown" && !parsed_number<int>(rest)))
+                return false;
+            f->recordsLeftOut = rest;
             return true;
         }
         return false;

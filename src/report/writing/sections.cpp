@@ -35,6 +35,8 @@ std::string failure_details(const std::string &prefix, const failure &f)
         fmt::format("{}{}: rc {} at {}:{} (error counter {})", prefix, f.step, f.rc, f.file, f.line, f.counter);
     for (const diag_record &r : f.records)
         out += fmt::format("\nSQLSTATE {} native {}: {}", r.sqlstate, r.native, r.message);
+    if (!f.recordsLeftOut.empty())
+        out += fmt::format("\n{} more records left out", f.recordsLeftOut);
     return out;
 }
 
