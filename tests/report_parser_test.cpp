@@ -340,6 +340,52 @@ TEST(Report, AFileItMayNotReadIsNamedWithTheReason)
     EXPECT_EQ(run.out, "");
 }
 
+// A number of a report line beyond an int's range is an input error naming
+// its line, and never a value of a cell: a row of such a number leaves its
+// cell not measured, a record's native code is left out; either is said
+// once.
+TEST(Report, ANumberOutOfRangeIsAnErrorAndNeverAValue)
+{
+    const std::string HUGE_NUMBER = "99999999999999999999";
+    struct range_case {
+        const char *label;
+        std::string from, to; // the first line from becomes to
+        std::string shown;    // the number as the error names it
+        std::string cellType; // "" where no cell's verdict changes
+    };
+    for (const range_case &c : std::vector<range_case>{
+             {"row_value", "SQL_C_TINYINT: x is <0> with orind 1",
+              "SQL_C_TINYINT: x is <" + HUGE_NUMBER + "> with orind 1", HUGE_NUMBER, "SQL_C_TINYINT"},
+             {"row_indicator", "SQL_C_SHORT: x is <1> with orind 1", "SQL_C_SHORT: x is <1> with orind -" + HUGE_NUMBER,
+              "-" + HUGE_NUMBER, "SQL_C_SHORT"},
+             {"native_code", "Native Error Code: -1", "Native Error Code: " + HUGE_NUMBER, HUGE_NUMBER, ""}}) {
+        std::string text = expected_sqlite_report();
+        const size_t at = text.find(c.from + "\n");
+        ASSERT_NE(at, std::string::npos) << c.label;
+        text.replace(at, c.from.size(), c.to);
+        const size_t line =
+            static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+        const varnel_report::report parsed = parse_report("run", "run.txt", text);
+        EXPECT_EQ(parsed.errors,
+                  std::vector<std::string>{fmt::format("run.txt:{}: number out of range: {}", line, c.shown)})
+            << c.label;
+        auto all = judgements(parsed);
+        if (!c.cellType.empty()) {
+            const bool truePass = c.from.find("<1>") != std::string::npos;
+            const varnel_report::judgement &j = all[where(phase::c_type, truePass, c.cellType)];
+            EXPECT_EQ(j.result, varnel_report::verdict::not_measured) << c.label;
+            EXPECT_EQ(j.text, fmt::format("report line {} unreadable", line)) << c.label;
+        } else {
+            const varnel_report::judgement &j = all[where(phase::c_type, true, "SQL_C_NUMERIC")];
+            ASSERT_NE(j.source, nullptr);
+            ASSERT_FALSE(j.source->failures.empty());
+            ASSERT_FALSE(j.source->failures[0].records.empty());
+            EXPECT_FALSE(j.source->failures[0].records[0].native.has_value()) << c.label;
+            EXPECT_EQ(j.text, "insert 07009") << c.label;
+        }
+    }
+}
+
 struct bad_baseline {
     const char *label;
     std::string content;

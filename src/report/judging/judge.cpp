@@ -306,6 +306,11 @@ judgement judge_cell(const report &run, const run_context &context, const matrix
         return j;
     }
 
+    if (c->unreadableRow != 0) {
+        j.result = verdict::not_measured;
+        j.text = fmt::format("report line {} unreadable", c->unreadableRow);
+        return j;
+    }
     std::vector<item> items;
     bool deviates = false;
     // A cell that sends SQL_C_BIT as a binary type is at best not defined.

@@ -9,6 +9,7 @@
 #include "reading/row_forms.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,15 @@ inline constexpr const char DIRECT_EXECUTION[] = "SQLExecDirect";
 
 struct diag_record {
     std::string sqlstate;
-    int native = 0;
+    std::optional<int> native; // none for a code out of range, which is an input error
     std::string message;
 };
+
+// A record's native code as the outputs write it.
+inline std::string native_text(const diag_record &r)
+{
+    return r.native ? std::to_string(*r.native) : "out of range";
+}
 
 // The calls a failure may stand for. The report names a failure's place
 // only by where its lines stand among the others, and some places hold
@@ -86,6 +93,7 @@ struct cell {
     bool readBackEnded = false;          // and came to its end, not to the end of the report
     bool guardOverwritten = false;       // "guard after ... overwritten" after its insert
     bool stoppedAfterRows = false;       // SQL-type phase: its read-back printed "stopped after 1000 rows"
+    size_t unreadableRow = 0;            // the report line of a row of it with a number out of range
 };
 
 // One pass of the C-type phase: what belongs to no single row of it.

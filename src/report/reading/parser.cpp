@@ -243,6 +243,9 @@ private:
 
     void unknown(std::string_view line)
     {
+        // A line whose number was out of range is named once, for that.
+        if (rangeErrorLine_ == line_number())
+            return;
         unknownLines_++;
         if (!recognised_ && unknownLines_ >= UNKNOWN_LINES_OF_ANOTHER_PROGRAM) {
             notAReport_ = true;
@@ -253,6 +256,8 @@ private:
     }
 
     // A number of a line varnel prints; one out of range is an input error.
+    // Either way the line is not read: a value of it that is not the one
+    // printed would be judged as though the driver had given it.
     std::optional<int> number_in(std::string_view text)
     {
         int value = 0;
@@ -260,8 +265,10 @@ private:
         case number::ok:
             return value;
         case number::out_of_range:
-            error(line_number(), fmt::format("number out of range: {}", text.substr(0, 40)));
-            return 0;
+            if (rangeErrorLine_ != line_number())
+                error(line_number(), fmt::format("number out of range: {}", text.substr(0, 40)));
+            rangeErrorLine_ = line_number();
+            return std::nullopt;
         default:
             return std::nullopt;
         }
@@ -727,11 +734,10 @@ private:
         if (f->records.empty())
             return false;
         if (consume(&rest, LINE_DIAG_NATIVE)) {
+            // A code out of range is named as an input error, and left out.
             std::optional<int> native = number_in(rest);
-            if (!native)
-                return false;
-            f->records.back().native = *native;
-            return true;
+            f->records.back().native = native;
+            return native || rangeErrorLine_ == line_number();
         }
         if (line.starts_with(LINE_DIAG_MESSAGE)) {
             read_message(f, line);
@@ -787,11 +793,13 @@ private:
         std::string_view rest = line;
         if (consume(&rest, LINE_COUNTER)) {
             std::optional<int> counter = number_in(rest);
-            if (counter) {
+            // A counter out of range, named as an input error, still opens
+            // its failure: the counter is no cell's value.
+            if (counter || rangeErrorLine_ == line_number()) {
                 recognised_ = true;
                 close_failure();
                 open_ = failure{};
-                open_->counter = *counter;
+                open_->counter = counter.value_or(0);
                 open_->reportLine = line_number();
                 return;
             }
@@ -1264,6 +1272,14 @@ private:
             return false;
         std::optional<int> value = fields->marks.valueNotWritten ? 0 : number_in(fields->value);
         std::optional<int> indicator = fields->marks.indicatorNotWritten ? 0 : number_in(fields->indicator);
+        if ((!value || !indicator) && rangeErrorLine_ == line_number()) {
+            // The row of a cell, whose numbers can't be read: the cell says
+            // so, and holds no value the report did not give.
+            cell *c = phase_ == phase::c_type ? c_cell_named(parsed.name) : current_cell();
+            if (c != nullptr && c->type == parsed.name && c->unreadableRow == 0)
+                c->unreadableRow = line_number();
+            return true;
+        }
         if (!value || !indicator)
             return false;
         readback_row row{std::string(parsed.name), *value, *indicator, line_number(), fields->marks};
@@ -1297,6 +1313,7 @@ private:
     report run_;
     std::vector<std::string_view> lines_;
     size_t index_ = 0;
+    size_t rangeErrorLine_ = 0; // the line of the last number out of range
     bool connecting_ = false;
     std::optional<phase> phase_;
     bool truePass_ = true;

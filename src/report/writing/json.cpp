@@ -27,7 +27,7 @@ nlohmann::json failure_json(const failure &f)
     for (const diag_record &r : f.records) {
         nlohmann::json record = nlohmann::json::object();
         record["sqlstate"] = text(r.sqlstate);
-        record["native"] = r.native;
+        record["native"] = r.native ? nlohmann::json(*r.native) : nlohmann::json(nullptr);
         record["message"] = text(r.message);
         records.push_back(std::move(record));
     }

@@ -104,7 +104,7 @@ std::string testcase(const assessment &a, size_t i, const baseline_findings &bas
             for (const failure &f : j.source->failures) {
                 body += fmt::format("\n{}: rc {} at {}:{}", f.step, f.rc, f.file, f.line);
                 for (const diag_record &r : f.records)
-                    body += fmt::format("\n  SQLSTATE {} native {}: {}", r.sqlstate, r.native, r.message);
+                    body += fmt::format("\n  SQLSTATE {} native {}: {}", r.sqlstate, native_text(r), r.message);
             }
         }
         return out + fmt::format(">\n<failure message=\"{}\" type=\"deviation\">{}</failure>\n</testcase>\n",

@@ -34,7 +34,7 @@ std::string failure_details(const std::string &prefix, const failure &f)
     std::string out =
         fmt::format("{}{}: rc {} at {}:{} (error counter {})", prefix, f.step, f.rc, f.file, f.line, f.counter);
     for (const diag_record &r : f.records)
-        out += fmt::format("\nSQLSTATE {} native {}: {}", r.sqlstate, r.native, r.message);
+        out += fmt::format("\nSQLSTATE {} native {}: {}", r.sqlstate, native_text(r), r.message);
     if (!f.recordsLeftOut.empty())
         out += fmt::format("\n{} more records left out", f.recordsLeftOut);
     return out;
