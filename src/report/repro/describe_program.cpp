@@ -34,7 +34,7 @@ const char REPRO_TEARDOWN[] = R"C89(    CHECK(SQLFreeStmt(stmt, SQL_DROP), SQL_H
     return deviates ? 1 : 0;
 )C89";
 
-std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks)
+std::string filled_marks(const std::string &text, const std::map<std::string, std::string> &marks)
 {
     // One pass from the start: what a mark is filled with is never read
     // again, so that a report's text that looks like a mark (a driver's

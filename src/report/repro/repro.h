@@ -108,9 +108,10 @@ std::string case_origin(const repro_case &c);
 // description the finding is of, compared with the rule book's rules.
 std::string description_program(const repro_case &c, const std::string &reportVersion);
 
-// A template with each @MARK@ replaced by its text; a mark it is not
+// A template with each @MARK@ replaced by its text, in one pass that never
+// reads again what it put in; a mark it is not
 // given stays, which a compiler refuses.
-std::string filled_marks(std::string text, const std::map<std::string, std::string> &marks);
+std::string filled_marks(const std::string &text, const std::map<std::string, std::string> &marks);
 
 // How far a C string of a program's marks is indented past its first line.
 extern const std::string REPRO_INDENT;
