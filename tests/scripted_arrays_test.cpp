@@ -181,6 +181,98 @@ TEST(ScriptedArrays, ARunStartedWithSigchldIgnoredIsTheSameReport)
     expect_report("scripted-arrays.txt", run.out, make_test_dir("arrays_sigchld_ignored_diff"));
 }
 
+// The C types of the default run, in the order of the pass.
+const std::vector<std::string> C_TYPES = {"SQL_C_BIT",     "SQL_C_TINYINT", "SQL_C_SHORT",  "SQL_C_LONG",
+                                          "SQL_C_SBIGINT", "SQL_C_FLOAT",   "SQL_C_DOUBLE", "SQL_C_NUMERIC",
+                                          "SQL_C_DEFAULT", "SQL_C_CHAR"};
+
+// The Arrays section's line of each C type ("processed 3, status 0 0 0",
+// "✗ crashed (signal 11)"), and of its FALSE and NULL rows ("TYPE FALSE"),
+// as varnel-report judges the report.
+std::map<std::string, std::string> array_lines(const std::filesystem::path &dir, const std::string &report)
+{
+    write_text(dir / "report.txt", report);
+    run_result judged = run_program({tree().varnelReport, "s-x64=" + (dir / "report.txt").string()}, {});
+    EXPECT_EQ(judged.exitStatus, 0) << judged.err;
+    EXPECT_EQ(judged.err, "");
+    std::map<std::string, std::string> lines;
+    for (const std::string &line : split_lines(judged.out)) {
+        for (const std::string &type : C_TYPES) {
+            for (const char *row : {"array", "FALSE", "NULL"}) {
+                const std::string head = "| " + type + " / " + row + " | ";
+                const std::string key = std::string(row) == "array" ? type : type + " " + row;
+                if (line.starts_with(head))
+                    lines[key] = line.substr(head.size(), line.size() - head.size() - 2);
+            }
+        }
+    }
+    return lines;
+}
+
+// A driver that crashes, or a child that can't connect: the run goes on,
+// its report reads, and each crash costs the one array it was in, named
+// with its signal, whichever call it was in (a half-printed insert line
+// comes through, ended by the crash line) and however the child died.
+// Where the child never sent a row, the pass goes row by row.
+TEST(ScriptedArrays, AChildsCrashCostsOneArrayAndAFailedConnectNone)
+{
+    struct child_case {
+        std::string label;
+        nlohmann::json fault;
+        std::string crashed; // the C type whose array crashed; "" for none
+        int signal;
+    };
+    std::vector<child_case> cases;
+    for (const std::string &type : C_TYPES)
+        cases.push_back({"raise_on_" + type, {{"call", "param_row"}, {"w", type}, {"raise", 11}}, type, 11});
+    // The third bind is the name of the second array, before its line ends.
+    for (const int signal : {6, 9, 11})
+        cases.push_back({"bind_" + std::to_string(signal),
+                         {{"call", "SQLBindParameter"}, {"occurrence", 3}, {"raise", signal}, {"raise_once", true}},
+                         "SQL_C_TINYINT",
+                         signal});
+    cases.push_back({"connect_refused", fault_at("SQLConnect", 2, SQL_ERROR), "", 0});
+    cases.push_back({"crash_in_connect", {{"call", "SQLConnect"}, {"occurrence", 2}, {"raise", 11}}, "", 0});
+    for (const child_case &c : cases) {
+        SCOPED_TRACE(c.label);
+        scripted_result run = run_scripted("arrays_child_" + c.label, nlohmann::json::array({c.fault}), ARRAYS);
+        expect_clean_exit(run.run);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), "disconnecting");
+        const std::map<std::string, std::string> lines =
+            array_lines(make_test_dir("arrays_child_judged_" + c.label), run.run.out);
+        const bool rowByRow = c.crashed.empty();
+        EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "arrays: the child could not connect"),
+                  rowByRow ? 1 : 0);
+        for (const std::string &type : C_TYPES) {
+            const auto found = lines.find(type);
+            ASSERT_NE(found, lines.end()) << type;
+            if (type == c.crashed) {
+                EXPECT_EQ(found->second, "✗ crashed (signal " + std::to_string(c.signal) + ")") << type;
+                // Its other rows never went in: no verdict of theirs.
+                for (const char *row : {" FALSE", " NULL"})
+                    EXPECT_EQ(lines.at(type + row),
+                              "○ not sent: the driver crashed (signal " + std::to_string(c.signal) + ")")
+                        << type << row;
+            } else if (rowByRow)
+                EXPECT_EQ(found->second, "○ not sent: the child could not connect") << type;
+            else
+                EXPECT_EQ(found->second.rfind("processed 3, status ", 0), 0U) << type << ": " << found->second;
+        }
+        // Row by row, every TRUE row went in once, as without --arrays.
+        if (rowByRow) {
+            for (const std::string &type : C_TYPES)
+                EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), type + ": x is <1> with orind 1"), 1) << type;
+        }
+        // The driver's own record: the crash it was told to make.
+        if (!c.crashed.empty() && c.signal != 9) {
+            const std::vector<nlohmann::json> raised = log_calls(run.log, "raise");
+            ASSERT_EQ(raised.size(), 1U);
+            EXPECT_EQ(raised[0]["signal"], c.signal);
+        }
+    }
+}
+
 // One fault of the driver, the modes it runs under, the lines varnel must
 // print for it and those it must no longer print, and how many more
 // failures than a sound run's the run counts.

@@ -359,41 +359,78 @@ void read_rows_with_block_cursor(SQLHSTMT hstmt)
 }
 
 #ifdef _WIN32
-void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context)
+bool run_parameter_arrays(SQLHSTMT hstmt, int rows, void (*send)(SQLHSTMT, int, void *), void *context)
 {
-    send(hstmt, context);
+    for (int row = 0; row < rows; row++)
+        send(hstmt, row, context);
+    return true;
 }
 #else
 namespace {
 
-// What the child hands back: its counter, and whether its crash line is out.
+// What a child hands back, written as it goes, so that a child killed
+// outright leaves what it had done: its counter after its last row, the
+// row it was sending (-1 before it connected), and whether its crash line
+// is out.
 struct child_outcome {
     int errorCounter;
     int crashLinePrinted;
+    int row;
 };
 
-// The exit status of a child that ran all of send; a child whose budget
-// was spent exits with 0, as the run does.
+// The exit status of a child that ran all of its rows, and of one that
+// could not connect; a child whose budget was spent exits with 0, as the
+// run does.
 constexpr int CHILD_DONE = 3;
+constexpr int CHILD_NOT_CONNECTED = 4;
 
-[[noreturn]] void run_child(child_outcome *outcome, void (*send)(SQLHSTMT, void *), void *context)
+[[noreturn]] void run_child(child_outcome *outcome, int from, int rows, void (*send)(SQLHSTMT, int, void *),
+                            void *context)
 {
     hand_a_crash_to_the_parent(&outcome->errorCounter, &outcome->crashLinePrinted);
+    // Unbuffered: the part of a line printed before a crash (an insert's
+    // line before its binds) is out, and the crash line ends it, as a
+    // failure's lines stand inside a line; buffered, it would die with the
+    // child and leave the crash line under the C type before.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     SQLHENV henv = SQL_NULL_HENV;
     SQLHDBC hdbc = SQL_NULL_HDBC;
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
     CHECK_RC(SQL_HANDLE_ENV, henv, rc);
-    rc = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
-    rc = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
-    CHECK_RC(SQL_HANDLE_ENV, henv, rc);
-    rc = SQLConnect(hdbc, odbc_text(arraySettings.dataSource), SQL_NTS, odbc_text(arraySettings.user), SQL_NTS,
-                    odbc_text(arraySettings.password), SQL_NTS);
-    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
-    rc = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
-    send(hstmt, context);
+    bool connected = SQL_SUCCEEDED(rc);
+    if (connected) {
+        rc = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+        rc = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
+        CHECK_RC(SQL_HANDLE_ENV, henv, rc);
+        connected = SQL_SUCCEEDED(rc);
+    }
+    if (connected) {
+        rc = SQLConnect(hdbc, odbc_text(arraySettings.dataSource), SQL_NTS, odbc_text(arraySettings.user), SQL_NTS,
+                        odbc_text(arraySettings.password), SQL_NTS);
+        CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+        connected = SQL_SUCCEEDED(rc);
+    }
+    if (connected) {
+        rc = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
+        CHECK_RC(SQL_HANDLE_DBC, hdbc, rc);
+        connected = SQL_SUCCEEDED(rc);
+    }
+    if (!connected) {
+        // Every later call would take a null handle: nothing is sent.
+        std::printf(LINE_ARRAY_CHILD_NOT_CONNECTED "\n");
+        outcome->errorCounter = error_counter;
+        std::fflush(stdout);
+        _exit(CHILD_NOT_CONNECTED);
+    }
+    for (int row = from; row < rows; row++) {
+        outcome->row = row;
+        send(hstmt, row, context);
+        outcome->errorCounter = error_counter;
+        std::fflush(stdout);
+    }
+    outcome->row = rows;
     SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
     SQLDisconnect(hdbc);
     SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
@@ -403,20 +440,18 @@ constexpr int CHILD_DONE = 3;
     _exit(CHILD_DONE);
 }
 
-} // namespace
+// How a child ended: done, not connected, crashed at outcome->row, or the
+// budget ended the run.
+enum class child_end { done, not_connected, crashed, lost };
 
-void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context)
+// Runs one child from row `from` and waits for it. Fails with lost where
+// the wait does, with a line that says so; never returns when the child
+// spent the budget.
+child_end run_one_child(child_outcome *outcome, int from, int rows, void (*send)(SQLHSTMT, int, void *), void *context)
 {
-    // An anonymous mapping takes no file: its descriptor is -1.
-    // cppcheck-suppress invalidFunctionArg
-    void *shared = mmap(nullptr, sizeof(child_outcome), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        send(hstmt, context);
-        return;
-    }
-    auto *outcome = static_cast<child_outcome *>(shared);
     outcome->errorCounter = error_counter;
     outcome->crashLinePrinted = 0;
+    outcome->row = -1;
     // A parent may have left SIGCHLD ignored, and then the kernel reaps the
     // child itself and the wait never learns its end: the default while
     // the child runs, what was there after.
@@ -428,34 +463,69 @@ void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0)
-        run_child(outcome, send, context);
-    if (child < 0) {
-        if (childSet)
-            sigaction(SIGCHLD, &childBefore, nullptr);
-        munmap(shared, sizeof(child_outcome));
-        send(hstmt, context);
-        return;
-    }
+        run_child(outcome, from, rows, send, context);
     int status = 0;
-    pid_t waited = 0;
-    do {
-        waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    pid_t waited = child;
+    if (child > 0) {
+        do {
+            waited = waitpid(child, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+    }
     const int waitError = errno;
     if (childSet)
         sigaction(SIGCHLD, &childBefore, nullptr);
+    if (child < 0)
+        return child_end::not_connected;
     error_counter = outcome->errorCounter;
-    const bool crashLinePrinted = outcome->crashLinePrinted != 0;
-    munmap(shared, sizeof(child_outcome));
     if (waited < 0) {
         // The child's end is unknown, and so is what it counted after its
-        // last line: the run goes on from the count handed back.
+        // last row: the run goes on from the count handed back.
         std::printf(LINE_ARRAY_CHILD_LOST "%s\n", std::strerror(waitError));
-        return;
+        return child_end::lost;
     }
-    if (WIFSIGNALED(status) && !crashLinePrinted)
-        std::printf(LINE_CRASHED "%d" LINE_CRASHED_END "\n", WTERMSIG(status));
+    if (WIFSIGNALED(status)) {
+        if (outcome->crashLinePrinted == 0)
+            std::printf(LINE_CRASHED "%d" LINE_CRASHED_END "\n", WTERMSIG(status));
+        return child_end::crashed;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CHILD_NOT_CONNECTED)
+        return child_end::not_connected;
     if (WIFEXITED(status) && WEXITSTATUS(status) != CHILD_DONE)
         std::exit(0); // the child spent the budget and said so
+    return child_end::done;
+}
+
+} // namespace
+
+bool run_parameter_arrays(SQLHSTMT hstmt, int rows, void (*send)(SQLHSTMT, int, void *), void *context)
+{
+    // An anonymous mapping takes no file: its descriptor is -1.
+    // cppcheck-suppress invalidFunctionArg
+    void *shared = mmap(nullptr, sizeof(child_outcome), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        for (int row = 0; row < rows; row++)
+            send(hstmt, row, context);
+        return true;
+    }
+    auto *outcome = static_cast<child_outcome *>(shared);
+    bool sent = true;
+    for (int from = 0; from < rows;) {
+        const child_end end = run_one_child(outcome, from, rows, send, context);
+        // A crash before its first row is one in the child's connect.
+        if (end == child_end::crashed && outcome->row < from)
+            std::printf(LINE_ARRAY_CHILD_NOT_CONNECTED "\n");
+        if (end == child_end::crashed && outcome->row >= from) {
+            // The rows after the one it crashed on go to a new child.
+            from = outcome->row + 1;
+            continue;
+        }
+        // Nothing sent by a child that never connected, nor by one that
+        // crashed before its first row: the caller sends the pass itself.
+        // (After a first child's rows, what is left is not sent at all.)
+        sent = from > 0 || !(end == child_end::not_connected || end == child_end::crashed);
+        break;
+    }
+    munmap(shared, sizeof(child_outcome));
+    return sent;
 }
 #endif

@@ -53,14 +53,19 @@ void print_arrays_mode();
 void insert_parameter_array(SQLHSTMT hstmt, const char *cTypeName, SQLSMALLINT cType, const void *trueValue,
                             const void *falseValue, std::size_t size, SQLLEN valueIndicator);
 
-// Runs send, the parameter arrays of a pass, on a statement of a
-// connection of its own, in a child process: a driver that crashes on an
-// array (MariaDB's on text sent as SQL_BIT) ends that child, which prints
-// "crashed: signal N during the last call", and the run goes on with the
-// rows that went in. Its failed calls are counted on in the run's counter;
-// a child whose budget is spent ends the run as the budget does. Without
-// fork() (Windows) send runs in this process on hstmt.
-void run_parameter_arrays(SQLHSTMT hstmt, void (*send)(SQLHSTMT, void *), void *context);
+// Runs send for each of the rows 0 to rows - 1, the parameter arrays of a
+// pass, on a statement of a connection of its own, in a child process: a
+// driver that crashes on an array (MariaDB's on text sent as SQL_BIT) ends
+// that child, which prints "crashed: signal N during the last call" (or
+// the parent does, for a child killed outright), and a new child sends the
+// rows after it, so that a crash costs one array. Each child's failed
+// calls are counted on in the run's counter, handed back after each row; a
+// child whose budget is spent ends the run as the budget does. A child
+// that can't connect sends nothing and says so in one line ("arrays: the
+// child could not connect"); then, and where a child crashed before its
+// first row, the answer is false, and the caller sends the pass row by
+// row. Without fork() (Windows) send runs in this process on hstmt.
+bool run_parameter_arrays(SQLHSTMT hstmt, int rows, void (*send)(SQLHSTMT, int, void *), void *context);
 
 // Reads the open result of the read-back through a block cursor and
 // prints, after each fetch, "block: fetched N, status S S S S" and the row

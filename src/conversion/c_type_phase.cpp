@@ -120,18 +120,18 @@ void insert_as_parameter_array(SQLHSTMT hstmt, int row, c_type_values *values)
                            c_type_size(cType.code), *orind);
 }
 
-// Every C type's parameter array, on the statement run_parameter_arrays
+// One C type's parameter array, on the statement run_parameter_arrays
 // gives it.
-void send_parameter_arrays(SQLHSTMT hstmt, void *context)
+void send_parameter_array(SQLHSTMT hstmt, int row, void *context)
 {
-    for (int row = 0; row < c_type_count(); row++)
-        insert_as_parameter_array(hstmt, row, static_cast<c_type_values *>(context));
+    insert_as_parameter_array(hstmt, row, static_cast<c_type_values *>(context));
 }
 
 void run_c_type_pass(SQLHSTMT hstmt, c_type_values *values, bool arrays, bool truePass)
 {
+    // Where no child could send the arrays, the pass's rows go one by one.
     if (arrays)
-        run_parameter_arrays(hstmt, send_parameter_arrays, values);
+        arrays = run_parameter_arrays(hstmt, c_type_count(), send_parameter_array, values);
     for (int row = 0; row < c_type_count() && !arrays; row++) {
         const type_entry &cType = c_type_at(row);
         const SQLULEN columnSize = 1;

@@ -88,6 +88,9 @@
 // After a parameter array whose child's end varnel could not learn (the
 // wait failed): "arrays: the child's status is lost: No child processes".
 #define LINE_ARRAY_CHILD_LOST "arrays: the child's status is lost: "
+// After the failed connect of the child that sends the parameter arrays:
+// the pass's rows are then sent one by one, as without --arrays.
+#define LINE_ARRAY_CHILD_NOT_CONNECTED "arrays: the child could not connect"
 #define LINE_GUARD_BIT "the bit of "
 
 // After an insert whose parameter wrote past its value, or into the name.

@@ -139,6 +139,8 @@ struct fault {
     std::optional<std::string> text;
     bool noNul = false;          // text fills the buffer without a terminating NUL
     long sleepMs = 0;            // how long the call sleeps before it answers
+    int raiseSignal = 0;         // the signal the call raises, as a driver that crashes in it
+    bool raiseOnce = false;      // in the first process that gets there only (a file beside the script says so)
     bool readParams = false;     // an execution reads every bound parameter first
     bool writeNothing = false;   // SQLGetData answers its code and writes nothing
     bool indicatorLow32 = false; // only the low 32 bits of the indicator are written
@@ -204,6 +206,10 @@ struct fault {
 // SQLGetData, 0 for any other call.
 const fault *match_fault(const std::string &call, const std::string *statement = nullptr, int column = 0,
                          const std::string *w = nullptr, int targetType = 0);
+
+// A fault that says "raise": logs it and raises its signal, as a driver that
+// faults inside the call; nothing for any other fault, or none.
+void crash_if_told(const fault *caught, const std::string &call);
 
 // The name of the row a statement inserts: parameter 1's text, or the w
 // literal of an insert of literals; empty for any other statement.

@@ -67,6 +67,7 @@ SQLRETURN scripted_call_on_row(handle_base *handle, log_fields entry, const std:
     const std::string &call = entry.begin()->second.get_ref<const std::string &>();
     log_entry(entry);
     const fault *caught = match_fault(call, statement, column, w, targetType);
+    crash_if_told(caught, call);
     if (caught != nullptr && caught->sleepMs > 0) {
         log_entry({{"call", "sleep"}, {"in", call}, {"ms", caught->sleepMs}});
         std::this_thread::sleep_for(std::chrono::milliseconds(caught->sleepMs));

@@ -3,6 +3,8 @@
 // SCRIPTED_DRIVER_LOG; README.md beside this file describes both.
 #include "driver.h"
 
+#include <csignal>
+
 #include "conversion/catalogues.h"
 
 #include <cctype>
@@ -102,6 +104,8 @@ std::vector<fault> read_faults(const nlohmann::json &script)
             f.text = bytes_of_hex(entry["text_hex"].get<std::string>());
         f.noNul = entry.value("no_nul", false);
         f.sleepMs = entry.value("sleep_ms", 0L);
+        f.raiseSignal = entry.value("raise", 0);
+        f.raiseOnce = entry.value("raise_once", false);
         f.readParams = entry.value("read_params", false);
         f.writeNothing = entry.value("write_nothing", false);
         f.indicatorLow32 = entry.value("indicator_low32", false);
@@ -172,6 +176,27 @@ std::FILE *log_file()
 }
 
 } // namespace
+
+void crash_if_told(const fault *caught, const std::string &call)
+{
+    if (caught == nullptr || caught->raiseSignal == 0)
+        return;
+    // Each process counts the calls on from what it inherited: a fault of
+    // the third bind would crash every child of a parent at its third. The
+    // file beside the script makes it the first one's alone.
+    if (caught->raiseOnce) {
+        const char *script = std::getenv("SCRIPTED_DRIVER_SCRIPT");
+        if (script == nullptr)
+            return;
+        const std::string marker = std::string(script) + ".raised";
+        std::FILE *file = std::fopen(marker.c_str(), "wx");
+        if (file == nullptr)
+            return;
+        std::fclose(file);
+    }
+    log_entry({{"call", "raise"}, {"in", call}, {"signal", caught->raiseSignal}});
+    std::raise(caught->raiseSignal);
+}
 
 const fault *match_fault(const std::string &call, const std::string *statement, int column, const std::string *w,
                          int targetType)

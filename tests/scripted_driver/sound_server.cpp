@@ -680,6 +680,7 @@ SQLRETURN insert_row(stmt_handle *stmt, table &target, const fault *caught)
             if (!is_null(nameRow) && nameRow.cType == SQL_C_CHAR && nameRow.value != nullptr)
                 rowName = char_parameter(nameRow);
             rowFault = match_fault("param_row", nullptr, static_cast<int>(index + 1), rowName ? &*rowName : nullptr);
+            crash_if_told(rowFault, "param_row");
         }
         row inserted;
         SQLRETURN rc = SQL_SUCCESS;

@@ -126,6 +126,18 @@ bool array_sent(const report &run, const array_insert *a, array_judgement *j)
 {
     if (a == nullptr)
         return false;
+    // An array the driver crashed on, or that no child sent, has rows that
+    // never went in: theirs is no verdict of the driver's conversions.
+    if (a->crashed) {
+        j->result = verdict::not_measured;
+        j->text = fmt::format("not sent: the driver crashed (signal {})", *a->crashed);
+        return false;
+    }
+    if (!a->line && (run.arrays.childNotConnected || a->childLost)) {
+        j->result = verdict::not_measured;
+        j->text = run.arrays.childNotConnected ? "not sent: the child could not connect" : "the child's status is lost";
+        return false;
+    }
     if (const failure *f = sending_failure(run, *a)) {
         j->result = verdict::not_measured;
         j->text = fmt::format("not sent: {}", failure_words(*f));
@@ -209,6 +221,11 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
         j.result = verdict::deviation;
         j.text = fmt::format("crashed (signal {})", *a->crashed);
         j.finding = fmt::format("the driver crashed (signal {}) executing the array", *a->crashed);
+        return j;
+    }
+    if (a != nullptr && run.arrays.childNotConnected && !a->line) {
+        j.result = verdict::not_measured;
+        j.text = "not sent: the child could not connect";
         return j;
     }
     if (a != nullptr && a->childLost && !a->line) {

@@ -75,6 +75,7 @@ struct array_run {
     int blockRows = 0;     // the rows of each block cursor
     std::vector<array_insert> inserts;
     std::vector<block_read> reads;
+    bool childNotConnected = false; // "arrays: the child could not connect": the TRUE pass went row by row
 };
 
 // The mode line after "arrays: ": the sizes of the arrays; empty for a

@@ -871,6 +871,21 @@ private:
     bool read_arrays_line(std::string_view line)
     {
         std::string_view rest = line;
+        if (line == LINE_ARRAY_CHILD_NOT_CONNECTED && phase_ == phase::c_type && truePass_ &&
+            !run_.arrays.childNotConnected) {
+            // The failures before it are the child's set-up, which is the
+            // pass's; its rows then go one by one.
+            close_failure();
+            std::vector<failure> failures;
+            failures.swap(group_);
+            assign_steps({step_setup, step_setup, step_setup, step_connect, step_statement}, &failures);
+            if (pass *p = current_pass())
+                append(&p->failures, &failures);
+            else
+                append(&run_.unplaced, &failures);
+            run_.arrays.childNotConnected = true;
+            return true;
+        }
         if (consume(&rest, LINE_ARRAY_CHILD_LOST)) {
             array_insert *a = phase_ == phase::c_type && region_ == region::c_insert ? array_of(cell_) : nullptr;
             if (a == nullptr || a->line || a->crashed || a->childLost || rest.empty())
@@ -1208,6 +1223,15 @@ private:
                 a->crashed = signalNumber;
                 return true;
             }
+            if (array_insert *next = child_crash_before_a_line(); next != nullptr) {
+                close_group(closed_by::next_stage);
+                next->crashed = signalNumber;
+                return true;
+            }
+            // A crash in the child's connect, before any array.
+            if (run_.arrays.present && phase_ == phase::c_type && truePass_ && index_ + 1 < lines_.size() &&
+                lines_[index_ + 1] == LINE_ARRAY_CHILD_NOT_CONNECTED)
+                return true;
             close_group(closed_by::end_of_run);
             run_.crashed = signalNumber;
             region_ = region::ended;
@@ -1227,6 +1251,25 @@ private:
             return true;
         }
         return false;
+    }
+
+    // A child's crash that no insert line stands before: a line it had
+    // half printed went with it. Its array is the first, in the order the
+    // children send them, after the last one that has its line or its
+    // crash; none outside the TRUE pass of an --arrays run.
+    array_insert *child_crash_before_a_line()
+    {
+        if (!run_.arrays.present || phase_ != phase::c_type || !truePass_ || run_.arrays.childNotConnected)
+            return nullptr;
+        std::vector<array_insert> &inserts = run_.arrays.inserts;
+        size_t next = 0;
+        for (size_t i = 0; i < inserts.size(); i++) {
+            if (inserts[i].line || inserts[i].crashed || inserts[i].childLost)
+                next = i + 1;
+        }
+        if (next >= inserts.size() || !run_.cells[inserts[next].cell].rows.empty())
+            return nullptr;
+        return &inserts[next];
     }
 
     bool c_first_piece(std::string_view rest)
