@@ -225,17 +225,24 @@ TEST(ReadsArrays, AFailedInsertSendsNoArray)
     EXPECT_EQ(j.at(where(varnel_report::phase::c_type, true, "SQL_C_SHORT")).text, "insert 07009");
 }
 
+// The report of an array that sent nothing: `line` where its line stands,
+// no row read back, no block.
+varnel_report::report with_array_line_only(const std::string &label, const std::string &line)
+{
+    arrays_fixture f;
+    f.arrayLine = line;
+    f.trueRow = f.falseRow = f.nullRow = "";
+    f.trueBlock = "";
+    return varnel_report::parse_report(label, label + ".txt", report_text(f));
+}
+
 // A driver that crashed on an array: the child that sent it printed the
 // crash line where the array's line would stand, and the run went on; the
 // array's row says so. A crash anywhere else ends the run, and its end
 // says what ended it.
 TEST(ReadsArrays, ACrashOnAnArrayAndACrashOfTheRun)
 {
-    arrays_fixture f;
-    f.arrayLine = "crashed: signal 11 during the last call";
-    f.trueRow = f.falseRow = f.nullRow = "";
-    f.trueBlock = "";
-    const varnel_report::report run = varnel_report::parse_report("a", "a.txt", report_text(f));
+    const varnel_report::report run = with_array_line_only("a", "crashed: signal 11 during the last call");
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.complete);
     EXPECT_FALSE(run.crashed);
@@ -260,11 +267,8 @@ TEST(ReadsArrays, ACrashOnAnArrayAndACrashOfTheRun)
 // reason, is not one varnel prints.
 TEST(ReadsArrays, AChildWhoseStatusIsLostJudgesNothing)
 {
-    arrays_fixture f;
-    f.arrayLine = "arrays: the child's status is lost: No child processes";
-    f.trueRow = f.falseRow = f.nullRow = "";
-    f.trueBlock = "";
-    const varnel_report::report run = varnel_report::parse_report("a", "a.txt", report_text(f));
+    const varnel_report::report run =
+        with_array_line_only("a", "arrays: the child's status is lost: No child processes");
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.complete);
     const auto all = reached(run);
@@ -274,13 +278,8 @@ TEST(ReadsArrays, AChildWhoseStatusIsLostJudgesNothing)
 
     for (const std::string &bad :
          {std::string("arrays: the child's status is lost: "), std::string("arrays: the child's status is lost: x\n"
-                                                                           "arrays: the child's status is lost: y")}) {
-        arrays_fixture g;
-        g.arrayLine = bad;
-        g.trueRow = g.falseRow = g.nullRow = "";
-        g.trueBlock = "";
-        EXPECT_FALSE(varnel_report::parse_report("b", "b.txt", report_text(g)).errors.empty()) << bad;
-    }
+                                                                           "arrays: the child's status is lost: y")})
+        EXPECT_FALSE(with_array_line_only("b", bad).errors.empty()) << bad;
 }
 
 // A run without --arrays has no section, no count, no JSON key and no suite.
