@@ -231,12 +231,21 @@ TEST(ScriptedArrays, AChildsCrashCostsOneArrayAndAFailedConnectNone)
                          {{"call", "SQLBindParameter"}, {"occurrence", 3}, {"raise", signal}, {"raise_once", true}},
                          "SQL_C_TINYINT",
                          signal});
+    // A failure in the array that the kill ends: counted on by the parent.
+    cases.push_back(
+        {"bind_refused_then_killed",
+         nlohmann::json::array({fault_at("SQLBindParameter", 3, SQL_ERROR),
+                                {{"call", "SQLBindParameter"}, {"occurrence", 4}, {"raise", 9}, {"raise_once", true}}}),
+         "SQL_C_TINYINT", 9});
     cases.push_back({"connect_refused", fault_at("SQLConnect", 2, SQL_ERROR), "", 0});
     cases.push_back({"crash_in_connect", {{"call", "SQLConnect"}, {"occurrence", 2}, {"raise", 11}}, "", 0});
     for (const child_case &c : cases) {
         SCOPED_TRACE(c.label);
-        scripted_result run = run_scripted("arrays_child_" + c.label, nlohmann::json::array({c.fault}), ARRAYS);
+        const nlohmann::json faults = c.fault.is_array() ? c.fault : nlohmann::json::array({c.fault});
+        scripted_result run = run_scripted("arrays_child_" + c.label, faults, ARRAYS);
         expect_clean_exit(run.run);
+        // Every failure counted once, in every child and after them.
+        expect_counter_lines_count_up(run.lines);
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines.back(), "disconnecting");
         const std::map<std::string, std::string> lines =
@@ -257,7 +266,8 @@ TEST(ScriptedArrays, AChildsCrashCostsOneArrayAndAFailedConnectNone)
             } else if (rowByRow)
                 EXPECT_EQ(found->second, "○ not sent: the child could not connect") << type;
             else
-                EXPECT_EQ(found->second.rfind("processed 3, status ", 0), 0U) << type << ": " << found->second;
+                EXPECT_NE(found->second.find("processed 3, status "), std::string::npos)
+                    << type << ": " << found->second;
         }
         // Row by row, every TRUE row went in once, as without --arrays.
         if (rowByRow) {

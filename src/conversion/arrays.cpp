@@ -388,6 +388,7 @@ constexpr int CHILD_NOT_CONNECTED = 4;
                             void *context)
 {
     hand_a_crash_to_the_parent(&outcome->errorCounter, &outcome->crashLinePrinted);
+    copy_error_counter_to(&outcome->errorCounter);
     // Unbuffered: the part of a line printed before a crash (an insert's
     // line before its binds) is out, and the crash line ends it, as a
     // failure's lines stand inside a line; buffered, it would die with the

@@ -22,6 +22,8 @@ constexpr SQLSMALLINT MAX_DIAG_RECORDS = 32;
 constexpr std::size_t SQLSTATE_SIZE = 6;
 constexpr std::size_t MESSAGE_SIZE = 513;
 
+volatile int *errorCounterCopy = nullptr;
+
 bool edgeBudgetSpent = false;
 bool describeBudgetSpent = false;
 
@@ -75,11 +77,18 @@ void check_rc_at(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int lin
     }
     error_counter++;
     std::printf(LINE_COUNTER "%d\n", error_counter);
+    if (errorCounterCopy != nullptr)
+        *errorCounterCopy = error_counter;
     check_error(handleType, handle, rc, line, file);
     if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && error_counter > MAX_ERRORS) {
         std::printf(LINE_BUDGET "\n");
         std::exit(0);
     }
+}
+
+void copy_error_counter_to(volatile int *copy)
+{
+    errorCounterCopy = copy;
 }
 
 void check_error(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file)

@@ -87,6 +87,12 @@ void report_edge_failure(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc,
 // check that stands for a call made elsewhere on its caller's behalf.
 void check_rc_at(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, int line, const char *file);
 
+// In a child process that runs calls for its parent: from now on each
+// failure counted stores the counter at `copy` too, as soon as its counter
+// line is out, so that a child killed outright (SIGKILL) has handed back
+// every failure it reported.
+void copy_error_counter_to(volatile int *copy);
+
 // The call check of the edge phase: counts into edge_error_counter and
 // reports as CHECK_RC does; a hard error above MAX_EDGE_ERRORS ends the
 // edge phase (edge_budget_spent), never the process.
