@@ -101,6 +101,12 @@ both_runs run_both_scripted(const std::string &name, const nlohmann::json &fault
     write_text(linuxDir / "report.txt", runs.linuxRun.out);
     std::filesystem::path windowsDir = make_test_dir(name + "/windows");
     runs.windowsRun = run_windows({}, scripted_env(windowsDir, faults));
+    // Under load, Wine once lost the whole output of a run that ended with
+    // status 0 (one of the campaign's 150 samples started at once): varnel
+    // always prints its first line, so a run with none is Wine's and runs
+    // again, once.
+    if (runs.windowsRun.out.empty() && runs.windowsRun.exitStatus == 0 && runs.windowsRun.err.empty())
+        runs.windowsRun = run_windows({}, scripted_env(make_test_dir(name + "/windows-again"), faults));
     write_text(windowsDir / "report.txt", runs.windowsRun.out);
     return runs;
 }
