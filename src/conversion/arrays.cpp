@@ -422,14 +422,12 @@ constexpr int CHILD_NOT_CONNECTED = 4;
         // Every later call would take a null handle: nothing is sent.
         std::printf(LINE_ARRAY_CHILD_NOT_CONNECTED "\n");
         outcome->errorCounter = error_counter;
-        std::fflush(stdout);
         _exit(CHILD_NOT_CONNECTED);
     }
     for (int row = from; row < rows; row++) {
         outcome->row = row;
         send(hstmt, row, context);
         outcome->errorCounter = error_counter;
-        std::fflush(stdout);
     }
     outcome->row = rows;
     SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
@@ -437,7 +435,6 @@ constexpr int CHILD_NOT_CONNECTED = 4;
     SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
     SQLFreeHandle(SQL_HANDLE_ENV, henv);
     outcome->errorCounter = error_counter;
-    std::fflush(stdout);
     _exit(CHILD_DONE);
 }
 

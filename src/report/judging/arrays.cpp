@@ -122,6 +122,9 @@ std::string status_text(const char *count, const status_line &line)
 
 // The preliminaries of an array's rows: not reached without the array,
 // not measured when it did not go in. True when the rows are to be judged.
+// What an array's rows and line show where no child connected to send it.
+constexpr const char NO_CHILD_CONNECTED[] = "not sent: the child could not connect";
+
 bool array_sent(const report &run, const array_insert *a, array_judgement *j)
 {
     if (a == nullptr)
@@ -135,7 +138,7 @@ bool array_sent(const report &run, const array_insert *a, array_judgement *j)
     }
     if (!a->line && (run.arrays.childNotConnected || a->childLost)) {
         j->result = verdict::not_measured;
-        j->text = run.arrays.childNotConnected ? "not sent: the child could not connect" : "the child's status is lost";
+        j->text = run.arrays.childNotConnected ? NO_CHILD_CONNECTED : "the child's status is lost";
         return false;
     }
     if (const failure *f = sending_failure(run, *a)) {
@@ -225,7 +228,7 @@ array_judgement judge_array_line(const report &run, const array_section_row &row
     }
     if (a != nullptr && run.arrays.childNotConnected && !a->line) {
         j.result = verdict::not_measured;
-        j.text = "not sent: the child could not connect";
+        j.text = NO_CHILD_CONNECTED;
         return j;
     }
     if (a != nullptr && a->childLost && !a->line) {
